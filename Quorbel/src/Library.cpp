@@ -1,0 +1,1 @@
+// The firmware-upgrade library; its exports arrive with the library's own work.
