@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Core/Architecture/Logger/LogEvent.h"
+
+namespace Dravin::Architecture::Logger {
+
+// Where events end up. Called from any thread; must never fail towards the caller.
+class ILogEventSink {
+public:
+    virtual ~ILogEventSink() = default;
+
+    virtual void Emit(const LogEvent& logEvent) noexcept = 0;
+
+    // Writes out whatever is buffered and stops taking events.
+    virtual void Dispose() noexcept = 0;
+};
+
+}  // namespace Dravin::Architecture::Logger

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+
+namespace Dravin::Platform::Storage {
+
+// The application's own data folders.
+class ApplicationData {
+public:
+    static ApplicationData& Current();
+
+    // The per-user local data folder: $DRAVIN_LOCAL_DIR when set, else
+    // $XDG_DATA_HOME/Orv.Velmora.Dravin2_0/LocalState, by default under ~/.local/share.
+    // Read from the environment on each call; the folder may not exist yet.
+    std::filesystem::path LocalFolder() const;
+};
+
+}  // namespace Dravin::Platform::Storage
