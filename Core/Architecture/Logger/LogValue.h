@@ -37,7 +37,7 @@ private:
         if (json.is_string()) {
             return json.template get_ref<const typename Json::string_t&>();
         }
-        return json.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace);
+        return json.dump(-1, ' ', false, Json::error_handler_t::replace);
     }
 
     std::string text_;
@@ -69,8 +69,10 @@ LogValue LogValue::From(const T& value) noexcept {
         } else if constexpr (std::is_same_v<T, nlohmann::json> || std::is_same_v<T, nlohmann::ordered_json>) {
             return LogValue(jsonText(value));
         } else if constexpr (std::is_constructible_v<nlohmann::ordered_json, const T&>) {
-            // ordered_json keeps the order in which to_json wrote the keys.
+            // Keeps the order in which to_json wrote the keys.
             return LogValue(jsonText(nlohmann::ordered_json(value)));
+        } else if constexpr (std::is_constructible_v<nlohmann::json, const T&>) {
+            return LogValue(jsonText(nlohmann::json(value)));
         } else {
             static_assert(!sizeof(T), "a log value must be text, a number, an exception or convertible to JSON");
         }

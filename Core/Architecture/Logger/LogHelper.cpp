@@ -1,0 +1,42 @@
+#include "Core/Architecture/Logger/LogHelper.h"
+
+#include "Core/Architecture/Logger/ExceptionText.h"
+#include "Core/Architecture/Logger/RollingFileSink.h"
+#include "Platform/Storage/ApplicationData.h"
+
+#include <memory>
+
+namespace Dravin::Architecture::Logger {
+
+void LogHelper::ConfigureLogger() {
+    RollingFileSink::Settings files;
+    files.Folder = Platform::Storage::ApplicationData::Current().LocalFolder() / "Logs";
+    Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
+        .MinimumLevel = LogEventLevel::Debug,
+        .Sink = std::make_shared<RollingFileSink>(std::move(files)),
+    }));
+}
+
+void LogHelper::Error(const std::exception_ptr& exception) noexcept {
+    if (!Log::IsEnabled(LogEventLevel::Error)) {
+        return;
+    }
+    try {
+        Log::Error(ExceptionText::FullText(exception), exception);
+    } catch (...) {
+        // Out of memory for the text: nothing to write.
+    }
+}
+
+void LogHelper::Error(const std::exception& exception) noexcept {
+    if (!Log::IsEnabled(LogEventLevel::Error)) {
+        return;
+    }
+    try {
+        Log::Error(ExceptionText::FullText(exception), exception);
+    } catch (...) {
+        // Out of memory for the text: nothing to write.
+    }
+}
+
+}  // namespace Dravin::Architecture::Logger

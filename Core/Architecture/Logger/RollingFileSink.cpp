@@ -1,0 +1,167 @@
+#include "Core/Architecture/Logger/RollingFileSink.h"
+
+#include "Core/Architecture/Logger/LogLineFormatter.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
+namespace Dravin::Architecture::Logger {
+
+namespace {
+
+constexpr std::size_t bufferCapacity = 64 * 1024;
+// Files already full or held by another writer are skipped at most this many times per event.
+constexpr int maxOpenAttempts = 3;
+
+}  // namespace
+
+RollingFileSink::RollingFileSink(Settings settings) : settings_(std::move(settings)) {
+    buffer_.reserve(bufferCapacity);
+    flusher_ = std::jthread([this](std::stop_token stop) { flushPeriodically(std::move(stop)); });
+}
+
+RollingFileSink::~RollingFileSink() { Dispose(); }
+
+void RollingFileSink::Emit(const LogEvent& logEvent) noexcept {
+    std::lock_guard lock(mutex_);
+    if (disposed_) {
+        return;
+    }
+    try {
+        const int date = logEvent.Timestamp.DateKey();
+        if (fd_ < 0 || current_.Date != date) {
+            openFile(date, 0);
+        }
+        for (int attempt = 0; fd_ >= 0 && size_ >= settings_.FileSizeLimitBytes && attempt < maxOpenAttempts;
+             ++attempt) {
+            openFile(date, current_.Sequence + 1);
+        }
+        if (fd_ < 0) {
+            return;
+        }
+        const std::size_t before = buffer_.size();
+        LogLineFormatter::Format(logEvent, buffer_);
+        size_ += buffer_.size() - before;
+        if (buffer_.size() >= bufferCapacity) {
+            writeBuffer();
+        }
+    } catch (...) {
+        // Out of memory while formatting: the line is lost, the caller goes on.
+    }
+}
+
+void RollingFileSink::Dispose() noexcept {
+    std::call_once(stopFlusher_, [this] {
+        flusher_.request_stop();
+        flusher_.join();
+    });
+    std::lock_guard lock(mutex_);
+    closeFile();
+    disposed_ = true;
+}
+
+void RollingFileSink::openFile(int date, int minimumSequence) {
+    closeFile();
+    std::error_code ignored;
+    std::filesystem::create_directories(settings_.Folder, ignored);
+
+    std::vector<LogFileName> files = existingFiles();
+    int sequence = minimumSequence;
+    for (const LogFileName& file : files) {
+        if (file.Date == date) {
+            sequence = std::max(sequence, file.Sequence);
+        }
+    }
+    for (int attempt = 0; attempt < maxOpenAttempts; ++attempt, ++sequence) {
+        const LogFileName name{date, sequence};
+        const std::filesystem::path path = settings_.Folder / name.ToString();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            return;
+        }
+        // Another writer holds this file; a file system without locks is used as it is.
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            ::close(fd);
+            continue;
+        }
+        struct stat status {};
+        size_ = ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
+        fd_ = fd;
+        current_ = name;
+        removeOldFiles(std::move(files));
+        return;
+    }
+}
+
+void RollingFileSink::closeFile() noexcept {
+    if (fd_ < 0) {
+        return;
+    }
+    writeBuffer();
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void RollingFileSink::writeBuffer() noexcept {
+    std::size_t written = 0;
+    while (fd_ >= 0 && written < buffer_.size()) {
+        const ssize_t count = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            break;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    // Bytes that could not be written are dropped and no longer count towards the file's size.
+    size_ -= std::min<std::uint64_t>(size_, buffer_.size() - written);
+    buffer_.clear();
+}
+
+std::vector<LogFileName> RollingFileSink::existingFiles() const {
+    std::vector<LogFileName> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(settings_.Folder, error), end; !error && it != end;
+         it.increment(error)) {
+        std::error_code typeError;
+        if (!it->is_regular_file(typeError)) {
+            continue;
+        }
+        if (auto name = LogFileName::Parse(it->path().filename().native())) {
+            files.push_back(*name);
+        }
+    }
+    return files;
+}
+
+void RollingFileSink::removeOldFiles(std::vector<LogFileName> files) const {
+    std::erase(files, current_);
+    const std::size_t keepOthers = std::max<std::size_t>(settings_.RetainedFileCountLimit, 1) - 1;
+    if (files.size() <= keepOthers) {
+        return;
+    }
+    std::sort(files.begin(), files.end(), std::greater<>());
+    for (std::size_t index = keepOthers; index < files.size(); ++index) {
+        std::error_code ignored;
+        std::filesystem::remove(settings_.Folder / files[index].ToString(), ignored);
+    }
+}
+
+void RollingFileSink::flushPeriodically(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (!stop.stop_requested()) {
+        wake_.wait_for(lock, stop, settings_.FlushInterval, [] { return false; });
+        if (!stop.stop_requested()) {
+            writeBuffer();
+        }
+    }
+}
+
+}  // namespace Dravin::Architecture::Logger
