@@ -1,1 +1,0 @@
-// The firmware-upgrade library; its exports arrive with the library's own work.

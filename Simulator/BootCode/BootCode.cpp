@@ -1,0 +1,377 @@
+#include "Simulator/BootCode/BootCode.h"
+
+#include "Checksums/Crc.h"
+#include "Checksums/Keystream.h"
+
+#include <algorithm>
+
+namespace Dravin::Simulator::BootCode {
+
+namespace {
+
+using BootBlock::Block;
+
+constexpr std::uint32_t ConnectReplyType = 1;
+constexpr std::uint32_t DeviceInfoReplyType = 2;
+constexpr std::uint32_t StatusReplyType = 3;
+constexpr std::uint32_t ResultReplyType = 4;
+constexpr std::uint32_t KeyRefused = 0xFFFFFFFD;  // -3
+constexpr std::uint32_t OutOfRange = 1;
+
+constexpr std::uint16_t ConnectReplyPayload = 28;
+constexpr std::uint16_t DeviceInfoReplyPayload = 268;
+constexpr std::uint16_t StatusReplyPayload = 24;
+constexpr std::size_t DeviceInfoOffset = 24;
+constexpr std::size_t DirectoryModeOffset = 282;
+constexpr std::size_t AddressModeOffset = 283;
+constexpr std::size_t RandomSize = 16;
+constexpr std::size_t WriteDataOffset = 32;
+constexpr std::size_t MaxWrite = 256;
+constexpr std::size_t ResultTextOffset = 28;
+constexpr std::size_t MaxResultText = BootBlock::Size - ResultTextOffset;
+
+constexpr std::array<std::uint8_t, 4> Magic{'W', 'B', 'U', 'D'};
+
+std::uint32_t eraseUnitBytes(std::uint8_t code) {
+    switch (code) {
+    case 1:
+        return 256;
+    case 2:
+        return 4096;
+    case 3:
+        return 65536;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+BootCode::BootCode(BootCodeConfig config, Scheduler& scheduler, HostSink toHost)
+    : config_(std::move(config)),
+      scheduler_(scheduler),
+      toHost_(std::move(toHost)),
+      link_(faults_, [this](std::span<const std::uint8_t> firstPayload) { return classify(firstPayload); }),
+      flash_(config_.flashSize),
+      random_(config_.randomSeed) {}
+
+int BootCode::receiveFrame(std::span<const std::uint8_t> frame) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!online_) {
+            return OfflineWriteResult;
+        }
+    }
+    if (frame.size() != LinkEndpoint::FrameSize) {
+        return 0;
+    }
+    LinkEndpoint::Frame copy;
+    std::copy(frame.begin(), frame.end(), copy.begin());
+    if (config_.threadedDelivery) {
+        scheduler_.post(std::chrono::milliseconds{0}, [this, copy] { process(copy); });
+    } else {
+        process(copy);
+    }
+    return 0;
+}
+
+int BootCode::receiveGipMessage(std::span<const std::uint8_t> message) {
+    constexpr std::size_t MessageSize = 4 + LinkEndpoint::FrameSize;
+    if (!online()) {
+        return OfflineWriteResult;
+    }
+    if (message.size() != MessageSize || message[0] != 0xF0) {
+        return 0;
+    }
+    return receiveFrame(message.subspan(4));
+}
+
+void BootCode::process(const LinkEndpoint::Frame& frame) {
+    Emissions out;
+    std::uint64_t epoch = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (!online_) {
+            return;
+        }
+        epoch = epoch_;
+        if (auto block = link_.receive(frame, out)) {
+            execute(*block, out);
+        }
+    }
+    emit(std::move(out), epoch);
+}
+
+void BootCode::emit(Emissions out, std::uint64_t epoch) {
+    for (const LinkEndpoint::Emission& emission : out) {
+        if (emission.delay.count() == 0) {
+            toHost_(emission.frame);
+            continue;
+        }
+        scheduler_.post(emission.delay, [this, frame = emission.frame, epoch] {
+            {
+                std::lock_guard lock(mutex_);
+                if (epoch != epoch_ || !online_) {
+                    return;
+                }
+            }
+            toHost_(frame);
+        });
+    }
+}
+
+std::uint8_t BootCode::classify(std::span<const std::uint8_t> firstPayload) const {
+    auto commandUnder = [&](std::uint16_t seed) -> std::optional<std::uint8_t> {
+        std::vector<std::uint8_t> copy(firstPayload.begin(), firstPayload.end());
+        Quorbel::Checksums::scrambleWithSeed(seed, copy);
+        if (copy.size() <= BootBlock::CommandOffset || !std::equal(Magic.begin(), Magic.end(), copy.begin())) {
+            return std::nullopt;
+        }
+        return copy[BootBlock::CommandOffset];
+    };
+    if (session_) {
+        if (auto command = commandUnder(*session_)) {
+            return *command;
+        }
+    }
+    if (auto command = commandUnder(config_.toolId); command && *command == BootBlock::Connect) {
+        return *command;
+    }
+    return 0;
+}
+
+std::optional<std::pair<Block, bool>> BootCode::decode(const Block& received) const {
+    auto plainUnder = [&](std::uint16_t seed) -> std::optional<Block> {
+        Block plain = received;
+        Quorbel::Checksums::scrambleWithSeed(seed, plain);
+        return BootBlock::isWellFormed(plain) ? std::optional<Block>(plain) : std::nullopt;
+    };
+    if (session_) {
+        if (auto plain = plainUnder(*session_)) {
+            return std::pair{*plain, false};
+        }
+    }
+    // A connect is scrambled with the tool id, also in the middle of a session.
+    if (auto plain = plainUnder(config_.toolId); plain && (*plain)[BootBlock::CommandOffset] == BootBlock::Connect) {
+        return std::pair{*plain, true};
+    }
+    return std::nullopt;
+}
+
+void BootCode::execute(const Block& received, Emissions& out) {
+    auto decoded = decode(received);
+    if (!decoded) {
+        return;
+    }
+    const auto& [plain, underToolId] = *decoded;
+    std::uint8_t command = plain[BootBlock::CommandOffset];
+    for (const FaultRule& rule : faults_.strike(FaultPoint::Command, command, 0)) {
+        if (rule.action == FaultAction::Drop) {
+            return;
+        }
+    }
+    std::uint32_t stamp = BootBlock::readU32(plain, BootBlock::StampOffset);
+    std::uint32_t first = BootBlock::readU32(plain, BootBlock::FirstArgumentOffset);
+    std::uint32_t second = BootBlock::readU32(plain, BootBlock::SecondArgumentOffset);
+    Block answer{};
+
+    switch (command) {
+    case BootBlock::Connect: {
+        if (!underToolId) {
+            return;
+        }
+        log_.push_back({command, first, 0});
+        std::array<std::uint8_t, RandomSize> deviceRandom;
+        for (auto& byte : deviceRandom) {
+            byte = static_cast<std::uint8_t>(random_());
+        }
+        auto hostRandom = std::span<const std::uint8_t>(plain).subspan(BootBlock::SecondArgumentOffset, RandomSize);
+        BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, ConnectReplyType);
+        BootBlock::writeU32(answer, BootBlock::SecondArgumentOffset, config_.sdkId);
+        std::copy(deviceRandom.begin(), deviceRandom.end(), answer.begin() + 28);
+        reply(command, answer, ConnectReplyPayload, stamp, config_.toolId, out);
+        session_ =
+            static_cast<std::uint16_t>(Quorbel::Checksums::crc16(hostRandom) ^ Quorbel::Checksums::crc16(deviceRandom));
+        return;
+    }
+    case BootBlock::DeviceInfo: {
+        auto key = static_cast<std::uint16_t>(first);
+        log_.push_back({command, key, 0});
+        bool accepted =
+            config_.acceptedKeys.empty() ||
+            std::find(config_.acceptedKeys.begin(), config_.acceptedKeys.end(), key) != config_.acceptedKeys.end();
+        BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, DeviceInfoReplyType);
+        BootBlock::writeU32(answer, BootBlock::FirstArgumentOffset, accepted ? 0 : KeyRefused);
+        auto info = config_.layout.storedInfo(config_.headerSeed);
+        std::copy(info.begin(), info.end(), answer.begin() + DeviceInfoOffset);
+        answer[DirectoryModeOffset] = config_.layout.directoryMode;
+        answer[AddressModeOffset] = config_.layout.addressMode;
+        reply(command, answer, DeviceInfoReplyPayload, stamp, *session_, out);
+        return;
+    }
+    case BootBlock::ReadCrc: {
+        log_.push_back({command, first, second});
+        bool inside = flash_.contains(first, second);
+        BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, StatusReplyType);
+        BootBlock::writeU32(answer, BootBlock::FirstArgumentOffset, inside ? 0 : OutOfRange);
+        BootBlock::writeU16(answer, BootBlock::SecondArgumentOffset, inside ? flash_.crc(first, second) : 0);
+        reply(command, answer, StatusReplyPayload, stamp, *session_, out);
+        return;
+    }
+    case BootBlock::Erase: {
+        std::uint32_t unit = eraseUnitBytes(plain[BootBlock::SecondArgumentOffset]);
+        if (unit == 0) {
+            return;
+        }
+        log_.push_back({command, first, unit});
+        // Flash erases whole sectors: an address inside one erases all of it.
+        flash_.erase(first - first % unit, unit);
+        break;
+    }
+    case BootBlock::Write: {
+        std::uint32_t length = BootBlock::readU32(plain, 28);
+        if (length > MaxWrite || BootBlock::readU16(plain, BootBlock::PayloadLengthOffset) != 24 + length) {
+            return;
+        }
+        auto data = std::span<const std::uint8_t>(plain).subspan(WriteDataOffset, length);
+        if (Quorbel::Checksums::crc16(data) != BootBlock::readU16(plain, 26)) {
+            return;
+        }
+        log_.push_back({command, first, length});
+        flash_.program(first, data);
+        break;
+    }
+    case BootBlock::FlashWindow:
+        log_.push_back({command, first, second});
+        break;
+    case BootBlock::UpgradeResult: {
+        log_.push_back({command, 0, 0});
+        std::size_t length = std::min(config_.resultText.size(), MaxResultText);
+        auto text =
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(config_.resultText.data()), length);
+        BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, ResultReplyType);
+        BootBlock::writeU32(answer, BootBlock::FirstArgumentOffset, config_.resultStatus);
+        BootBlock::writeU16(answer, 24, Quorbel::Checksums::crc16(text));
+        BootBlock::writeU16(answer, 26, static_cast<std::uint16_t>(length));
+        std::copy(text.begin(), text.end(), answer.begin() + ResultTextOffset);
+        reply(command, answer, static_cast<std::uint16_t>(12 + length), stamp, *session_, out);
+        return;
+    }
+    case BootBlock::Reset:
+        log_.push_back({command, 0, 0});
+        restart();
+        return;
+    default:
+        return;
+    }
+
+    // Erase, write and window: a real controller answers nothing.
+    if (config_.replyToSilentCommands) {
+        BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, StatusReplyType);
+        reply(command, answer, StatusReplyPayload, stamp, *session_, out);
+    }
+}
+
+void BootCode::reply(std::uint8_t command, Block block, std::uint16_t payloadLength, std::uint32_t stamp,
+                     std::uint16_t seed, Emissions& out) {
+    std::chrono::milliseconds delay{0};
+    bool corrupt = false;
+    for (const FaultRule& rule : faults_.strike(FaultPoint::Reply, command, 0)) {
+        switch (rule.action) {
+        case FaultAction::Drop:
+            return;
+        case FaultAction::Delay:
+            delay += rule.delay;
+            break;
+        case FaultAction::Corrupt:
+            corrupt = true;
+            break;
+        case FaultAction::ForeignStamp:
+            ++stamp;
+            break;
+        case FaultAction::SetField:
+            if (rule.width <= 4 && rule.offset + rule.width <= BootBlock::Size) {
+                for (std::size_t i = 0; i < rule.width; ++i) {
+                    block[rule.offset + i] = static_cast<std::uint8_t>(rule.value >> (8 * i));
+                }
+            }
+            break;
+        }
+    }
+    BootBlock::seal(block, payloadLength, stamp);
+    Quorbel::Checksums::scrambleWithSeed(seed, block);
+    if (corrupt) {
+        block[BootBlock::HeaderCrcOffset + 1] ^= 0xFF;
+    }
+    link_.sendBlock(block, command, delay, out);
+}
+
+void BootCode::restart() {
+    session_.reset();
+    link_.restart();
+    online_ = false;
+    ++epoch_;
+    if (config_.resetDowntime) {
+        scheduler_.post(*config_.resetDowntime, [this, epoch = epoch_] {
+            std::lock_guard lock(mutex_);
+            if (epoch == epoch_) {
+                online_ = true;
+            }
+        });
+    }
+}
+
+void BootCode::addFault(FaultRule rule) {
+    std::lock_guard lock(mutex_);
+    faults_.add(rule);
+}
+
+void BootCode::clearFaults() {
+    std::lock_guard lock(mutex_);
+    faults_.clear();
+}
+
+void BootCode::vanish() {
+    std::lock_guard lock(mutex_);
+    session_.reset();
+    link_.restart();
+    online_ = false;
+    ++epoch_;
+}
+
+void BootCode::reappear() {
+    std::lock_guard lock(mutex_);
+    online_ = true;
+}
+
+bool BootCode::online() const {
+    std::lock_guard lock(mutex_);
+    return online_;
+}
+
+std::vector<CommandRecord> BootCode::commandLog() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+LinkStats BootCode::linkStats() const {
+    std::lock_guard lock(mutex_);
+    return link_.stats();
+}
+
+std::optional<std::uint16_t> BootCode::sessionSeed() const {
+    std::lock_guard lock(mutex_);
+    return session_;
+}
+
+std::vector<std::uint8_t> BootCode::readFlash(std::uint32_t address, std::uint32_t length) const {
+    std::lock_guard lock(mutex_);
+    return flash_.read(address, length);
+}
+
+void BootCode::editFlash(const std::function<void(FlashMemory&)>& edit) {
+    std::lock_guard lock(mutex_);
+    edit(flash_);
+}
+
+}  // namespace Dravin::Simulator::BootCode

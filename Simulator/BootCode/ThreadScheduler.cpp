@@ -1,0 +1,54 @@
+#include "Simulator/BootCode/ThreadScheduler.h"
+
+namespace Dravin::Simulator::BootCode {
+
+ThreadScheduler::ThreadScheduler(std::chrono::microseconds realPerDeviceMillisecond)
+    : realPerDeviceMillisecond_(realPerDeviceMillisecond), thread_([this] { run(); }) {}
+
+ThreadScheduler::~ThreadScheduler() { stop(); }
+
+void ThreadScheduler::post(std::chrono::milliseconds delay, std::function<void()> job) {
+    auto due = std::chrono::steady_clock::now() + delay.count() * realPerDeviceMillisecond_;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) {
+            return;
+        }
+        jobs_.emplace(Key{due, posted_++}, std::move(job));
+    }
+    changed_.notify_one();
+}
+
+void ThreadScheduler::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    changed_.notify_one();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void ThreadScheduler::run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (jobs_.empty()) {
+            changed_.wait(lock);
+            continue;
+        }
+        auto next = jobs_.begin();
+        if (next->first.first > std::chrono::steady_clock::now()) {
+            changed_.wait_until(lock, next->first.first);
+            continue;
+        }
+        auto job = std::move(next->second);
+        jobs_.erase(next);
+        lock.unlock();
+        job();
+        lock.lock();
+    }
+}
+
+}  // namespace Dravin::Simulator::BootCode
