@@ -21,6 +21,11 @@
 // needs as parameters or call a member coroutine that copies a shared_ptr to its object
 // into the frame before its first suspension.
 //
+// g++ 12 destroys some temporaries of a co_await full-expression twice: a lambda
+// expression passed to a coroutine (`co_await Task<>::Run([x] {...})`) and a
+// conditional expression among the arguments. Bind such a task or argument to a local
+// first (`auto work = Task<>::Run(...); co_await work;`). AddressSanitizer builds catch it.
+//
 // Task<> (Task<void>) also offers the static helpers Delay, Run, WhenAll,
 // CompletedTask and FromException; TaskCompletionSource<T> makes a task that
 // completes from a callback.
@@ -448,9 +453,11 @@ auto Task<void>::Run(F work) -> Task<typename Detail::UnwrapTask<Detail::InvokeR
     if constexpr (std::is_void_v<Result>) {
         work();
     } else if constexpr (std::is_same_v<Result, Task<>>) {
-        co_await work();
+        auto inner = work();
+        co_await inner;
     } else if constexpr (Detail::IsTask<Result>) {
-        co_return co_await work();
+        auto inner = work();
+        co_return co_await inner;
     } else {
         co_return work();
     }

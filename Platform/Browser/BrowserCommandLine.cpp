@@ -1,0 +1,85 @@
+#include "Platform/Browser/BrowserCommandLine.h"
+
+#include "Core/Architecture/Logger/Log.h"
+
+#include <cstdlib>
+
+namespace Dravin::Platform::Browser {
+
+using Architecture::Logger::Log;
+
+namespace {
+
+bool opensDebuggingPort(std::string_view argument) {
+    for (std::string_view refused : {"--remote-debugging-port", "--remote-debugging-address"}) {
+        if (argument.substr(0, refused.size()) == refused &&
+            (argument.size() == refused.size() || argument[refused.size()] == '=')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+std::vector<std::string> BrowserCommandLine::Build(const Settings& settings) {
+    std::vector<std::string> arguments{
+        "--remote-debugging-pipe",
+        "--user-data-dir=" + settings.UserDataFolder.string(),
+        "--no-first-run",
+        "--no-default-browser-check",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+    };
+    if (settings.RunningAsRoot) arguments.emplace_back("--no-sandbox");
+    if (settings.Headless) {
+        arguments.emplace_back("--headless");
+        arguments.emplace_back("--disable-gpu");
+    } else {
+        arguments.emplace_back("--app=about:blank");
+    }
+    for (const auto* source : {&settings.AdditionalArguments, &settings.EnvironmentArguments}) {
+        for (auto& argument : Split(*source)) {
+            if (opensDebuggingPort(argument)) {
+                Log::Warning("Browser switch {Switch} left out: the browser is driven over its pipe only", argument);
+                continue;
+            }
+            arguments.push_back(std::move(argument));
+        }
+    }
+    // Headless starts with no page unless it is given one.
+    if (settings.Headless) arguments.emplace_back("about:blank");
+    return arguments;
+}
+
+std::vector<std::string> BrowserCommandLine::Split(std::string_view arguments) {
+    std::vector<std::string> result;
+    std::string current;
+    bool inWord = false;
+    bool quoted = false;
+    for (char c : arguments) {
+        if (c == '"') {
+            quoted = !quoted;
+            inWord = true;
+        } else if (!quoted && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+            if (inWord) result.push_back(std::move(current));
+            current.clear();
+            inWord = false;
+        } else {
+            current.push_back(c);
+            inWord = true;
+        }
+    }
+    if (inWord) result.push_back(std::move(current));
+    return result;
+}
+
+bool BrowserCommandLine::WantsHeadless(bool asked) { return asked || (!isSet("DISPLAY") && !isSet("WAYLAND_DISPLAY")); }
+
+}  // namespace Dravin::Platform::Browser

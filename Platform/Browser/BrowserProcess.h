@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Dravin::Platform::Browser {
+
+// A started browser with its DevTools pipe: the browser reads commands on its fd 3 and
+// writes answers and events on its fd 4. Our ends are close-on-exec.
+class BrowserProcess {
+public:
+    // Starts `executable` with `arguments`; its standard error goes to `errorLog`
+    // (replaced), its standard input and output to /dev/null. Throws std::system_error
+    // when the process cannot be started.
+    static std::unique_ptr<BrowserProcess> Start(const std::filesystem::path& executable,
+                                                 const std::vector<std::string>& arguments,
+                                                 const std::filesystem::path& errorLog);
+    ~BrowserProcess();
+    BrowserProcess(const BrowserProcess&) = delete;
+    BrowserProcess& operator=(const BrowserProcess&) = delete;
+
+    // Our ends of the pipe; each may be taken once, and the taker closes it.
+    int TakeCommandFd();
+    int TakeEventFd();
+
+    pid_t Pid() const { return pid_; }
+
+    // Waits up to `grace` for the browser to end (it does once its pipe closes), then
+    // kills it. Safe to call more than once.
+    void Terminate(std::chrono::milliseconds grace);
+
+private:
+    BrowserProcess(pid_t pid, int commandFd, int eventFd) : pid_(pid), commandFd_(commandFd), eventFd_(eventFd) {}
+
+    pid_t pid_;
+    int commandFd_;
+    int eventFd_;
+    bool reaped_ = false;
+};
+
+}  // namespace Dravin::Platform::Browser

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Platform/Browser/Color.h"
+#include "Platform/Browser/TitleBarColor.h"
+#include "Platform/Browser/TypedEvent.h"
+#include "Platform/Browser/WindowActivationState.h"
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace Dravin::Platform::Browser {
+
+// The application window, which is the browser's window. Its title bar belongs to the
+// browser, so title-bar colours and the extended title bar are recorded, not shown. A
+// window without a display (headless) counts as active for good. Used on the UI thread;
+// the events are raised there.
+class BrowserWindow {
+public:
+    virtual ~BrowserWindow() = default;
+
+    virtual bool IsFullScreenMode() const = 0;
+    // Asks for full screen; true when the request went out.
+    virtual bool TryEnterFullScreenMode() = 0;
+    virtual void ExitFullScreenMode() = 0;
+
+    bool IsActive() const { return active_; }
+
+    void SetTitleBarColor(TitleBarColor slot, Color value) {
+        titleBar_[slot] = value;
+        titleBarChanges_.emplace_back(slot, value);
+    }
+    std::optional<Color> GetTitleBarColor(TitleBarColor slot) const {
+        auto found = titleBar_.find(slot);
+        return found != titleBar_.end() ? std::optional<Color>(found->second) : std::nullopt;
+    }
+    // Every colour set, in order.
+    const std::vector<std::pair<TitleBarColor, Color>>& TitleBarChanges() const { return titleBarChanges_; }
+
+    bool ExtendViewIntoTitleBar() const { return extendViewIntoTitleBar_; }
+    void ExtendViewIntoTitleBar(bool value) { extendViewIntoTitleBar_ = value; }
+    // No caption buttons are drawn over the page.
+    double SystemOverlayRightInset() const { return 0.0; }
+
+    TypedEvent<WindowActivationState> Activated;
+    TypedEvent<> SizeChanged;
+    // The window is gone (closed by the user, or the browser ended); raised once.
+    TypedEvent<> Closed;
+
+protected:
+    // For implementations: a change of activation, raised only when it changes.
+    void SetActive(bool active) {
+        if (active == active_) return;
+        active_ = active;
+        Activated.Raise(active ? WindowActivationState::PointerActivated : WindowActivationState::Deactivated);
+    }
+    void RaiseClosed() {
+        if (closed_) return;
+        closed_ = true;
+        Closed.Raise();
+    }
+
+private:
+    bool active_ = true;
+    bool closed_ = false;
+    bool extendViewIntoTitleBar_ = false;
+    std::map<TitleBarColor, Color> titleBar_;
+    std::vector<std::pair<TitleBarColor, Color>> titleBarChanges_;
+};
+
+}  // namespace Dravin::Platform::Browser

@@ -1,0 +1,550 @@
+#include "Platform/Browser/ChromiumCoreWebView2.h"
+
+#include "Core/Architecture/Async/TimerService.h"
+#include "Core/Architecture/Logger/Log.h"
+#include "Platform/Browser/BrowserCommandLine.h"
+#include "Platform/Browser/BrowserDisconnectedError.h"
+#include "Platform/Browser/DevToolsError.h"
+#include "Platform/Browser/PageShim.h"
+
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace Dravin::Platform::Browser {
+
+using Architecture::Async::Task;
+using Architecture::Logger::Log;
+using nlohmann::json;
+
+namespace {
+
+constexpr auto startTimeout = std::chrono::seconds(30);
+constexpr auto exitGrace = std::chrono::milliseconds(3000);
+constexpr const char* scriptObjectGroup = "dravin-host-script";
+
+std::string lowerCase(std::string_view text) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+bool isHostName(std::string_view host) {
+    if (host.empty() || host.size() > 253 || host.front() == '.' || host.front() == '-') return false;
+    return std::all_of(host.begin(), host.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '.'; });
+}
+
+// The host (lower case, without user or port) and the path with its query of an
+// absolute http(s) address; false for any other address.
+bool splitHttpUrl(std::string_view url, std::string& host, std::string& path) {
+    std::string_view rest;
+    if (url.substr(0, 7) == "http://") {
+        rest = url.substr(7);
+    } else if (url.substr(0, 8) == "https://") {
+        rest = url.substr(8);
+    } else {
+        return false;
+    }
+    auto authorityEnd = rest.find_first_of("/?#");
+    auto authority = rest.substr(0, authorityEnd);
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (auto colon = authority.find(':'); colon != std::string_view::npos) authority = authority.substr(0, colon);
+    host = lowerCase(authority);
+    path = authorityEnd == std::string_view::npos ? std::string("/") : std::string(rest.substr(authorityEnd));
+    if (path.front() != '/') path.insert(0, "/");
+    return true;
+}
+
+std::string base64(std::string_view bytes) {
+    std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
+    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
+                                 reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    encoded.resize(static_cast<std::size_t>(length));
+    return encoded;
+}
+
+// An opaque origin shows as "://" in the DevTools protocol; the web writes it "null".
+std::string originText(const std::string& origin) {
+    return origin.empty() || origin == "://" ? std::string("null") : origin;
+}
+
+// WEBVIEW2_DEFAULT_BACKGROUND_COLOR as AARRGGBB (or RRGGBB) hex.
+std::optional<json> backgroundColour() {
+    const char* text = std::getenv("WEBVIEW2_DEFAULT_BACKGROUND_COLOR");
+    if (text == nullptr || *text == '\0') return std::nullopt;
+    std::string_view hex(text);
+    if ((hex.size() != 8 && hex.size() != 6) ||
+        !std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c); })) {
+        Log::Warning("WEBVIEW2_DEFAULT_BACKGROUND_COLOR {Value} is not a colour in AARRGGBB form; ignored",
+                     std::string(hex));
+        return std::nullopt;
+    }
+    auto value = std::stoul(std::string(hex), nullptr, 16);
+    unsigned alpha = hex.size() == 8 ? (value >> 24) & 0xFF : 0xFF;
+    return json{{"r", (value >> 16) & 0xFF}, {"g", (value >> 8) & 0xFF}, {"b", value & 0xFF}, {"a", alpha / 255.0}};
+}
+
+template <typename T>
+json parameter(const char* name, const T& value) {
+    json params = json::object();
+    params[name] = value;
+    return params;
+}
+
+json attachParameters(const std::string& targetId) { return {{"targetId", targetId}, {"flatten", true}}; }
+
+json evaluateParameters(std::string expression) {
+    return {{"expression", std::move(expression)},
+            {"returnByValue", true},
+            {"silent", true},
+            {"objectGroup", scriptObjectGroup}};
+}
+
+std::string textOf(const json& object, const char* key) {
+    auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string firstPageTarget(const json& targets) {
+    for (const auto& target : targets.value("targetInfos", json::array())) {
+        if (textOf(target, "type") == "page") return textOf(target, "targetId");
+    }
+    return {};
+}
+
+std::string scriptResultText(const json& reply) {
+    if (reply.contains("exceptionDetails")) return "null";
+    auto result = reply.find("result");
+    if (result == reply.end()) return "null";
+    auto value = result->find("value");
+    if (value == result->end()) return "null";
+    return value->dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Task<std::shared_ptr<ChromiumCoreWebView2>> ChromiumCoreWebView2::StartAsync(
+    std::shared_ptr<AppModel::CoreDispatcher> dispatcher, std::shared_ptr<CoreWebView2Environment> environment) {
+    const auto& options = environment->Options();
+    BrowserCommandLine::Settings settings;
+    settings.UserDataFolder = environment->UserDataFolder();
+    settings.Headless = BrowserCommandLine::WantsHeadless(options.Headless.value_or(false));
+    settings.RunningAsRoot = geteuid() == 0;
+    settings.AdditionalArguments = options.AdditionalBrowserArguments;
+    if (const char* extra = std::getenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS")) settings.EnvironmentArguments = extra;
+
+    std::error_code error;
+    std::filesystem::create_directories(settings.UserDataFolder, error);
+    if (error) {
+        throw std::runtime_error("cannot create the browser profile folder " + settings.UserDataFolder.string() + ": " +
+                                 error.message());
+    }
+    auto errorLog = settings.UserDataFolder / "chromium-stderr.log";
+    auto process =
+        BrowserProcess::Start(environment->BrowserExecutable(), BrowserCommandLine::Build(settings), errorLog);
+    Log::Information("Browser {Executable} {Version} started (pid {Pid}, {Mode})",
+                     environment->BrowserExecutable().string(), environment->BrowserVersionString(),
+                     static_cast<int>(process->Pid()), settings.Headless ? "headless" : "window");
+
+    std::shared_ptr<ChromiumCoreWebView2> self(
+        new ChromiumCoreWebView2(dispatcher, settings.Headless, std::move(process)));
+    self->subscribe();
+    self->client_->Start();
+
+    // A browser that never answers must not hold the caller for good.
+    auto timers = Architecture::Async::TimerService::Current();
+    auto timeout = timers->Schedule(startTimeout, [client = std::weak_ptr<DevToolsClient>(self->client_)] {
+        if (auto open = client.lock()) open->Close();
+    });
+    std::exception_ptr failure;
+    try {
+        co_await self->attachAsync();
+    } catch (const BrowserDisconnectedError& disconnected) {
+        failure = std::make_exception_ptr(
+            std::runtime_error("the browser did not come up: " + std::string(disconnected.what()) + " (see " +
+                               errorLog.string() + "; is another instance using the same profile folder?)"));
+    }
+    timers->Cancel(timeout);
+    if (failure) std::rethrow_exception(failure);
+    co_return self;
+}
+
+ChromiumCoreWebView2::ChromiumCoreWebView2(std::shared_ptr<AppModel::CoreDispatcher> dispatcher, bool headless,
+                                           std::unique_ptr<BrowserProcess> process)
+    : dispatcher_(std::move(dispatcher)),
+      headless_(headless),
+      process_(std::move(process)),
+      client_(DevToolsClient::Create(dispatcher_->IoContext(), process_->TakeCommandFd(), process_->TakeEventFd())),
+      window_(client_, headless) {
+    Settings().SetChangedHandler([this](std::string_view name) {
+        if (name == "IsScriptEnabled" && !session_.empty()) {
+            client_->Post("Emulation.setScriptExecutionDisabled", {{"value", !Settings().IsScriptEnabled()}}, session_);
+        }
+    });
+}
+
+ChromiumCoreWebView2::~ChromiumCoreWebView2() {
+    client_->Close();
+    // The browser takes a second or two to end once its pipe closes; nobody waits for it.
+    if (process_) std::thread([process = std::move(process_)] { process->Terminate(exitGrace); }).detach();
+}
+
+Task<> ChromiumCoreWebView2::CloseAsync() {
+    client_->Close();
+    auto process = std::move(process_);
+    if (!process) return Task<>::CompletedTask();
+    return Task<>::Run([process] { process->Terminate(exitGrace); });
+}
+
+void ChromiumCoreWebView2::subscribe() {
+    // Handlers hold the core weakly: the client's pending reads outlive it.
+    auto on = [this](const std::string& method, void (ChromiumCoreWebView2::*handler)(const DevToolsEvent&)) {
+        client_->OnEvent(method, [weak = weak_from_this(), handler](const DevToolsEvent& event) {
+            if (auto self = weak.lock()) ((*self).*handler)(event);
+        });
+    };
+    on("Fetch.requestPaused", &ChromiumCoreWebView2::onRequestPaused);
+    on("Runtime.bindingCalled", &ChromiumCoreWebView2::onBindingCalled);
+    on("Runtime.executionContextCreated", &ChromiumCoreWebView2::onContextCreated);
+    on("Runtime.executionContextDestroyed", &ChromiumCoreWebView2::onContextDestroyed);
+    on("Runtime.executionContextsCleared", &ChromiumCoreWebView2::onContextsCleared);
+    on("Target.attachedToTarget", &ChromiumCoreWebView2::onAttachedToTarget);
+    on("Target.detachedFromTarget", &ChromiumCoreWebView2::onDetachedFromTarget);
+    on("Target.targetDestroyed", &ChromiumCoreWebView2::onTargetDestroyed);
+    on("Target.targetCrashed", &ChromiumCoreWebView2::onTargetCrashed);
+    on("Page.frameNavigated", &ChromiumCoreWebView2::onFrameNavigated);
+    on("Page.navigatedWithinDocument", &ChromiumCoreWebView2::onNavigatedWithinDocument);
+    on("Network.responseReceived", &ChromiumCoreWebView2::onResponseReceived);
+    on("Network.loadingFailed", &ChromiumCoreWebView2::onLoadingFailed);
+    on("Page.lifecycleEvent", &ChromiumCoreWebView2::onLifecycleEvent);
+    client_->OnClosed([weak = weak_from_this()](const std::string& reason) {
+        if (auto self = weak.lock()) self->onClosed(reason);
+    });
+}
+
+// Parameters are built outside the coroutines: g++ 12 cannot take braced JSON literals
+// inside a coroutine body.
+Task<> ChromiumCoreWebView2::attachAsync() {
+    auto self = shared_from_this();
+    co_await client_->SendCommand("Target.setDiscoverTargets", parameter("discover", true));
+    // The first page may appear a moment after the browser answers.
+    for (;;) {
+        targetId_ = firstPageTarget(co_await client_->SendCommand("Target.getTargets"));
+        if (!targetId_.empty()) break;
+        co_await Task<>::Delay(std::chrono::milliseconds(50));
+    }
+    session_ = textOf(co_await client_->SendCommand("Target.attachToTarget", attachParameters(targetId_)), "sessionId");
+    auto prepared = prepareSession(session_, true);
+    for (auto& step : prepared) co_await step;
+    // Without a window id the window cannot go full screen; the page works all the same.
+    try {
+        auto window = co_await client_->SendCommand("Browser.getWindowForTarget", parameter("targetId", targetId_));
+        window_.SetWindowId(window.value("windowId", std::int64_t{0}));
+    } catch (const DevToolsError& failure) {
+        Log::Warning("The browser window is not known: {Failure}", failure);
+    }
+}
+
+std::vector<Task<json>> ChromiumCoreWebView2::prepareSession(const std::string& sessionId, bool top) {
+    std::vector<Task<json>> steps;
+    auto send = [&](std::string_view method, json params = json::object()) {
+        steps.push_back(client_->SendCommand(method, std::move(params), sessionId));
+    };
+    send("Page.enable");
+    if (top) {
+        send("Page.setLifecycleEventsEnabled", {{"enabled", true}});
+        send("Network.enable");
+        if (!headless_) send("Runtime.addBinding", {{"name", PageShim::FocusBinding}});
+        if (auto colour = backgroundColour()) send("Emulation.setDefaultBackgroundColorOverride", {{"color", *colour}});
+    }
+    send("Runtime.addBinding", {{"name", PageShim::PostBinding}});
+    // Also into the document that exists already: a frame held at its start may have
+    // created its first document (a srcdoc) before the script was registered.
+    send("Page.addScriptToEvaluateOnNewDocument", {{"source", PageShim::Script()}, {"runImmediately", true}});
+    send("Fetch.enable", {{"patterns", fetchPatterns(top)}});
+    // Frames of other sites get sessions of their own, held before their first script.
+    send("Target.setAutoAttach",
+         {{"autoAttach", true},
+          {"waitForDebuggerOnStart", true},
+          {"flatten", true},
+          {"filter", json::array({{{"type", "iframe"}, {"exclude", false}}, {{"exclude", true}}})}});
+    send("Runtime.enable");
+    if (!top) send("Runtime.runIfWaitingForDebugger");
+    return steps;
+}
+
+json ChromiumCoreWebView2::fetchPatterns(bool top) const {
+    json patterns = json::array();
+    // Every top-level document request passes NavigationStarting.
+    if (top) patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
+    std::lock_guard lock(mutex_);
+    for (const auto& [host, mapping] : mappings_) {
+        for (const char* scheme : {"http://", "https://"}) {
+            patterns.push_back({{"urlPattern", std::string(scheme) + host + "/*"}, {"requestStage", "Request"}});
+        }
+    }
+    return patterns;
+}
+
+void ChromiumCoreWebView2::updateFetchPatterns() {
+    if (session_.empty()) return;
+    client_->Post("Fetch.enable", {{"patterns", fetchPatterns(true)}}, session_);
+    auto children = fetchPatterns(false);
+    for (const auto& child : childSessions_) client_->Post("Fetch.enable", {{"patterns", children}}, child);
+}
+
+void ChromiumCoreWebView2::SetVirtualHostNameToFolderMapping(const std::string& hostName,
+                                                             const std::filesystem::path& folderPath,
+                                                             CoreWebView2HostResourceAccessKind accessKind) {
+    auto host = lowerCase(hostName);
+    if (!isHostName(host))
+        throw std::invalid_argument("\"" + hostName + "\" is not a host name for a virtual host mapping");
+    auto folder = std::make_shared<const VirtualHostFolder>(folderPath);
+    {
+        std::lock_guard lock(mutex_);
+        mappings_[host] = Mapping{std::move(folder), accessKind};
+    }
+    Log::Debug("Virtual host {Host} serves {Folder}", host, folderPath.string());
+    updateFetchPatterns();
+}
+
+void ChromiumCoreWebView2::ClearVirtualHostNameToFolderMapping(const std::string& hostName) {
+    {
+        std::lock_guard lock(mutex_);
+        mappings_.erase(lowerCase(hostName));
+    }
+    updateFetchPatterns();
+}
+
+void ChromiumCoreWebView2::Navigate(const std::string& uri) {
+    client_->Post("Page.navigate", {{"url", uri}}, session_);
+}
+
+std::string ChromiumCoreWebView2::Source() const {
+    std::lock_guard lock(mutex_);
+    return source_;
+}
+
+Task<std::string> ChromiumCoreWebView2::ExecuteScriptAsync(std::string javaScript) {
+    // Copied before the first wait: the call may outlive this object.
+    auto client = client_;
+    auto session = session_;
+    json reply;
+    try {
+        reply = co_await client->SendCommand("Runtime.evaluate", evaluateParameters(std::move(javaScript)), session);
+    } catch (const DevToolsError&) {
+        // A value that cannot be returned, or a document going away under the script.
+        co_return std::string("null");
+    }
+    // A thrown error is held by the browser for inspection; let it go.
+    if (reply.contains("exceptionDetails")) {
+        client->Post("Runtime.releaseObjectGroup", parameter("objectGroup", scriptObjectGroup), session);
+    }
+    co_return scriptResultText(reply);
+}
+
+void ChromiumCoreWebView2::OpenDevToolsWindow() {
+    if (!Settings().AreDevToolsEnabled()) {
+        Log::Information("Developer tools not opened: they are disabled in the browser settings");
+        return;
+    }
+    client_->Post("Target.openDevTools", {{"targetId", targetId_}});
+}
+
+void ChromiumCoreWebView2::onRequestPaused(const DevToolsEvent& event) {
+    const auto& params = event.Params;
+    const std::string requestId = params.value("requestId", "");
+    const auto& request = params.value("request", json::object());
+    const std::string url = request.value("url", "");
+
+    if (isTop(event) && params.value("resourceType", "") == "Document" && params.value("frameId", "") == targetId_) {
+        auto loaderId = params.value("networkId", requestId);
+        auto& navigation = navigationFor(loaderId);
+        CoreWebView2NavigationStartingEventArgs args(url, navigation.id, navigation.requested);
+        navigation.requested = true;
+        NavigationStarting.Raise(args);
+        if (args.Cancel()) {
+            client_->Post("Fetch.failRequest", {{"requestId", requestId}, {"errorReason", "Aborted"}}, event.SessionId);
+            complete(loaderId, false, 0, CoreWebView2WebErrorStatus::OperationCanceled);
+            return;
+        }
+    }
+
+    std::string host;
+    std::string path;
+    std::optional<Mapping> mapping;
+    if (splitHttpUrl(url, host, path)) {
+        std::lock_guard lock(mutex_);
+        if (auto found = mappings_.find(host); found != mappings_.end()) mapping = found->second;
+    }
+    if (mapping) {
+        fulfil(event, *mapping, path);
+    } else {
+        client_->Post("Fetch.continueRequest", {{"requestId", requestId}}, event.SessionId);
+    }
+}
+
+void ChromiumCoreWebView2::fulfil(const DevToolsEvent& event, const Mapping& mapping, const std::string& path) {
+    const auto& request = event.Params.value("request", json::object());
+    const std::string method = request.value("method", "GET");
+    VirtualHostFolder::Response response;
+    if (method == "GET" || method == "HEAD") {
+        response = mapping.folder->Serve(path, method == "GET");
+    } else {
+        response.StatusCode = 405;
+        response.ReasonPhrase = "Method Not Allowed";
+    }
+    json headers = json::array({{{"name", "Content-Type"}, {"value", response.ContentType}},
+                                {{"name", "Cache-Control"}, {"value", "no-cache"}}});
+    if (mapping.accessKind == CoreWebView2HostResourceAccessKind::Allow) {
+        headers.push_back({{"name", "Access-Control-Allow-Origin"}, {"value", "*"}});
+    }
+    if (response.StatusCode != 200) {
+        Log::Debug("Virtual host request {Url} answered {Status}", request.value("url", ""), response.StatusCode);
+    }
+    client_->Post("Fetch.fulfillRequest",
+                  {{"requestId", event.Params.value("requestId", "")},
+                   {"responseCode", response.StatusCode},
+                   {"responsePhrase", response.ReasonPhrase},
+                   {"responseHeaders", std::move(headers)},
+                   {"body", base64(response.Body)}},
+                  event.SessionId);
+}
+
+void ChromiumCoreWebView2::onContextCreated(const DevToolsEvent& event) {
+    const auto& context = event.Params.value("context", json::object());
+    const auto& aux = context.value("auxData", json::object());
+    contexts_[{std::string(event.SessionId), context.value("id", 0)}] =
+        Context{originText(context.value("origin", "")), aux.value("frameId", "")};
+}
+
+void ChromiumCoreWebView2::onContextDestroyed(const DevToolsEvent& event) {
+    contexts_.erase({std::string(event.SessionId), event.Params.value("executionContextId", 0)});
+}
+
+void ChromiumCoreWebView2::onContextsCleared(const DevToolsEvent& event) {
+    std::string session(event.SessionId);
+    std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == session; });
+}
+
+void ChromiumCoreWebView2::onBindingCalled(const DevToolsEvent& event) {
+    const std::string name = event.Params.value("name", "");
+    auto context = contexts_.find({std::string(event.SessionId), event.Params.value("executionContextId", 0)});
+    if (name == PageShim::PostBinding) {
+        // A context not (or no longer) known has no origin to vouch for it.
+        std::string origin = context != contexts_.end() ? context->second.origin : std::string("null");
+        WebMessageReceived.Raise(
+            CoreWebView2WebMessageReceivedEventArgs(event.Params.value("payload", ""), std::move(origin)));
+    } else if (name == PageShim::FocusBinding && isTop(event) && context != contexts_.end() &&
+               context->second.frameId == targetId_) {
+        window_.ReportFocus(event.Params.value("payload", "") == "active");
+    }
+}
+
+void ChromiumCoreWebView2::onAttachedToTarget(const DevToolsEvent& event) {
+    // Our own attachment to the page comes without a parent session.
+    if (event.SessionId.empty()) return;
+    if (!isTop(event) && !childSessions_.contains(std::string(event.SessionId))) return;
+    const std::string child = event.Params.value("sessionId", "");
+    childSessions_.insert(child);
+    // Not waited for: the frame is held until its session is prepared.
+    for (auto& step : prepareSession(child, false)) {
+        step.State()->OnCompleted([step] { step.State()->MarkObserved(); });
+    }
+}
+
+void ChromiumCoreWebView2::onDetachedFromTarget(const DevToolsEvent& event) {
+    const std::string session = event.Params.value("sessionId", "");
+    if (session == session_) {
+        onClosed("the page was detached");
+        return;
+    }
+    dropSession(session);
+}
+
+void ChromiumCoreWebView2::dropSession(const std::string& sessionId) {
+    if (childSessions_.erase(sessionId) == 0) return;
+    std::erase_if(contexts_, [&](const auto& entry) { return entry.first.first == sessionId; });
+}
+
+void ChromiumCoreWebView2::onTargetDestroyed(const DevToolsEvent& event) {
+    if (event.Params.value("targetId", "") == targetId_) onClosed("the page was closed");
+}
+
+void ChromiumCoreWebView2::onTargetCrashed(const DevToolsEvent& event) {
+    if (event.Params.value("targetId", "") != targetId_) return;
+    Log::Error("The page's renderer ended ({Status})", event.Params.value("status", ""));
+    ProcessFailed.Raise(CoreWebView2ProcessFailedKind::RenderProcessExited);
+}
+
+void ChromiumCoreWebView2::onFrameNavigated(const DevToolsEvent& event) {
+    const auto& frame = event.Params.value("frame", json::object());
+    if (!isTop(event) || frame.contains("parentId")) return;
+    std::lock_guard lock(mutex_);
+    source_ = frame.value("url", "") + frame.value("urlFragment", "");
+}
+
+void ChromiumCoreWebView2::onNavigatedWithinDocument(const DevToolsEvent& event) {
+    if (!isTop(event) || event.Params.value("frameId", "") != targetId_) return;
+    std::lock_guard lock(mutex_);
+    source_ = event.Params.value("url", "");
+}
+
+void ChromiumCoreWebView2::onResponseReceived(const DevToolsEvent& event) {
+    const auto& params = event.Params;
+    if (!isTop(event) || params.value("type", "") != "Document" || params.value("frameId", "") != targetId_) return;
+    navigationFor(params.value("loaderId", "")).status = params.value("response", json::object()).value("status", 0);
+}
+
+void ChromiumCoreWebView2::onLoadingFailed(const DevToolsEvent& event) {
+    const auto& params = event.Params;
+    if (!isTop(event) || params.value("type", "") != "Document") return;
+    // Only a navigation of the top frame is known by its loader here.
+    const std::string loaderId = params.value("requestId", "");
+    auto found = navigations_.find(loaderId);
+    if (found == navigations_.end()) return;
+    complete(loaderId, false, found->second.status,
+             params.value("canceled", false) ? CoreWebView2WebErrorStatus::OperationCanceled
+                                             : CoreWebView2WebErrorStatus::ConnectionAborted);
+}
+
+void ChromiumCoreWebView2::onLifecycleEvent(const DevToolsEvent& event) {
+    const auto& params = event.Params;
+    if (!isTop(event) || params.value("name", "") != "load" || params.value("frameId", "") != targetId_) return;
+    const std::string loaderId = params.value("loaderId", "");
+    int status = navigationFor(loaderId).status;
+    complete(loaderId, status < 400, status, CoreWebView2WebErrorStatus::Unknown);
+}
+
+ChromiumCoreWebView2::Navigation& ChromiumCoreWebView2::navigationFor(const std::string& loaderId) {
+    auto& navigation = navigations_[loaderId];
+    if (navigation.id == 0) navigation.id = ++lastNavigationId_;
+    return navigation;
+}
+
+void ChromiumCoreWebView2::complete(const std::string& loaderId, bool success, int status,
+                                    CoreWebView2WebErrorStatus error) {
+    auto found = navigations_.find(loaderId);
+    if (found == navigations_.end()) return;
+    CoreWebView2NavigationCompletedEventArgs args{found->second.id, success, status, error};
+    navigations_.erase(found);
+    NavigationCompleted.Raise(args);
+}
+
+void ChromiumCoreWebView2::onClosed(const std::string& reason) {
+    if (closed_) return;
+    closed_ = true;
+    Log::Information("Browser window closed: {Reason}", reason);
+    if (client_->IsClosed()) ProcessFailed.Raise(CoreWebView2ProcessFailedKind::BrowserProcessExited);
+    window_.ReportClosed();
+}
+
+}  // namespace Dravin::Platform::Browser

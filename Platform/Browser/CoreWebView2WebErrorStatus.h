@@ -1,0 +1,11 @@
+#pragma once
+
+namespace Dravin::Platform::Browser {
+
+enum class CoreWebView2WebErrorStatus {
+    Unknown,
+    OperationCanceled,
+    ConnectionAborted,
+};
+
+}  // namespace Dravin::Platform::Browser

@@ -1,0 +1,62 @@
+#include "Platform/Browser/BrowserCommandLine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using Dravin::Platform::Browser::BrowserCommandLine;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+
+namespace {
+
+bool opensPort(const std::vector<std::string>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
+        return a.rfind("--remote-debugging-port", 0) == 0 || a.rfind("--remote-debugging-address", 0) == 0;
+    });
+}
+
+TEST(BrowserCommandLine, DrivenOverThePipeWithAPrivateProfileAndNoPort) {
+    BrowserCommandLine::Settings settings;
+    settings.UserDataFolder = "/data/BrowserProfile";
+    settings.AdditionalArguments = "--remote-debugging-port=9222 --lang=de";
+    settings.EnvironmentArguments = "--disable-features=HardwareMediaKeyHandling --remote-debugging-address=0.0.0.0";
+    auto arguments = BrowserCommandLine::Build(settings);
+    EXPECT_THAT(arguments, Contains("--remote-debugging-pipe"));
+    EXPECT_THAT(arguments, Contains("--user-data-dir=/data/BrowserProfile"));
+    EXPECT_THAT(arguments, Contains("--app=about:blank"));
+    EXPECT_THAT(arguments, Contains("--lang=de"));
+    EXPECT_THAT(arguments, Contains("--disable-features=HardwareMediaKeyHandling"));
+    for (const char* quiet :
+         {"--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"}) {
+        EXPECT_THAT(arguments, Contains(quiet));
+    }
+    EXPECT_FALSE(opensPort(arguments));
+    EXPECT_THAT(arguments, Not(Contains("--no-sandbox")));
+    EXPECT_THAT(arguments, Not(Contains("--headless")));
+}
+
+TEST(BrowserCommandLine, HeadlessAndRootAddTheirSwitches) {
+    BrowserCommandLine::Settings settings;
+    settings.UserDataFolder = "/p";
+    settings.Headless = true;
+    settings.RunningAsRoot = true;
+    auto arguments = BrowserCommandLine::Build(settings);
+    EXPECT_THAT(arguments, Contains("--headless"));
+    EXPECT_THAT(arguments, Contains("--disable-gpu"));
+    EXPECT_THAT(arguments, Contains("--no-sandbox"));
+    EXPECT_THAT(arguments, Not(Contains("--app=about:blank")));
+    EXPECT_EQ(arguments.back(), "about:blank");
+}
+
+TEST(BrowserCommandLine, SplitsAtBlanksAndGroupsQuotes) {
+    EXPECT_THAT(BrowserCommandLine::Split("  --a=1\t--b=\"two words\" \"--c\"  "),
+                ElementsAre("--a=1", "--b=two words", "--c"));
+    EXPECT_TRUE(BrowserCommandLine::Split("   ").empty());
+}
+
+}  // namespace

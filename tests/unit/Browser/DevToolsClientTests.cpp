@@ -1,0 +1,193 @@
+#include "Platform/Browser/BrowserDisconnectedError.h"
+#include "Platform/Browser/DevToolsClient.h"
+#include "Platform/Browser/DevToolsError.h"
+#include "Platform/Browser/DevToolsFraming.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace Dravin::Platform::Browser;
+using nlohmann::json;
+
+namespace {
+
+// The browser's side of the pipe, played by the test.
+class FakeBrowser {
+public:
+    FakeBrowser() {
+        int commands[2];
+        int events[2];
+        EXPECT_EQ(pipe2(commands, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(events, O_CLOEXEC), 0);
+        commandRead_ = commands[0];
+        clientCommandFd = commands[1];
+        clientEventFd = events[0];
+        eventWrite_ = events[1];
+    }
+    ~FakeBrowser() {
+        if (commandRead_ >= 0) close(commandRead_);
+        CloseEvents();
+    }
+
+    // The next `count` messages the client wrote.
+    std::vector<json> Read(std::size_t count) {
+        while (received_.size() < count) {
+            char buffer[4096];
+            ssize_t n = read(commandRead_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            framing_.Feed(std::string_view(buffer, static_cast<std::size_t>(n)),
+                          [&](std::string_view message) { received_.push_back(json::parse(message)); });
+        }
+        std::vector<json> taken(received_.begin(),
+                                received_.begin() + static_cast<long>(std::min(count, received_.size())));
+        received_.erase(received_.begin(), received_.begin() + static_cast<long>(taken.size()));
+        return taken;
+    }
+
+    void Write(const json& message) {
+        std::string frame;
+        DevToolsFraming::AppendFrame(frame, message.dump());
+        ASSERT_EQ(write(eventWrite_, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+    }
+
+    void CloseEvents() {
+        if (eventWrite_ >= 0) close(eventWrite_);
+        eventWrite_ = -1;
+    }
+
+    int clientCommandFd = -1;
+    int clientEventFd = -1;
+
+private:
+    int commandRead_ = -1;
+    int eventWrite_ = -1;
+    DevToolsFraming framing_;
+    std::vector<json> received_;
+};
+
+class DevToolsClientTest : public ::testing::Test {
+protected:
+    void SetUp() override { client_ = DevToolsClient::Create(io_, browser_.clientCommandFd, browser_.clientEventFd); }
+    void StartIo() {
+        client_->Start();
+        thread_ = std::thread([this] { io_.run(); });
+    }
+    void TearDown() override {
+        client_->Close();
+        work_.reset();
+        io_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    FakeBrowser browser_;
+    asio::io_context io_;
+    asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(io_);
+    std::shared_ptr<DevToolsClient> client_;
+    std::thread thread_;
+};
+
+TEST_F(DevToolsClientTest, AnswersFindTheirCommandsInAnyOrder) {
+    StartIo();
+    auto first = client_->SendCommand("Runtime.evaluate", {{"expression", "1"}}, "S1");
+    auto second = client_->SendCommand("Browser.getVersion");
+    auto sent = browser_.Read(2);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["method"], "Runtime.evaluate");
+    EXPECT_EQ(sent[0]["sessionId"], "S1");
+    EXPECT_EQ(sent[0]["params"]["expression"], "1");
+    EXPECT_FALSE(sent[1].contains("sessionId"));
+    EXPECT_NE(sent[0]["id"], sent[1]["id"]);
+
+    browser_.Write({{"id", sent[1]["id"]}, {"result", {{"product", "Chrome/156"}}}});
+    browser_.Write({{"id", sent[0]["id"]},
+                    {"error", {{"code", -32000}, {"message", "Cannot find context"}}},
+                    {"sessionId", "S1"}});
+    EXPECT_EQ(second.Get()["product"], "Chrome/156");
+    try {
+        first.Get();
+        FAIL() << "an error answer must fail its command";
+    } catch (const DevToolsError& error) {
+        EXPECT_EQ(error.Code(), -32000);
+        EXPECT_NE(std::string(error.what()).find("Cannot find context"), std::string::npos);
+    }
+}
+
+TEST_F(DevToolsClientTest, EventsReachEveryHandlerOfTheirMethodWithTheirSession) {
+    std::promise<void> done;
+    std::vector<std::string> seen;
+    client_->OnEvent("Runtime.bindingCalled", [&](const DevToolsEvent& event) {
+        seen.push_back("first " + std::string(event.SessionId) + " " + event.Params.value("payload", ""));
+    });
+    client_->OnEvent("Runtime.bindingCalled", [&](const DevToolsEvent& event) {
+        seen.push_back("second " + event.Params.value("payload", ""));
+    });
+    client_->OnEvent("Page.loadEventFired", [&](const DevToolsEvent& event) {
+        seen.push_back("load " + std::string(event.SessionId));
+        done.set_value();
+    });
+    StartIo();
+    browser_.Write({{"method", "Runtime.bindingCalled"}, {"params", {{"payload", "{}"}}}, {"sessionId", "S1"}});
+    browser_.Write({{"method", "Network.dataReceived"}, {"params", json::object()}});
+    browser_.Write("not an object");
+    browser_.Write({{"method", "Page.loadEventFired"}, {"params", json::object()}});
+    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(seen, (std::vector<std::string>{"first S1 {}", "second {}", "load "}));
+}
+
+TEST_F(DevToolsClientTest, AClosedPipeFailsWhatIsPendingAndWhatFollows) {
+    std::promise<std::string> closed;
+    client_->OnClosed([&](const std::string& reason) { closed.set_value(reason); });
+    StartIo();
+    auto pending = client_->SendCommand("Page.navigate", {{"url", "about:blank"}});
+    browser_.Read(1);
+    browser_.CloseEvents();
+    auto reason = closed.get_future();
+    ASSERT_EQ(reason.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_NE(reason.get().find("closed"), std::string::npos);
+    EXPECT_THROW(pending.Get(), BrowserDisconnectedError);
+    EXPECT_THROW(client_->SendCommand("Page.reload").Get(), BrowserDisconnectedError);
+}
+
+TEST_F(DevToolsClientTest, EachSendersCommandsGoOutInItsOrder) {
+    StartIo();
+    constexpr int perThread = 300;
+    auto send = [&](const std::string& who) {
+        for (int i = 0; i < perThread; ++i)
+            client_->Post("Runtime.evaluate", {{"expression", who + std::to_string(i)}});
+    };
+    std::thread a(send, "a");
+    std::thread b(send, "b");
+    a.join();
+    b.join();
+    int nextA = 0;
+    int nextB = 0;
+    for (const auto& message : browser_.Read(2 * perThread)) {
+        std::string expression = message["params"]["expression"];
+        int& next = expression[0] == 'a' ? nextA : nextB;
+        EXPECT_EQ(expression.substr(1), std::to_string(next));
+        ++next;
+    }
+    EXPECT_EQ(nextA, perThread);
+    EXPECT_EQ(nextB, perThread);
+}
+
+TEST_F(DevToolsClientTest, InvalidUtf8IsReplacedNotRefused) {
+    StartIo();
+    client_->Post("Runtime.evaluate", {{"expression", std::string("say(\"\xff\")")}});
+    auto sent = browser_.Read(1);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]["params"]["expression"], "say(\"\xEF\xBF\xBD\")");
+}
+
+}  // namespace
