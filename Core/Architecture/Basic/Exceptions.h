@@ -37,6 +37,12 @@ public:
     using std::overflow_error::overflow_error;
 };
 
+// An index or position outside the bounds of a sequence.
+class IndexOutOfRangeException : public std::out_of_range {
+public:
+    using std::out_of_range::out_of_range;
+};
+
 // Text that does not have the expected form.
 class FormatException : public std::runtime_error {
 public:

@@ -1,0 +1,78 @@
+#include "Core/Architecture/Basic/Utf8.h"
+
+namespace Dravin::Architecture::Basic {
+
+namespace {
+
+constexpr std::string_view replacement = "\xEF\xBF\xBD";
+
+// Length of the well-formed sequence a lead byte opens, and the range its second byte
+// must lie in (the later bytes are always 80..BF); 0 for a byte that cannot lead.
+struct Lead {
+    std::size_t length;
+    std::uint8_t secondLow;
+    std::uint8_t secondHigh;
+};
+
+Lead leadOf(std::uint8_t byte) {
+    if (byte < 0x80) return {1, 0, 0};
+    if (byte >= 0xC2 && byte <= 0xDF) return {2, 0x80, 0xBF};
+    if (byte == 0xE0) return {3, 0xA0, 0xBF};
+    if (byte == 0xED) return {3, 0x80, 0x9F};
+    if (byte >= 0xE1 && byte <= 0xEF) return {3, 0x80, 0xBF};
+    if (byte == 0xF0) return {4, 0x90, 0xBF};
+    if (byte >= 0xF1 && byte <= 0xF3) return {4, 0x80, 0xBF};
+    if (byte == 0xF4) return {4, 0x80, 0x8F};
+    return {0, 0, 0};
+}
+
+void appendWellFormed(std::span<const std::uint8_t> bytes, std::string& out) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const Lead lead = leadOf(bytes[i]);
+        if (lead.length == 0) {
+            out += replacement;
+            ++i;
+            continue;
+        }
+        // Take continuation bytes as long as they still fit a well-formed sequence; a
+        // break ends the maximal subpart, which becomes one replacement character.
+        std::size_t taken = 1;
+        while (taken < lead.length && i + taken < bytes.size()) {
+            const std::uint8_t next = bytes[i + taken];
+            const bool fits =
+                taken == 1 ? next >= lead.secondLow && next <= lead.secondHigh : next >= 0x80 && next <= 0xBF;
+            if (!fits) break;
+            ++taken;
+        }
+        if (taken == lead.length) {
+            out.append(reinterpret_cast<const char*>(bytes.data() + i), taken);
+        } else {
+            out += replacement;
+        }
+        i += taken;
+    }
+}
+
+}  // namespace
+
+std::string Utf8::Decode(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    appendWellFormed(bytes, text);
+    return text;
+}
+
+std::vector<std::uint8_t> Utf8::Encode(std::string_view text) {
+    const std::string wellFormed = Decode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return {wellFormed.begin(), wellFormed.end()};
+}
+
+std::size_t Utf8::BoundaryAtOrBefore(std::span<const std::uint8_t> bytes, std::size_t limit) {
+    if (limit >= bytes.size()) return bytes.size();
+    std::size_t cut = limit;
+    while (cut > 0 && (bytes[cut] & 0xC0) == 0x80) --cut;
+    return cut;
+}
+
+}  // namespace Dravin::Architecture::Basic

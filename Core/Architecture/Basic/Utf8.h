@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Dravin::Architecture::Basic {
+
+// UTF-8 as the profile images store text. Bytes from a controller may hold anything, so
+// decoding never fails: each maximal ill-formed subsequence becomes one U+FFFD.
+class Utf8 {
+public:
+    // The bytes as well-formed UTF-8 text; NUL bytes stay NUL characters.
+    static std::string Decode(std::span<const std::uint8_t> bytes);
+
+    // The text's bytes, with any ill-formed part replaced by U+FFFD, so what is stored is
+    // always well-formed.
+    static std::vector<std::uint8_t> Encode(std::string_view text);
+
+    // The largest length not above `limit` that ends on a character boundary of the
+    // well-formed UTF-8 `bytes`, so cutting there never splits a character.
+    static std::size_t BoundaryAtOrBefore(std::span<const std::uint8_t> bytes, std::size_t limit);
+};
+
+}  // namespace Dravin::Architecture::Basic

@@ -1,0 +1,47 @@
+#include "Core/Architecture/Basic/Utf8.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Dravin::Architecture::Basic::Utf8;
+using Bytes = std::vector<std::uint8_t>;
+
+namespace {
+
+const std::string fffd = "\xEF\xBF\xBD";
+
+std::string decode(const Bytes& bytes) { return Utf8::Decode(bytes); }
+
+}  // namespace
+
+TEST(Utf8, EachMaximalIllFormedSubpartBecomesOneReplacement) {
+    const std::vector<std::pair<Bytes, std::string>> cases{
+        {{0x61, 0xF1, 0x80, 0x80, 0xE1, 0x80, 0xC2, 0x62, 0x80, 0x63, 0x80, 0xBF, 0x64},
+         "a" + fffd + fffd + fffd + "b" + fffd + "c" + fffd + fffd + "d"},
+        {{0xED, 0xA0, 0x80}, fffd + fffd + fffd},  // an encoded surrogate
+        {{0xC0, 0xAF}, fffd + fffd},               // an overlong form
+        {{0xE0, 0x80, 0x41}, fffd + fffd + "A"},
+        {{0xF4, 0x90, 0x80, 0x80}, fffd + fffd + fffd + fffd},  // beyond U+10FFFF
+        {{0xFF, 0xFE}, fffd + fffd},
+        {{0x41, 0xE2, 0x82}, "A" + fffd},  // cut off at the end
+        {{0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x8E, 0xAE}, "\xE2\x82\xAC\xF0\x9F\x8E\xAE"},
+        {{0x00, 0x41, 0x00}, std::string("\0A\0", 3)},
+        {{}, ""},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(decode(bytes), text) << testing::PrintToString(bytes);
+}
+
+TEST(Utf8, EncodingStoresOnlyWellFormedText) {
+    EXPECT_EQ(Utf8::Encode("A\xC3\x9C"), (Bytes{0x41, 0xC3, 0x9C}));
+    EXPECT_EQ(Utf8::Encode("A\xC3"), (Bytes{0x41, 0xEF, 0xBF, 0xBD}));
+}
+
+TEST(Utf8, BoundariesNeverSplitACharacter) {
+    const Bytes text{0x61, 0xC3, 0xA9, 0xF0, 0x9F, 0x8E, 0xAE};  // "aé🎮"
+    const std::vector<std::pair<std::size_t, std::size_t>> cases{
+        {0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {6, 3}, {7, 7}, {50, 7}};
+    for (const auto& [limit, cut] : cases) EXPECT_EQ(Utf8::BoundaryAtOrBefore(text, limit), cut) << limit;
+}

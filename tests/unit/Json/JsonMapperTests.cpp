@@ -1,0 +1,172 @@
+#include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Architecture/Basic/JsonColors.h"
+#include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Architecture/Event/Object.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using namespace Dravin::Architecture::Basic;
+using Dravin::Architecture::Event::Object;
+using nlohmann::ordered_json;
+
+namespace {
+
+enum class Shade : std::int32_t { Dark = 0, Light = 1 };
+
+struct Point {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    static constexpr auto JsonFields() { return std::tuple{JsonField("x", &Point::x), JsonField("y", &Point::y)}; }
+};
+
+struct Base {
+    std::optional<std::string> Name;
+};
+
+// Every kind of member, some with constructor defaults that are not zero.
+struct Sample : Base {
+    std::int32_t Count = 7;
+    std::uint8_t Level = 0;
+    bool On = false;
+    double Ratio = 0;
+    Shade Tone = Shade::Light;
+    std::vector<std::string> Keys{"A"};
+    std::optional<std::vector<Point>> Points;
+    std::shared_ptr<Point> Origin;
+    nlohmann::ordered_map<std::string, Point> Named;
+    Object Any;
+    std::optional<HSL> Color;
+
+    static constexpr auto JsonFields() {
+        return std::tuple{JsonField("Name", &Sample::Name),
+                          JsonField("Count", &Sample::Count),
+                          JsonField("level", &Sample::Level),
+                          JsonField("On", &Sample::On),
+                          JsonField("Ratio", &Sample::Ratio),
+                          JsonField("Tone", &Sample::Tone),
+                          JsonField("Keys", &Sample::Keys),
+                          JsonField("Points", &Sample::Points),
+                          JsonField("Origin", &Sample::Origin),
+                          JsonField("Named", &Sample::Named),
+                          JsonField("Any", &Sample::Any),
+                          JsonField("Color", &Sample::Color)};
+    }
+};
+
+std::string formatError(const std::string& text) {
+    try {
+        JsonMapper::Parse<Sample>(text);
+    } catch (const FormatException& error) {
+        return error.what();
+    }
+    return "no error";
+}
+
+}  // namespace
+
+TEST(JsonMapper, WritesEveryMemberInDeclaredOrder) {
+    Sample sample;
+    sample.Named["b"] = Point{1, 2};
+    sample.Named["a"] = Point{3, 4};
+    sample.Any = Point{5, 6};
+    EXPECT_EQ(JsonMapper::ToJson(sample).dump(),
+              R"({"Name":null,"Count":7,"level":0,"On":false,"Ratio":0.0,"Tone":1,"Keys":["A"],"Points":null,)"
+              R"("Origin":null,"Named":{"b":{"x":1,"y":2},"a":{"x":3,"y":4}},"Any":{"x":5,"y":6},"Color":null})");
+}
+
+TEST(JsonMapper, ReadsKeysRegardlessOfCaseAndKeepsDefaultsForMissingOnes) {
+    const Sample sample =
+        JsonMapper::Parse<Sample>(R"({"NAME":"pad","LEVEL":200,"unknown":[1,2],"on":true,"tone":0,"origin":{"X":9},)"
+                                  R"("named":{"z":{"y":1},"y":{"x":2}},"color":{"h":120.5,"s":50,"l":25}})");
+    EXPECT_EQ(sample.Name, "pad");
+    EXPECT_EQ(sample.Level, 200);
+    EXPECT_TRUE(sample.On);
+    EXPECT_EQ(sample.Tone, Shade::Dark);
+    EXPECT_EQ(sample.Count, 7) << "a missing key keeps the constructor's value";
+    EXPECT_EQ(sample.Keys, std::vector<std::string>{"A"});
+    ASSERT_TRUE(sample.Origin);
+    EXPECT_EQ(sample.Origin->x, 9);
+    ASSERT_EQ(sample.Named.size(), 2u);
+    EXPECT_EQ(sample.Named.begin()->first, "z") << "document order is kept";
+    EXPECT_EQ(sample.Named.at("y").x, 2);
+    EXPECT_TRUE(sample.Any.IsNull());
+    EXPECT_EQ(sample.Color, (HSL{120.5, 50, 25}));
+}
+
+TEST(JsonMapper, AMemberNamedTwiceTakesTheLaterValue) {
+    EXPECT_EQ(JsonMapper::Parse<Sample>(R"({"count":1,"Count":2,"COUNT":3})").Count, 3);
+}
+
+TEST(JsonMapper, NullEmptiesOnlyWhatCanBeAbsent) {
+    Sample sample;
+    sample.Name = "x";
+    sample.Origin = std::make_shared<Point>();
+    sample.Points.emplace();
+    sample.Any = 5;
+    JsonMapper::Populate(ordered_json::parse(R"({"Name":null,"Origin":null,"Points":null,"Any":null})"), sample);
+    EXPECT_FALSE(sample.Name);
+    EXPECT_FALSE(sample.Origin);
+    EXPECT_FALSE(sample.Points);
+    EXPECT_TRUE(sample.Any.IsNull());
+}
+
+TEST(JsonMapper, WholeNumbersAreTakenInAnyNumberForm) {
+    EXPECT_EQ(JsonMapper::Parse<Sample>(R"({"Count":3.0})").Count, 3);
+    EXPECT_EQ(JsonMapper::Parse<Sample>(R"({"Count":-2147483648})").Count, INT32_MIN);
+    EXPECT_EQ(JsonMapper::Parse<Sample>(R"({"Ratio":2})").Ratio, 2.0);
+}
+
+TEST(JsonMapper, AValueOfTheWrongKindIsAnErrorNamingItsKey) {
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {R"({"Count":"5"})", "JSON key 'Count' must hold a 32-bit integer, not a string"},
+        {R"({"Count":2.5})", "JSON key 'Count' must hold a 32-bit integer, not the number 2.5"},
+        {R"({"Count":3000000000})", "JSON key 'Count' must hold a 32-bit integer, not the number 3000000000"},
+        {R"({"Count":null})", "JSON key 'Count' must hold a 32-bit integer, not null"},
+        {R"({"level":256})", "JSON key 'level' must hold an integer from 0 to 255, not the number 256"},
+        {R"({"level":-1})", "JSON key 'level' must hold an integer from 0 to 255, not the number -1"},
+        {R"({"On":1})", "JSON key 'On' must hold true or false, not the number 1"},
+        {R"({"Tone":"Dark"})", "JSON key 'Tone' must hold a 32-bit integer, not a string"},
+        {R"({"Keys":{}})", "JSON key 'Keys' must hold an array, not an object"},
+        {R"({"Keys":["a",null]})", "JSON key 'Keys[1]' must hold a string, not null"},
+        {R"({"Points":[{"x":1},{"y":true}]})", "JSON key 'Points[1].y' must hold a 32-bit integer, not a boolean"},
+        {R"({"Named":{"k":[]}})", "JSON key 'Named.k' must hold an object, not an array"},
+        {R"({"Ratio":"1"})", "JSON key 'Ratio' must hold a number, not a string"},
+        {R"({"Color":{"H":"red"}})", "JSON key 'Color.H' must hold a number, not a string"},
+        {R"([1])", "the JSON document must hold an object, not an array"},
+    };
+    for (const auto& [json, message] : cases) EXPECT_EQ(formatError(json), message) << json;
+    for (const char* notJson : {"{\"Name\": ", "{\"Count\": 4e400}", ""}) {
+        EXPECT_EQ(formatError(notJson).rfind("the text is not valid JSON", 0), 0u) << notJson;
+    }
+}
+
+TEST(JsonMapper, UntypedJsonNestedTooDeeplyIsRefused) {
+    auto nested = [](std::size_t depth) { return R"({"Any":)" + std::string(depth, '[') + std::string(depth, ']') + "}"; };
+    EXPECT_EQ(JsonMapper::Parse<Sample>(nested(64)).Any.As<ordered_json>()->size(), 1u);
+    EXPECT_EQ(formatError(nested(65)),
+              "JSON key 'Any' must hold JSON nested at most 64 levels deep, not deeper nesting");
+    EXPECT_EQ(formatError(nested(100000)).rfind("JSON key 'Any'", 0), 0u);
+}
+
+TEST(JsonMapper, AnyObjectComesBackAsUntypedJson) {
+    Sample sample;
+    sample.Any = Point{1, 2};
+    const Sample back = JsonMapper::FromJson<Sample>(JsonMapper::ToJson(sample));
+    const ordered_json* any = back.Any.As<ordered_json>();
+    ASSERT_NE(any, nullptr);
+    EXPECT_EQ(JsonMapper::FromJson<Point>(*any).y, 2);
+}
+
+TEST(JsonMapper, RecordsAlsoConvertThroughTheLibrary) {
+    const ordered_json json = Point{3, 4};
+    EXPECT_EQ(json.dump(), R"({"x":3,"y":4})");
+    EXPECT_EQ(nlohmann::json::parse(R"({"X":5})").get<Point>().x, 5);
+    EXPECT_EQ(Object(Point{7, 8}).ToJson().dump(), R"({"x":7,"y":8})");
+}
