@@ -39,8 +39,10 @@ void ThreadScheduler::run() {
             continue;
         }
         auto next = jobs_.begin();
-        if (next->first.first > std::chrono::steady_clock::now()) {
-            changed_.wait_until(lock, next->first.first);
+        // A copy: stop() may clear the table while this thread waits.
+        const auto due = next->first.first;
+        if (due > std::chrono::steady_clock::now()) {
+            changed_.wait_until(lock, due);
             continue;
         }
         auto job = std::move(next->second);
