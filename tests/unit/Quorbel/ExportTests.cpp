@@ -80,7 +80,9 @@ TEST(Exports, TheSharedLibraryExportsExactlyTheFifteenFunctions) {
 }
 
 TEST(Exports, TheSharedLibraryTakesAndRefusesFramesThroughItsInterface) {
-    std::unique_ptr<void, int (*)(void*)> library(dlopen(QUORBEL_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL), dlclose);
+    // Kept mapped, as the application keeps it: its process-wide state is never freed.
+    std::unique_ptr<void, int (*)(void*)> library(dlopen(QUORBEL_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE),
+                                                  dlclose);
     ASSERT_TRUE(library) << dlerror();
     for (const std::string& name : Exports) {
         EXPECT_NE(dlsym(library.get(), name.c_str()), nullptr) << name;
