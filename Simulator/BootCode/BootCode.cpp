@@ -61,6 +61,17 @@ int BootCode::receiveFrame(std::span<const std::uint8_t> frame) {
         if (!online_) {
             return OfflineWriteResult;
         }
+        if (frame.size() == LinkEndpoint::FrameSize && frame[0] == LinkEndpoint::DataKind) {
+            std::uint8_t sequence = frame[2];
+            if (sequence == 1) {
+                writingCommand_ = classify(frame.subspan(LinkEndpoint::HeaderSize, LinkEndpoint::PayloadCapacity));
+            }
+            for (const FaultRule& rule : faults_.strike(FaultPoint::HostWrite, writingCommand_, sequence)) {
+                if (rule.action == FaultAction::Drop) {
+                    return OfflineWriteResult;
+                }
+            }
+        }
     }
     if (frame.size() != LinkEndpoint::FrameSize) {
         return 0;

@@ -64,7 +64,8 @@ public:
 
     BootCode(BootCodeConfig config, Scheduler& scheduler, HostSink toHost);
 
-    // A 56-byte link frame from the host: 0, or OfflineWriteResult while the controller is away.
+    // A 56-byte link frame from the host: 0, or OfflineWriteResult while the controller is away
+    // or when a HostWrite fault refuses it.
     int receiveFrame(std::span<const std::uint8_t> frame);
     // A whole GIP message from the host; only firmware-link messages (0xF0, then three bytes,
     // then the frame) reach the link, all others are ignored.
@@ -109,6 +110,8 @@ private:
     bool online_ = true;
     // Counts restarts: what the controller had queued before one is never delivered.
     std::uint64_t epoch_ = 0;
+    // The command of the block the host is writing, as its first frame named it.
+    std::uint8_t writingCommand_ = 0;
 };
 
 }  // namespace Dravin::Simulator::BootCode

@@ -10,6 +10,7 @@ namespace Dravin::Simulator::BootCode {
 
 // Where a fault strikes.
 enum class FaultPoint {
+    HostWrite,   // the host's write of a frame: Drop makes the write fail, as a transport would
     HostFrame,   // a frame from the host, as it arrives
     Ack,         // an acknowledgement the controller sends
     Command,     // a decoded command block, before the controller acts on it

@@ -5,13 +5,11 @@
 namespace Dravin::Simulator::BootCode {
 
 namespace {
-constexpr std::uint8_t DataKind = 0x4A;
 constexpr std::uint8_t AckKind = 0x4C;
 constexpr std::uint8_t FramesPerBlock = 10;
-constexpr std::size_t PayloadCapacity = 52;
-constexpr std::size_t HeaderSize = 4;
 
 std::size_t payloadLengthOf(std::uint8_t sequence) {
+    constexpr std::size_t PayloadCapacity = LinkEndpoint::PayloadCapacity;
     return sequence < FramesPerBlock ? PayloadCapacity : BootBlock::Size - (FramesPerBlock - 1) * PayloadCapacity;
 }
 }  // namespace

@@ -27,6 +27,9 @@ struct LinkStats {
 class LinkEndpoint {
 public:
     static constexpr std::size_t FrameSize = 56;
+    static constexpr std::uint8_t DataKind = 0x4A;
+    static constexpr std::size_t HeaderSize = 4;
+    static constexpr std::size_t PayloadCapacity = 52;
     using Frame = std::array<std::uint8_t, FrameSize>;
 
     struct Emission {

@@ -1,5 +1,6 @@
 #include "Protocol/CommandBlocks.h"
 
+#include "Basic/ErasedText.h"
 #include "Checksums/Crc.h"
 #include "Checksums/Keystream.h"
 #include "quorbel.h"
@@ -24,12 +25,7 @@ void copyText(std::span<const std::uint8_t> field, std::span<char> out) {
     std::fill(out.begin(), out.end(), '\0');
     std::size_t copied = std::min(field.size(), out.size());
     std::copy_n(field.begin(), copied, out.begin());
-    for (std::size_t i = copied; i > 1; --i) {
-        if (static_cast<std::uint8_t>(out[i - 1]) != 0xFF) {
-            break;
-        }
-        out[i - 1] = '\0';
-    }
+    Basic::clearErasedTail(out.first(copied));
 }
 
 }  // namespace

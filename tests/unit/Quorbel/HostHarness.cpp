@@ -26,8 +26,10 @@ void HostHarness::setDevice(Device device) {
     device_ = std::move(device);
 }
 
+void HostHarness::registerCallbacks() { ASSERT_EQ(QB_registerGipOperations(&openLink, &closeLink, &writeLink), 0); }
+
 void HostHarness::open() {
-    ASSERT_EQ(QB_registerGipOperations(&openLink, &closeLink, &writeLink), 0);
+    registerCallbacks();
     ASSERT_EQ(core().link().openGipLink("F", record_), 0);
 }
 

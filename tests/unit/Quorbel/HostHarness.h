@@ -31,6 +31,8 @@ public:
     HostHarness& operator=(const HostHarness&) = delete;
 
     void setDevice(Device device);
+    // Registers the callbacks through the exported function, as a host does before an upgrade.
+    void registerCallbacks();
     // Registers the callbacks and opens the link as "F"; the record is then ready for use.
     void open();
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "PackageSpec.h"
+
+#include <cstdint>
+#include <string_view>
+
+namespace Dravin::Tools::PackageBuilder {
+
+// Key material and firmware keys of the packages the tool makes. Material is derived from a
+// text (by convention the package's PID), so that a simulated controller can be told which
+// key its packages carry.
+namespace KeyMaterialSource {
+
+KeyMaterial fromText(std::string_view text);
+// The firmware key a package of this identity carries: derived from its material, or 0.
+std::uint16_t firmwareKeyOf(const PackageIdentity& identity);
+
+}  // namespace KeyMaterialSource
+
+}  // namespace Dravin::Tools::PackageBuilder
