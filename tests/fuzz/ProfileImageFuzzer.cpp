@@ -1,37 +1,77 @@
-// Arbitrary controller bytes into the basic profile image and the profile packet: only
-// the refusals they document may come out, never a crash or an over-read.
+// Arbitrary controller bytes into the profile images, the profile packet and the byte
+// cache: only the refusals they document may come out, never a crash or an over-read.
 
 #include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
+#include "Core/Profile/Templates/Spruce/Commander.h"
+#include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
+#include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
+#include "Core/Services/ProfileCacheService.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 using namespace Dravin::Profile::Templates::Spruce;
 using Dravin::Architecture::Basic::ArgumentException;
 using Dravin::Architecture::Basic::IndexOutOfRangeException;
+using Dravin::Architecture::Basic::JsonMapper;
 
 namespace {
 
 void image(const std::vector<std::uint8_t>& bytes) {
+    std::shared_ptr<BasicProfileInfo> parsed;
     try {
-        BasicProfileInfo parsed(bytes);
-        // A parsed image always writes back whole, and what it writes parses again.
-        const auto written = parsed.Serialize();
-        if (written.size() != static_cast<std::size_t>(BasicProfileInfo::GetPacketLength())) std::abort();
-        BasicProfileInfo again(written);
+        parsed = std::make_shared<BasicProfileInfo>(bytes);
     } catch (const IndexOutOfRangeException&) {
         if (bytes.size() >= static_cast<std::size_t>(BasicProfileInfo::GetPacketLength())) std::abort();
+        return;
     }
+    // A parsed image always writes back whole, and what it writes parses again.
+    const auto written = parsed->Serialize();
+    if (written.size() != static_cast<std::size_t>(BasicProfileInfo::GetPacketLength())) std::abort();
+    BasicProfileInfo again(written);
+
+    // Whatever a controller holds goes to the page and comes back as a writable image of
+    // the slot's length: the parsers never make values the image cannot hold.
+    parsed->ProfileIndex = bytes[0];
+    Parsers::BasicProfileParser parser;
+    const auto model = parser.ToProfileModel(*parsed);
+    const auto page = JsonMapper::FromJson<Dravin::Profile::Models::ProfileModel>(model->ToJson());
+    parser.OrginalProfile = parsed;
+    const auto back = std::dynamic_pointer_cast<BasicProfileInfo>(parser.ToDeviceProfile(page));
+    if (!back || back->Serialize().size() != written.size()) std::abort();
+}
+
+void light(const std::vector<std::uint8_t>& bytes) {
+    std::shared_ptr<RgbProfileInfo> parsed;
+    try {
+        parsed = std::make_shared<RgbProfileInfo>(bytes, true);
+    } catch (const IndexOutOfRangeException&) {
+        if (bytes.size() >= static_cast<std::size_t>(RgbProfileInfo::GetPacketLength())) std::abort();
+        return;
+    }
+    const auto written = parsed->Serialize();
+    if (written.size() != static_cast<std::size_t>(RgbProfileInfo::GetPacketLength())) std::abort();
+    // Through the page's JSON the image keeps its shape and its bytes.
+    if (RgbProfileInfo::FromPageJson(parsed->ToJson())->Serialize() != written) std::abort();
 }
 
 void packet(const std::vector<std::uint8_t>& bytes) {
     try {
         const ProfilePacketInfo received(bytes);
         if (bytes.size() != ProfilePacketInfo::RECEIVED_PACKET_LENGTH || received.ExtraData.size() > 55) std::abort();
+        // A chunk is placed or refused (and logged), never thrown; the image stays within
+        // the offsets a packet can name.
+        Dravin::Services::ProfileCacheService cache;
+        const auto profile = static_cast<ProfileNumber>(received.ProfileIndex);
+        cache.PutDataToProfile(profile, received, 0);
+        if (cache.Get(profile).size() > 65535u + 65535u) std::abort();
+        (void)Commander().IsProfileReadComplete(received);
     } catch (const ArgumentException&) {
         if (bytes.size() == ProfilePacketInfo::RECEIVED_PACKET_LENGTH) std::abort();
     }
@@ -42,6 +82,7 @@ void packet(const std::vector<std::uint8_t>& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::vector<std::uint8_t> bytes(data, data + size);
     image(bytes);
+    light(bytes);
     packet(bytes);
     // Reached from any input, however short: the packet's own length.
     if (size >= 1) {

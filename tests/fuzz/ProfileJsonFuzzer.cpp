@@ -1,5 +1,6 @@
-// Arbitrary text from the page into the profile models: only FormatException may come
-// out, and whatever was read writes back as JSON.
+// Arbitrary text from the page into the profile models and on to the controller images:
+// only the documented refusals may come out, whatever was read writes back as JSON, and
+// every image that is written has its slot's length.
 
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
@@ -7,14 +8,23 @@
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Models/SampleKeyProfile.h"
 #include "Core/Profile/Models/TriggerProfile.h"
+#include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
+#include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
+#include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
 #include <string_view>
+#include <vector>
 
 using namespace Dravin::Profile::Models;
-using Dravin::Architecture::Basic::FormatException;
-using Dravin::Architecture::Basic::JsonMapper;
+namespace Spruce = Dravin::Profile::Templates::Spruce;
+namespace Basic = Dravin::Architecture::Basic;
+using Basic::FormatException;
+using Basic::JsonMapper;
 
 namespace {
 
@@ -23,6 +33,46 @@ void readAndWrite(const nlohmann::ordered_json& json) {
     try {
         (void)JsonMapper::ToJson(JsonMapper::FromJson<T>(json)).dump();
     } catch (const FormatException&) {
+    }
+}
+
+// Any slot's image, for the blocks the page does not carry.
+std::shared_ptr<Spruce::BasicProfileInfo> original() {
+    std::vector<std::uint8_t> bytes(Spruce::BasicProfileInfo::GetPacketLength());
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13);
+    return std::make_shared<Spruce::BasicProfileInfo>(bytes);
+}
+
+void basicImage(const ProfileModel& model) {
+    Spruce::Parsers::BasicProfileParser parser;
+    parser.OrginalProfile = original();
+    try {
+        const auto image = std::dynamic_pointer_cast<Spruce::BasicProfileInfo>(parser.ToDeviceProfile(model));
+        if (image->Serialize().size() != static_cast<std::size_t>(Spruce::BasicProfileInfo::GetPacketLength())) {
+            std::abort();
+        }
+    } catch (const FormatException&) {
+    } catch (const Basic::KeyNotFoundException&) {
+    } catch (const Basic::InvalidOperationException&) {
+    } catch (const Basic::IndexOutOfRangeException&) {
+    } catch (const Basic::OverflowException&) {
+    }
+}
+
+void lightImage(const nlohmann::ordered_json& json) {
+    std::shared_ptr<Spruce::RgbProfileInfo> image;
+    try {
+        image = Spruce::RgbProfileInfo::FromPageJson(json);
+    } catch (const FormatException&) {
+        return;
+    }
+    try {
+        if (image->Serialize().size() != static_cast<std::size_t>(Spruce::RgbProfileInfo::GetPacketLength())) {
+            std::abort();
+        }
+    } catch (const FormatException&) {  // a profile colour that is not hexadecimal
+    } catch (const std::runtime_error& e) {
+        if (std::string_view(e.what()) != "Color not valid") std::abort();
     }
 }
 
@@ -36,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     readAndWrite<LightProfileModel>(json);
+    lightImage(json);
     try {
         const ProfileModel model = JsonMapper::FromJson<ProfileModel>(json);
         (void)model.ToJson().dump();
@@ -45,6 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 readAndWrite<TriggerProfile>(*untyped);
             }
         }
+        basicImage(model);
     } catch (const FormatException&) {
     }
     return 0;

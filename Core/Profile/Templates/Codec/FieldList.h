@@ -13,7 +13,8 @@ namespace Dravin::Profile::Templates::Codec {
 //     void Read(ReversibleBaseModel& reader, Owner& target) const;
 //     void Write(Owner& target, ReversibleBaseModel::Bytes& out) const;
 // (Flag, Strict, LowByte, Byte, ClampedByte, BigEndian16, ClampedBigEndian16, WrittenAs,
-// Reserve, RawBytes, ProfileName, Module, NamedModule, ModuleList, NamedModuleList);
+// Reversed, HexColor, Reserve, RawBytes, ProfileName, Module, NamedModule, ModuleList,
+// NamedModuleList);
 // write a new kind when an image needs one.
 template <typename... Field>
 class FieldList {

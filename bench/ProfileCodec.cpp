@@ -1,0 +1,83 @@
+#include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Profile/Models/ProfileModel.h"
+#include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
+#include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
+#include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Dravin::Profile::Templates::Spruce;
+using Dravin::Architecture::Basic::JsonMapper;
+using Dravin::Profile::Models::ProfileModel;
+
+namespace {
+
+// An image with a different value in most bytes, as a controller's would be.
+std::vector<std::uint8_t> pattern(std::size_t length) {
+    std::vector<std::uint8_t> bytes(length);
+    for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>((i * 37 + 11) % 256);
+    return bytes;
+}
+
+benchmark::Counter perSecond(const benchmark::State& state) {
+    return benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BasicImageParseAndSerialize(benchmark::State& state) {
+    const auto bytes = pattern(480);
+    for (auto _ : state) {
+        BasicProfileInfo image(bytes);
+        benchmark::DoNotOptimize(image.Serialize());
+    }
+    state.counters["images/s"] = perSecond(state);
+}
+BENCHMARK(BasicImageParseAndSerialize);
+
+// What a read answer costs: 480 bytes to the page's JSON text.
+void BasicImageToPageJson(benchmark::State& state) {
+    const auto bytes = pattern(480);
+    Parsers::BasicProfileParser parser;
+    for (auto _ : state) {
+        BasicProfileInfo image(bytes);
+        image.ProfileIndex = 1;
+        benchmark::DoNotOptimize(parser.ToProfileModel(image)->ToJson().dump());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(BasicImageToPageJson);
+
+// What a save costs: the page's JSON text to 480 bytes.
+void PageJsonToBasicImage(benchmark::State& state) {
+    Parsers::BasicProfileParser parser;
+    parser.OrginalProfile = std::make_shared<BasicProfileInfo>(pattern(480));
+    parser.OrginalProfile->ProfileIndex = 1;
+    const std::string text = parser.ToProfileModel(*parser.OrginalProfile)->ToJson().dump();
+    for (auto _ : state) {
+        const auto model = JsonMapper::Parse<ProfileModel>(text);
+        const auto image = std::static_pointer_cast<BasicProfileInfo>(parser.ToDeviceProfile(model));
+        benchmark::DoNotOptimize(image->Serialize());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(PageJsonToBasicImage);
+
+// The light image travels as itself: 511 bytes to JSON text and back to bytes.
+void LightImageJsonRoundTrip(benchmark::State& state) {
+    auto bytes = pattern(511);
+    for (std::size_t a = 0; a < 4; ++a) bytes[3 + 124 * a] = 10;
+    for (auto _ : state) {
+        const RgbProfileInfo image(bytes, true);
+        const std::string text = image.ToJson().dump();
+        benchmark::DoNotOptimize(RgbProfileInfo::FromPageJson(JsonMapper::ParseText(text))->Serialize());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(LightImageJsonRoundTrip);
+
+}  // namespace
