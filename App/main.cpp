@@ -1,5 +1,6 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
+#include "Core/Models/SystemConfiguration.h"
 
 #include <CLI/CLI.hpp>
 
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     LogHelper::ConfigureLogger();
+    // Read once, before anything changes the environment it may take overrides from.
+    Dravin::Models::SystemConfiguration::Current();
     Log::Information("Dravin {Version} started", DRAVIN_VERSION);
     Log::CloseAndFlush();
     return 0;

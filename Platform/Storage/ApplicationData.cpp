@@ -58,4 +58,11 @@ std::filesystem::path ApplicationData::LocalFolder() const {
     return dataHome() / packageFolder / "LocalState";
 }
 
+std::shared_ptr<ApplicationDataContainer> ApplicationData::LocalSettings() const {
+    // Never destroyed: settings may still be read while the process exits.
+    static const auto* settings = new std::shared_ptr<ApplicationDataContainer>(
+        std::make_shared<ApplicationDataContainer>(LocalFolder() / "LocalSettings.json"));
+    return *settings;
+}
+
 }  // namespace Dravin::Platform::Storage

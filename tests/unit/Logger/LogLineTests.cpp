@@ -1,7 +1,7 @@
 #include "Core/Architecture/Logger/LogHelper.h"
 #include "Core/Architecture/Logger/RollingFileSink.h"
-#include "MemorySink.h"
-#include "TempFolder.h"
+#include "fixtures/MemorySink.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "Core/Architecture/Logger/RollingFileSink.h"
-#include "TempFolder.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 

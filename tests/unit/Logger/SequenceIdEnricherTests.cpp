@@ -1,5 +1,5 @@
 #include "Core/Architecture/Logger/Log.h"
-#include "MemorySink.h"
+#include "fixtures/MemorySink.h"
 
 #include <gtest/gtest.h>
 

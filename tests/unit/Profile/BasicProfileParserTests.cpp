@@ -23,7 +23,7 @@ using Dravin::Architecture::Basic::InvalidOperationException;
 using Dravin::Architecture::Basic::JsonMapper;
 using Dravin::Architecture::Basic::KeyNotFoundException;
 using Dravin::Architecture::Event::Object;
-using Dravin::Tests::ProfileFixtures::cleanBasicImage;
+using Dravin::Testing::ProfileFixtures::cleanBasicImage;
 using nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -241,7 +241,7 @@ TEST(BasicProfileParser, RefusesOtherKindsAndAMissingOriginal) {
             EXPECT_EQ(e.ParamName(), className);
         }
     };
-    const RgbProfileInfo light(Dravin::Tests::ProfileFixtures::cleanLightImage(), true);
+    const RgbProfileInfo light(Dravin::Testing::ProfileFixtures::cleanLightImage(), true);
     expectWrongType([&] { parser.ToProfileModel(light); }, "Dravin::Profile::Templates::Spruce::RgbProfileInfo");
     parser.OrginalProfile = original();
     expectWrongType([&] { parser.ToDeviceProfile(Page::LightProfileModel{}); },

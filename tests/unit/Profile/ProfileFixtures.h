@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace Dravin::Tests::ProfileFixtures {
+namespace Dravin::Testing::ProfileFixtures {
 
 using Bytes = std::vector<std::uint8_t>;
 namespace Spruce = Profile::Templates::Spruce;
@@ -195,4 +195,4 @@ inline Bytes cleanLightImage() {
     return bytes;
 }
 
-}  // namespace Dravin::Tests::ProfileFixtures
+}  // namespace Dravin::Testing::ProfileFixtures

@@ -13,8 +13,8 @@ using namespace Dravin::Profile::Templates::Spruce;
 using Dravin::Architecture::Basic::ArgumentException;
 using Dravin::Architecture::Basic::FormatException;
 using Dravin::Services::ProfileCacheService;
-using Dravin::Tests::ProfileFixtures::cleanBasicImage;
-using Dravin::Tests::ProfileFixtures::cleanLightImage;
+using Dravin::Testing::ProfileFixtures::cleanBasicImage;
+using Dravin::Testing::ProfileFixtures::cleanLightImage;
 using nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 

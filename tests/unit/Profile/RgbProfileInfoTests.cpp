@@ -14,7 +14,7 @@ using namespace Dravin::Profile::Templates::Spruce::Models;
 using Dravin::Architecture::Basic::ArgumentException;
 using Dravin::Architecture::Basic::FormatException;
 using Dravin::Architecture::Basic::IndexOutOfRangeException;
-using Dravin::Tests::ProfileFixtures::cleanLightImage;
+using Dravin::Testing::ProfileFixtures::cleanLightImage;
 using nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 

@@ -25,8 +25,8 @@ using namespace Dravin::Profile::Templates::Spruce::Parsers::SubParsers;
 namespace Page = Dravin::Profile::Models;
 using Dravin::Architecture::Basic::IndexOutOfRangeException;
 using Dravin::Architecture::Basic::InvalidOperationException;
-using Dravin::Tests::ProfileFixtures::code;
-using Dravin::Tests::ProfileFixtures::dead;
+using Dravin::Testing::ProfileFixtures::code;
+using Dravin::Testing::ProfileFixtures::dead;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
@@ -73,7 +73,7 @@ TEST(BasicParser, MotorLevelsAndPercentages) {
 }
 
 TEST(BasicParser, SettingsBothWays) {
-    BasicProfileInfo image(Dravin::Tests::ProfileFixtures::cleanBasicImage());
+    BasicProfileInfo image(Dravin::Testing::ProfileFixtures::cleanBasicImage());
     auto& extend = *image.BasicModule->ExtendModule;
     extend.Reservers = Bytes{9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 42};
 
@@ -109,7 +109,7 @@ TEST(BasicParser, SettingsBothWays) {
 }
 
 TEST(BasicParser, ShiftNeedsValueOneAndReservedBytesMustExist) {
-    BasicProfileInfo image(Dravin::Tests::ProfileFixtures::cleanBasicImage());
+    BasicProfileInfo image(Dravin::Testing::ProfileFixtures::cleanBasicImage());
     image.BasicModule->ShiftModule->ShiftValue = 2;
     EXPECT_FALSE(BasicParser::ToAppModel(image).extend->swapLS2DPad);
 
@@ -270,7 +270,7 @@ TEST(MapKeyParser, NamesAndCodes) {
     }
 
     KeyProfile read;
-    Dravin::Tests::ProfileFixtures::keyModules(read, 5, {"L1", "R1"}, true);
+    Dravin::Testing::ProfileFixtures::keyModules(read, 5, {"L1", "R1"}, true);
     read.MapModule->MapValue3 = read.MapModule->MapValue2;
     read.MapModule->MapValue2 = 0;
     const auto key = MapKeyParser::GetAppModel(read);
@@ -329,7 +329,7 @@ TEST(AdvanceMapParser, DisabledMapTakesTheStickName) {
 }
 
 TEST(AdvanceMapParser, EnabledMapBothWays) {
-    const auto module = Dravin::Tests::ProfileFixtures::stickMap<StickMapModule>(
+    const auto module = Dravin::Testing::ProfileFixtures::stickMap<StickMapModule>(
         3, true, false, 2, 60, 40, {"KB_ESC", "CRO", "CIR", "SQU", "TRI"});
     const auto map = AdvanceMapParser::GetAppModel(*module, "Left");
     EXPECT_EQ(map.outputType, Page::MapOutputType::Wheel);
@@ -346,7 +346,7 @@ TEST(AdvanceMapParser, EnabledMapBothWays) {
 }
 
 TEST(AdvanceMotionMapParser, YawIsFlipZ) {
-    auto module = Dravin::Tests::ProfileFixtures::stickMap<MotionMapModule>(4, false, false, 0, 30, 80,
+    auto module = Dravin::Testing::ProfileFixtures::stickMap<MotionMapModule>(4, false, false, 0, 30, 80,
                                                                             {"NC", "NC", "NC", "NC", "NC"});
     module->FlipZ = true;
     auto map = AdvanceMotionMapParser::GetAppModel(*module, "Off");
@@ -360,7 +360,7 @@ TEST(AdvanceMotionMapParser, YawIsFlipZ) {
 }
 
 TEST(MotionParser, ActivateAxisAndOrientation) {
-    BasicProfileInfo image(Dravin::Tests::ProfileFixtures::cleanBasicImage());
+    BasicProfileInfo image(Dravin::Testing::ProfileFixtures::cleanBasicImage());
     SensorModule& sensor = *image.Aim;
     struct Case {
         std::int32_t axis, orientation, writtenAxis;
@@ -374,7 +374,7 @@ TEST(MotionParser, ActivateAxisAndOrientation) {
 }
 
 TEST(MotionParser, SensorBothWays) {
-    BasicProfileInfo image(Dravin::Tests::ProfileFixtures::cleanBasicImage());
+    BasicProfileInfo image(Dravin::Testing::ProfileFixtures::cleanBasicImage());
     const auto motion = MotionParser::GetAppModel(*image.Aim);
     EXPECT_EQ(motion.triggerKey, "L2");
     EXPECT_EQ(motion.activateBehavior, 2);
@@ -390,7 +390,7 @@ TEST(MotionParser, SensorBothWays) {
 }
 
 TEST(StickParser, StickBothWays) {
-    BasicProfileInfo image(Dravin::Tests::ProfileFixtures::cleanBasicImage());
+    BasicProfileInfo image(Dravin::Testing::ProfileFixtures::cleanBasicImage());
     const auto stick = StickParser::GetAppModel(*image.Left, "Left");
     EXPECT_TRUE(stick.rawEnabled);
     EXPECT_EQ(stick.deadzone->beginDeadzone, 5);

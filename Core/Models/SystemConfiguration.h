@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Core/Architecture/Basic/JsonField.h"
+#include "Core/Architecture/Basic/JsonMapper.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+namespace Dravin::Models {
+
+// Values of the system that are configuration, not code: read once from
+// "SystemConfiguration.json" beside the program, each overridable by an environment
+// variable named after its key ("StoreWebAddress" -> DRAVIN_STORE_WEB_ADDRESS). A value
+// neither gives keeps its built-in default. Values are never logged, only where they
+// came from, so a secret kept here stays out of the log files.
+struct SystemConfiguration {
+    static constexpr std::string_view FileName = "SystemConfiguration.json";
+
+    // The store's web address, without a trailing "/"; the store page of the product is
+    // this + "/detail/" + the product id.
+    std::string StoreWebAddress = "https://store.velmora.example";
+    // The page shown instead of the local one in developer mode.
+    std::string RemoteWebUiAddress = "https://dravin.velmora.example/";
+    // The made-up host name the local page is served under.
+    std::string VirtualHostName = "dravin.localhost";
+
+    static constexpr auto JsonFields() {
+        using Architecture::Basic::JsonField;
+        return std::tuple{JsonField("StoreWebAddress", &SystemConfiguration::StoreWebAddress),
+                          JsonField("RemoteWebUiAddress", &SystemConfiguration::RemoteWebUiAddress),
+                          JsonField("VirtualHostName", &SystemConfiguration::VirtualHostName)};
+    }
+
+    using VariableSource = std::function<std::optional<std::string>(const std::string& name)>;
+
+    // The process's configuration: the file beside the program and this process's
+    // environment, read at the first call.
+    static const SystemConfiguration& Current();
+
+    // A missing file leaves the defaults (with a warning); a file that cannot be read or
+    // parsed too (with an error line that holds none of the file's text).
+    static SystemConfiguration Load(const std::filesystem::path& file, const VariableSource& variables);
+
+    // DRAVIN_ and the key in upper case, words split by "_".
+    static std::string VariableName(std::string_view key);
+};
+
+}  // namespace Dravin::Models

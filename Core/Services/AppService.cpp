@@ -1,0 +1,114 @@
+#include "Core/Services/AppService.h"
+
+#include "Core/Architecture/Event/EventBus.h"
+#include "Core/Architecture/Logger/Log.h"
+
+#include <chrono>
+#include <string>
+
+namespace Dravin::Services {
+
+using Architecture::Async::Task;
+using Architecture::Event::EType;
+using Architecture::Event::EventBus;
+using Architecture::Event::EventBusMediator;
+using Architecture::Logger::Log;
+
+namespace {
+constexpr auto XInputStartDelay = std::chrono::milliseconds(500);
+constexpr auto ActivationWatchInterval = std::chrono::seconds(1);
+const std::string ResumingTips = "ResumingTips";
+}  // namespace
+
+AppService& AppService::Instance() {
+    // A function-local static: built once even when several threads ask at once.
+    static const auto* hub = new std::shared_ptr<AppService>(Create());
+    return **hub;
+}
+
+AppService::AppService(Factories factories)
+    : settingServices_(factories.settingServices ? factories.settingServices()
+                                                 : std::make_shared<Services::SettingServices>()),
+      deviceService_(factories.deviceService ? factories.deviceService() : std::make_shared<Services::DeviceService>()),
+      messageService_(factories.messageService ? factories.messageService(settingServices_)
+                                               : WebMessageService::Create(settingServices_)),
+      xinputDeviceService_(factories.xinputDeviceService ? factories.xinputDeviceService()
+                                                         : std::make_shared<Services::XInputDeviceService>()) {}
+
+std::shared_ptr<AppService> AppService::Create(Factories factories) {
+    auto hub = std::shared_ptr<AppService>(new AppService(std::move(factories)));
+    std::weak_ptr<AppService> weak = hub;
+    hub->xinputIssueFound_ = EventBusMediator::SubscribeNotification<std::string>(
+        EventBus::GetEventName(EType::XinputDetecionIssueFound), [weak](const std::string&) -> Task<> {
+            auto self = weak.lock();
+            return self ? self->OnXinputDetecionIssueFound() : Task<>::CompletedTask();
+        });
+    return hub;
+}
+
+AppService::~AppService() {
+    EventBusMediator::UnsubscribeNotification(EventBus::GetEventName(EType::XinputDetecionIssueFound),
+                                              xinputIssueFound_);
+    if (activationTimer_) activationTimer_->Stop();
+}
+
+void AppService::Init() {
+    deviceService_->Init();
+    SetFocusState(AppFocused());
+    auto started = Task<>::Run([xinput = xinputDeviceService_] { return startXInputLater(xinput); });
+    (void)started;  // nobody waits: a failure goes to the unobserved-failure handler
+}
+
+Task<> AppService::startXInputLater(std::shared_ptr<Services::XInputDeviceService> xinput) {
+    auto delay = Task<>::Delay(XInputStartDelay);
+    co_await delay;
+    xinput->Init();
+}
+
+void AppService::SetFocusState(bool focused) {
+    auto running = setFocusState(focused);
+    (void)running;
+}
+
+Task<> AppService::setFocusState(bool focused) {
+    auto self = shared_from_this();
+    appFocused_.store(focused);
+    Log::Information(focused ? "App Activated!" : "App Deactivated...");
+    auto dispatched = dispatchService_.Dispatch("setFocusStatus", focused);
+    co_await dispatched;
+    if (focused && pendingResumePrompt_.exchange(false)) {
+        auto prompted = EventBus::NotifyAsync(EType::PromptMsg, ResumingTips);
+        co_await prompted;
+    }
+}
+
+Task<> AppService::OnXinputDetecionIssueFound() {
+    if (appFocused_.load()) return EventBus::NotifyAsync(EType::PromptMsg, ResumingTips);
+    pendingResumePrompt_.store(true);
+    return Task<>::CompletedTask();
+}
+
+void AppService::BindWindow(std::shared_ptr<IHostPage> page) {
+    entrance_.store(page);
+    if (activationTimer_) activationTimer_->Stop();
+    activationTimer_ = Platform::AppModel::DispatcherTimer::Create(page->Dispatcher());
+    activationTimer_->Interval(ActivationWatchInterval);
+    activationTimer_->Tick.Add([weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->Timer_Tick();
+    });
+    activationTimer_->Start();
+    const auto mode = page->ActivationMode();
+    lastActivationMode_ = mode;
+    Log::Information("App activation mode: {0}", ToString(mode));
+}
+
+void AppService::Timer_Tick() {
+    const auto page = Entrance();
+    if (!page) return;
+    const auto mode = page->ActivationMode();
+    if (lastActivationMode_ == mode) return;
+    lastActivationMode_ = mode;
+    Log::Information("App activation mode changed: {0}", ToString(mode));
+}
+
+}  // namespace Dravin::Services

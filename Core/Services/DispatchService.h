@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Core/Architecture/Async/Task.h"
+#include "Core/Architecture/Event/Object.h"
+
+#include <string>
+
+namespace Dravin::Services {
+
+// Calls the page's function "dispatch" (window.vueApp.dispatch) through the host page.
+class DispatchService {
+public:
+    // Publishes EType::Dispatch with a WebMessage of `action` and `payload` and completes
+    // when every subscriber has handled it; fails only when a subscriber fails. Any thread.
+    Architecture::Async::Task<> Dispatch(const std::string& action, Architecture::Event::Object payload = {}) const;
+};
+
+}  // namespace Dravin::Services

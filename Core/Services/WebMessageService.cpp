@@ -1,0 +1,298 @@
+#include "Core/Services/WebMessageService.h"
+
+#include "Core/Architecture/Basic/ExtensionMethod.h"
+#include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Architecture/Basic/Utils.h"
+#include "Core/Architecture/Event/EventBus.h"
+#include "Core/Architecture/Logger/Log.h"
+#include "Core/Models/ContentModel.h"
+#include "Core/Models/DeviceRequestModel.h"
+#include "Core/Models/HostInfo.h"
+#include "Core/Models/SystemConfiguration.h"
+#include "Core/Models/WebMessage.h"
+#include "Platform/AppModel/CoreApplication.h"
+#include "Platform/Storage/ApplicationData.h"
+#include "Platform/Storage/ApplicationLanguages.h"
+#include "Platform/Storage/GlobalizationPreferences.h"
+#include "Platform/Storage/Launcher.h"
+#include "Platform/Storage/Uri.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+namespace Dravin::Services {
+
+using Architecture::Basic::ExtensionMethod;
+using Architecture::Basic::JsonMapper;
+using Architecture::Basic::Utils;
+using Architecture::Event::EType;
+using Architecture::Event::EventBus;
+using Architecture::Logger::Log;
+using Architecture::Logger::LogEventLevel;
+using Platform::Storage::Launcher;
+using Platform::Storage::Uri;
+
+namespace {
+
+// A record from a payload's text form: the page may send it as an object or as a string
+// holding its JSON.
+template <typename Record>
+Record readPayload(const Architecture::Event::Object& payload) {
+    return JsonMapper::Parse<Record>(ExtensionMethod::ToStr(payload));
+}
+
+LogEventLevel pageLogLevel(const std::string& level) {
+    if (level == "info" || level == "log") return LogEventLevel::Information;
+    if (level == "warn") return LogEventLevel::Warning;
+    if (level == "error") return LogEventLevel::Error;
+    return LogEventLevel::Debug;
+}
+
+}  // namespace
+
+// --- live input ---
+
+template <typename Change>
+void WebMessageService::KeyChangedEvent::Update(Change change) {
+    auto current = handlers_.load();
+    for (;;) {
+        auto next = std::make_shared<List>(current ? *current : List{});
+        change(*next);
+        std::shared_ptr<const List> replacement = std::move(next);
+        if (handlers_.compare_exchange_weak(current, replacement)) return;
+    }
+}
+
+WebMessageService::KeyChangedEvent::Token WebMessageService::KeyChangedEvent::Add(Handler handler) {
+    const Token token = ++lastToken_;
+    Update([&](List& list) { list.push_back({token, handler}); });
+    return token;
+}
+
+void WebMessageService::KeyChangedEvent::Remove(Token token) {
+    Update([token](List& list) { std::erase_if(list, [token](const Entry& entry) { return entry.token == token; }); });
+}
+
+void WebMessageService::KeyChangedEvent::Raise(const Models::KeyStateArgs& args) const {
+    const auto handlers = handlers_.load();
+    if (!handlers) return;
+    for (const auto& entry : *handlers) entry.handler(args);
+}
+
+// --- the bridge ---
+
+const std::array<WebMessageService::Action, 16>& WebMessageService::Actions() {
+    // Fixed order: it shows in the "unexpected action" line.
+    static constexpr std::array<Action, 16> actions{{
+        {"helloFromAnothorSide", &WebMessageService::helloFromAnothorSide},
+        {"openLink", &WebMessageService::openLink},
+        {"commonReq", &WebMessageService::commonReq},
+        {"copyToClipboard", &WebMessageService::copyToClipboard},
+        {"pasteFromClipboard", &WebMessageService::pasteFromClipboard},
+        {"setLanguage", &WebMessageService::setLanguage},
+        {"openDevTool", &WebMessageService::openDevTool},
+        {"openLogFolder", &WebMessageService::openLogFolder},
+        {"switchTheme", &WebMessageService::switchTheme},
+        {"setConfig", &WebMessageService::setConfig},
+        {"loadConfig", &WebMessageService::loadConfig},
+        {"webViewLog", &WebMessageService::webViewLog},
+        {"redirectToLegacyApp", &WebMessageService::redirectToLegacyApp},
+        {"exitApp", &WebMessageService::exitApp},
+        {"uploadLogs", &WebMessageService::uploadLogs},
+        {"switchDeveloperMode", &WebMessageService::switchDeveloperMode},
+    }};
+    return actions;
+}
+
+std::string WebMessageService::ActionNames() {
+    std::string names;
+    for (const auto& action : Actions()) {
+        if (!names.empty()) names += ',';
+        names += action.name;
+    }
+    return names;
+}
+
+std::shared_ptr<WebMessageService> WebMessageService::Create(std::shared_ptr<Services::SettingServices> settings) {
+    auto service = std::shared_ptr<WebMessageService>(new WebMessageService(std::move(settings)));
+    std::weak_ptr<WebMessageService> weak = service;
+    service->webMessageReceived_ = EventBus::SubscribeNotification<std::string>(
+        EType::WebMessageReceived, [weak](const std::string& json) -> Task {
+            auto self = weak.lock();
+            return self ? self->DealWebMessage(json) : Task::CompletedTask();
+        });
+    service->promptMsg_ =
+        EventBus::SubscribeNotification<std::string>(EType::PromptMsg, [weak](const std::string& text) -> Task {
+            auto self = weak.lock();
+            return self ? self->SendMsgToWeb("promptMsg", text) : Task::CompletedTask();
+        });
+    return service;
+}
+
+WebMessageService::~WebMessageService() {
+    EventBus::UnsubscribeNotification(EType::WebMessageReceived, webMessageReceived_);
+    EventBus::UnsubscribeNotification(EType::PromptMsg, promptMsg_);
+}
+
+Architecture::Async::Task<> WebMessageService::DealWebMessage(std::string json) {
+    auto self = shared_from_this();
+    std::exception_ptr failure;
+    try {
+        const auto message = Models::WebMessage::Parse(json);
+        const Action* found = nullptr;
+        for (const auto& action : Actions()) {
+            if (action.name == message.action) found = &action;
+        }
+        if (found == nullptr) {
+            // Page text goes in as values, never as part of a template.
+            Log::Warning("unexpected action: {0}, actions: {1}", message.action, ActionNames());
+            co_return;
+        }
+        if (message.action != "webViewLog") Log::Debug("WebMessageReceived, {0}", message.action);
+        auto handled = (this->*(found->handler))(message.payload);
+        co_await handled;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Log::Warning("unexpected message: {0}", json);
+        Log::Error("{0}", failure);
+    }
+}
+
+Architecture::Async::Task<> WebMessageService::SendMsgToWeb(const std::string& action, Object payload) const {
+    return EventBus::NotifyAsync(EType::SendMessageToWeb, Models::WebMessage{action, std::move(payload)});
+}
+
+Architecture::Async::Task<> WebMessageService::ReqSyncProfile() const { return SendMsgToWeb("reqSyncProfile"); }
+
+std::string WebMessageService::FormatLogMessage(const Models::LogModel& model) {
+    return "[Web]" + model.message + " (" + model.url + ")";
+}
+
+std::string WebMessageService::StoreWebPage() {
+    std::string address = Models::SystemConfiguration::Current().StoreWebAddress;
+    if (address.ends_with('/')) address.pop_back();
+    return address + "/detail/" + std::string(StoreProductId);
+}
+
+// --- actions ---
+
+WebMessageService::Task WebMessageService::helloFromAnothorSide(Object) {
+    std::vector<std::string> languages = Platform::Storage::GlobalizationPreferences::Languages();
+    // The override goes first even when the list holds it already.
+    const std::string primary = Platform::Storage::ApplicationLanguages::PrimaryLanguageOverride();
+    if (!primary.empty()) languages.insert(languages.begin(), primary);
+    Models::HostInfo info;
+    info.AppVersion = Utils::GetAppVersion();
+    info.IsInXBox = Utils::IsInXbox();
+    info.Languages = std::move(languages);
+    info.SelectedLanguage = settings_->Get<std::string>("Lang", "");
+    info.Theme = settings_->Get<std::string>("Theme", "dark");
+    info.Config = settings_->Get<std::string>("Config", "{}");
+    auto sent = SendMsgToWeb("helloFromBackend", std::move(info));
+    co_await sent;
+}
+
+WebMessageService::Task WebMessageService::openLink(Object payload) {
+    const auto model = readPayload<Models::ContentModel>(payload);
+    const Uri uri(model.content);  // text that is no absolute URI fails the message
+    if (!uri.IsWebLink()) {
+        // Only web links: other schemes could name local files or programs.
+        Log::Warning("Refused to open {0}: only http and https links are opened", uri.ToString());
+        auto refused = SendMsgToWeb("promptMsg", "Cannot open the link: " + uri.ToString());
+        co_await refused;
+        co_return;
+    }
+    auto launch = Launcher::LaunchUriAsync(uri);
+    const bool launched = co_await launch;
+    if (!launched) {
+        auto declined = SendMsgToWeb("promptMsg", "Cannot open the link: " + uri.ToString());
+        co_await declined;
+    }
+}
+
+WebMessageService::Task WebMessageService::commonReq(Object payload) {
+    const auto request = readPayload<Models::DeviceRequestModel>(payload);
+    auto sent = EventBus::SendAsync(request.requestType, request.payload, request.deviceId);
+    co_await sent;
+}
+
+WebMessageService::Task WebMessageService::copyToClipboard(Object) { return notAvailable("copyToClipboard"); }
+
+WebMessageService::Task WebMessageService::pasteFromClipboard(Object) { return notAvailable("pasteFromClipboard"); }
+
+WebMessageService::Task WebMessageService::setLanguage(Object payload) {
+    const std::string language = ExtensionMethod::ToStr(payload);
+    settings_->Set("Lang", language);
+    Log::Information("Set language code: {0}", language);
+    return Task::CompletedTask();
+}
+
+WebMessageService::Task WebMessageService::openDevTool(Object payload) {
+    return EventBus::NotifyAsync(EType::OpenDevTool, payload);
+}
+
+WebMessageService::Task WebMessageService::openLogFolder(Object) {
+    const auto folder = Platform::Storage::ApplicationData::Current().LocalFolder() / "Logs";
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) {
+        throw std::filesystem::filesystem_error("The log folder does not exist", folder,
+                                                std::make_error_code(std::errc::no_such_file_or_directory));
+    }
+    auto opened = Launcher::LaunchFolderAsync(folder);
+    co_await opened;  // its answer does not matter
+}
+
+WebMessageService::Task WebMessageService::switchTheme(Object payload) {
+    settings_->Set("Theme", ExtensionMethod::ToStr(payload));
+    auto notified = EventBus::NotifyAsync(EType::SwitchTheme, payload);
+    co_await notified;
+}
+
+WebMessageService::Task WebMessageService::setConfig(Object payload) {
+    settings_->Set("Config", ExtensionMethod::ToStr(payload));
+    return Task::CompletedTask();
+}
+
+WebMessageService::Task WebMessageService::loadConfig(Object) { return Task::CompletedTask(); }
+
+WebMessageService::Task WebMessageService::webViewLog(Object payload) {
+    const auto model = readPayload<Models::LogModel>(payload);
+    // The page's text is the value of the one hole, so its braces stay braces.
+    Log::Write(pageLogLevel(model.level), "{0}", FormatLogMessage(model));
+    return Task::CompletedTask();
+}
+
+WebMessageService::Task WebMessageService::redirectToLegacyApp(Object) {
+    bool launched = false;
+    try {
+        auto launch = Launcher::LaunchUriAsync(Uri(StoreProtocolLink));
+        launched = co_await launch;
+    } catch (...) {
+        launched = false;  // no store application: the web page follows
+    }
+    if (!launched) {
+        auto fallback = Launcher::LaunchUriAsync(Uri(StoreWebPage()));
+        co_await fallback;
+    }
+}
+
+WebMessageService::Task WebMessageService::exitApp(Object) {
+    Platform::AppModel::CoreApplication::Exit();
+    return Task::CompletedTask();
+}
+
+WebMessageService::Task WebMessageService::uploadLogs(Object) { return notAvailable("uploadLogs"); }
+
+WebMessageService::Task WebMessageService::switchDeveloperMode(Object payload) {
+    return EventBus::NotifyAsync(EType::switchDeveloperMode, payload);
+}
+
+WebMessageService::Task WebMessageService::notAvailable(std::string_view action) const {
+    Log::Warning("The action {0} is not available in this version", action);
+    return Task::CompletedTask();
+}
+
+}  // namespace Dravin::Services

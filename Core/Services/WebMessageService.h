@@ -1,0 +1,133 @@
+#pragma once
+
+#include "Core/Architecture/Async/Task.h"
+#include "Core/Architecture/Event/EventBusMediator.h"
+#include "Core/Architecture/Event/Object.h"
+#include "Core/Models/KeyStateArgs.h"
+#include "Core/Models/LogModel.h"
+#include "Core/Services/SettingServices.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Dravin::Services {
+
+// The native end of the page bridge.
+//
+// Page to native: every EType::WebMessageReceived text is decoded by DealWebMessage and
+// run by its action's handler; each message is its own task, so messages interleave at
+// their waits. Native to page: SendMsgToWeb publishes EType::SendMessageToWeb, which the
+// host page turns into window.vueApp.sendFromBackend. Live input: RaiseKeyChanged calls
+// the OnKeyChanged subscribers.
+//
+// Notifications the bridge publishes for the host page (all without a key), with the
+// payload type a subscriber must declare:
+//   SendMessageToWeb   Models::WebMessage (also from the "promptMsg" relay)
+//   OpenDevTool        Event::Object, the page's payload as received
+//   SwitchTheme        Event::Object, the page's payload as received (ToStr gives the theme)
+//   switchDeveloperMode Event::Object, the page's payload as received
+// It subscribes WebMessageReceived and PromptMsg, both declared std::string.
+class WebMessageService final : public std::enable_shared_from_this<WebMessageService> {
+public:
+    // Subscribers of live input; adding, removing and raising are safe from any thread
+    // at once: the list is replaced by compare-and-swap, and a raise sees the old or the
+    // new list.
+    class KeyChangedEvent {
+    public:
+        using Handler = std::function<void(const Models::KeyStateArgs&)>;
+        using Token = std::uint64_t;
+
+        Token Add(Handler handler);
+        void Remove(Token token);
+
+    private:
+        friend class WebMessageService;
+        struct Entry {
+            Token token;
+            Handler handler;
+        };
+        using List = std::vector<Entry>;
+
+        void Raise(const Models::KeyStateArgs& args) const;
+        template <typename Change>
+        void Update(Change change);
+
+        std::atomic<std::shared_ptr<const List>> handlers_;
+        std::atomic<Token> lastToken_{0};
+    };
+
+    static constexpr std::string_view StoreProductId = "9NDRAVIN2000";
+    static constexpr std::string_view StoreProtocolLink = "ms-windows-store://pdp/?productid=9NDRAVIN2000";
+
+    // Creates the bridge and subscribes it to the page's messages and to prompts.
+    static std::shared_ptr<WebMessageService> Create(std::shared_ptr<Services::SettingServices> settings);
+    // Takes the subscriptions back (the hub's bridge lives as long as the process).
+    ~WebMessageService();
+    WebMessageService(const WebMessageService&) = delete;
+    WebMessageService& operator=(const WebMessageService&) = delete;
+
+    // Decodes and runs one page message, on the UI thread. Never fails: every failure is
+    // logged as "unexpected message: " with the text, then the failure at Error level.
+    Architecture::Async::Task<> DealWebMessage(std::string json);
+
+    // Any thread; completes once every subscriber (the host page) has handed the call on.
+    Architecture::Async::Task<> SendMsgToWeb(const std::string& action, Architecture::Event::Object payload = {}) const;
+    // Asks the page to fetch the controllers' profiles again ("reqSyncProfile").
+    Architecture::Async::Task<> ReqSyncProfile() const;
+
+    // Calls every OnKeyChanged subscriber on the calling thread; nothing when there is none.
+    void RaiseKeyChanged(const Models::KeyStateArgs& args) const { OnKeyChanged.Raise(args); }
+    KeyChangedEvent OnKeyChanged;
+
+    const std::shared_ptr<Services::SettingServices>& SettingServices() const { return settings_; }
+
+    // "[Web]" + message + " (" + url + ")".
+    static std::string FormatLogMessage(const Models::LogModel& model);
+    // The configured store web address + "/detail/" + the product id.
+    static std::string StoreWebPage();
+    // The action names in table order, joined with ",".
+    static std::string ActionNames();
+
+private:
+    using Task = Architecture::Async::Task<>;
+    using Object = Architecture::Event::Object;
+    struct Action {
+        std::string_view name;
+        Task (WebMessageService::*handler)(Object payload);
+    };
+    static const std::array<Action, 16>& Actions();
+
+    explicit WebMessageService(std::shared_ptr<Services::SettingServices> settings) : settings_(std::move(settings)) {}
+
+    // The action handlers, named as their actions.
+    Task helloFromAnothorSide(Object payload);
+    Task openLink(Object payload);
+    Task commonReq(Object payload);
+    Task copyToClipboard(Object payload);
+    Task pasteFromClipboard(Object payload);
+    Task setLanguage(Object payload);
+    Task openDevTool(Object payload);
+    Task openLogFolder(Object payload);
+    Task switchTheme(Object payload);
+    Task setConfig(Object payload);
+    Task loadConfig(Object payload);
+    Task webViewLog(Object payload);
+    Task redirectToLegacyApp(Object payload);
+    Task exitApp(Object payload);
+    Task uploadLogs(Object payload);
+    Task switchDeveloperMode(Object payload);
+
+    Task notAvailable(std::string_view action) const;
+
+    std::shared_ptr<Services::SettingServices> settings_;
+    Architecture::Event::SubscriptionToken webMessageReceived_ = 0;
+    Architecture::Event::SubscriptionToken promptMsg_ = 0;
+};
+
+}  // namespace Dravin::Services

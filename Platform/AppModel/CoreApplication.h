@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Platform/AppModel/IBrowserTermination.h"
+
+#include <functional>
+#include <memory>
+
+namespace Dravin::Platform::AppModel {
+
+// The application's process.
+class CoreApplication {
+public:
+    // Ends the application at once: flushes the log, ends the browser child, then ends
+    // the process without running static destructors, which other threads (pool,
+    // timers, device events) may still be using. Does not return, unless a test has
+    // overridden the end.
+    static void Exit();
+
+    // The browser child to end on exit; null for none.
+    static void SetBrowserTermination(std::shared_ptr<IBrowserTermination> browser);
+
+    // For tests: what Exit does instead of all of the above; null restores it.
+    static void OverrideExit(std::function<void()> exit);
+};
+
+}  // namespace Dravin::Platform::AppModel

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <filesystem>
+
+namespace Dravin::Platform::AppModel {
+
+// The folder the running program was installed in: the folder of its executable.
+class InstalledFolder {
+public:
+    // Falls back to the current folder when the executable's path cannot be read.
+    static std::filesystem::path Path();
+};
+
+}  // namespace Dravin::Platform::AppModel

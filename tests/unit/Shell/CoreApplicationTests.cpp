@@ -1,0 +1,103 @@
+#include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/LogHelper.h"
+#include "Platform/AppModel/CoreApplication.h"
+#include "fixtures/TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace Dravin::Platform::AppModel {
+namespace {
+
+using Tests::TempFolder;
+
+constexpr const char* ExitVariable = "DRAVIN_TEST_EXIT_FOLDER";
+
+class MarkingBrowser final : public IBrowserTermination {
+public:
+    explicit MarkingBrowser(std::filesystem::path marker) : marker_(std::move(marker)) {}
+    void TerminateBrowser() noexcept override { std::ofstream(marker_) << "ended"; }
+
+private:
+    std::filesystem::path marker_;
+};
+
+// Writes a file when static objects are torn down, which the fast exit must not do.
+struct TeardownWitness {
+    std::filesystem::path file;
+    ~TeardownWitness() {
+        if (!file.empty()) std::ofstream(file) << "static destructors ran";
+    }
+};
+TeardownWitness witness;
+
+// The child of the exit test: logs, keeps a thread busy and exits. Runs before main.
+[[maybe_unused]] const bool isExitChild = [] {
+    const char* folder = std::getenv(ExitVariable);
+    if (folder == nullptr) return false;
+    witness.file = std::filesystem::path(folder) / "teardown";
+    Architecture::Logger::LogHelper::ConfigureLogger();
+    Architecture::Logger::Log::Information("last line before exit");
+    CoreApplication::SetBrowserTermination(std::make_shared<MarkingBrowser>(std::filesystem::path(folder) / "browser"));
+    static std::atomic<long> spins{0};
+    std::thread([] {
+        for (;;) {
+            ++spins;
+            Architecture::Logger::Log::Debug("still running");
+        }
+    }).detach();
+    CoreApplication::Exit();
+    return false;
+}();
+
+TEST(CoreApplication, ExitFlushesTheLogEndsTheBrowserAndSkipsStaticTeardown) {
+    TempFolder folder;
+    // Appended piecewise: g++ 12 warns falsely on a chain of string additions here.
+    std::string exitVariable = ExitVariable;
+    exitVariable.append("=").append(folder.Path().string());
+    std::string localVariable = "DRAVIN_LOCAL_DIR=";
+    localVariable.append(folder.Path().string());
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+    environment.push_back(const_cast<char*>(exitVariable.c_str()));
+    environment.push_back(const_cast<char*>(localVariable.c_str()));
+    environment.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char* argv[] = {program, nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environment.data()), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(TempFolder::ReadAll(folder.Path() / "browser"), "ended");
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "teardown"));
+    std::string logs;
+    for (const auto& file : std::filesystem::directory_iterator(folder.Path() / "Logs")) {
+        logs += TempFolder::ReadAll(file.path());
+    }
+    EXPECT_THAT(logs, ::testing::HasSubstr("last line before exit"));
+}
+
+TEST(CoreApplication, AnOverriddenExitRunsInsteadOfEndingTheProcess) {
+    int exits = 0;
+    CoreApplication::OverrideExit([&] { ++exits; });
+    CoreApplication::Exit();
+    CoreApplication::OverrideExit(nullptr);
+    EXPECT_EQ(exits, 1);
+}
+
+}  // namespace
+}  // namespace Dravin::Platform::AppModel

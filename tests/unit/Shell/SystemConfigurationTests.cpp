@@ -1,0 +1,89 @@
+#include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/StructuredLogger.h"
+#include "Core/Models/SystemConfiguration.h"
+#include "fixtures/MemorySink.h"
+#include "fixtures/TempFolder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace Dravin::Models {
+namespace {
+
+using Architecture::Logger::LogEventLevel;
+using Tests::TempFolder;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+class SystemConfigurationTest : public ::testing::Test {
+protected:
+    SystemConfigurationTest() {
+        Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
+            Architecture::Logger::StructuredLogger::Settings{.Sink = sink_}));
+    }
+    ~SystemConfigurationTest() override { Architecture::Logger::Log::CloseAndFlush(); }
+
+    SystemConfiguration Load(const std::string* content, std::map<std::string, std::string> variables = {}) {
+        if (content) TempFolder::Write(file_, *content);
+        return SystemConfiguration::Load(file_, [variables](const std::string& name) -> std::optional<std::string> {
+            auto found = variables.find(name);
+            return found == variables.end() ? std::nullopt : std::optional<std::string>(found->second);
+        });
+    }
+
+    std::string Lines() const { return sink_->Lines(); }
+
+    TempFolder folder_;
+    std::filesystem::path file_ = folder_.Path() / std::string(SystemConfiguration::FileName);
+    std::shared_ptr<Tests::MemorySink> sink_ = std::make_shared<Tests::MemorySink>();
+};
+
+TEST_F(SystemConfigurationTest, VariablesAreNamedAfterTheKeys) {
+    EXPECT_EQ(SystemConfiguration::VariableName("StoreWebAddress"), "DRAVIN_STORE_WEB_ADDRESS");
+    EXPECT_EQ(SystemConfiguration::VariableName("RemoteWebUiAddress"), "DRAVIN_REMOTE_WEB_UI_ADDRESS");
+    EXPECT_EQ(SystemConfiguration::VariableName("VirtualHostName"), "DRAVIN_VIRTUAL_HOST_NAME");
+    EXPECT_EQ(SystemConfiguration::VariableName("Aes256Key"), "DRAVIN_AES256_KEY");
+}
+
+TEST_F(SystemConfigurationTest, AMissingFileLeavesTheBuiltInValues) {
+    const auto configuration = Load(nullptr);
+    const SystemConfiguration defaults;
+    EXPECT_EQ(configuration.StoreWebAddress, defaults.StoreWebAddress);
+    EXPECT_EQ(configuration.RemoteWebUiAddress, defaults.RemoteWebUiAddress);
+    EXPECT_EQ(configuration.VirtualHostName, defaults.VirtualHostName);
+    const auto events = sink_->Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Level, LogEventLevel::Warning);
+    EXPECT_THAT(events[0].Message, HasSubstr("is missing"));
+}
+
+TEST_F(SystemConfigurationTest, TheFileAndThenTheEnvironmentOverrideEachValue) {
+    const std::string content = R"({"virtualhostname": "files.localhost", "StoreWebAddress": "https://store.file"})";
+    const auto configuration =
+        Load(&content, {{"DRAVIN_STORE_WEB_ADDRESS", "https://store.env"}, {"DRAVIN_REMOTE_WEB_UI_ADDRESS", ""}});
+    EXPECT_EQ(configuration.VirtualHostName, "files.localhost");
+    EXPECT_EQ(configuration.StoreWebAddress, "https://store.env");
+    EXPECT_EQ(configuration.RemoteWebUiAddress, SystemConfiguration().RemoteWebUiAddress) << "empty counts as unset";
+    EXPECT_THAT(Lines(), HasSubstr("StoreWebAddress is taken from the environment (DRAVIN_STORE_WEB_ADDRESS)"));
+    EXPECT_THAT(Lines(), Not(HasSubstr("store.env")));
+    EXPECT_THAT(Lines(), Not(HasSubstr("store.file")));
+}
+
+TEST_F(SystemConfigurationTest, AnUnusableFileIsReportedWithoutItsText) {
+    for (const std::string content : {R"({"StoreWebAddress": "s3cr3t-value)", R"({"StoreWebAddress": s3cr3t-value})",
+                                      R"({"StoreWebAddress": ["s3cr3t-value"]})", R"(["s3cr3t-value"])"}) {
+        SCOPED_TRACE(content);
+        const auto configuration = Load(&content);
+        EXPECT_EQ(configuration.StoreWebAddress, SystemConfiguration().StoreWebAddress);
+        const auto events = sink_->Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back().Level, LogEventLevel::Error);
+        EXPECT_THAT(events.back().Message, HasSubstr("built-in values are used"));
+        EXPECT_THAT(Lines(), Not(HasSubstr("s3cr3t")));
+    }
+}
+
+}  // namespace
+}  // namespace Dravin::Models
