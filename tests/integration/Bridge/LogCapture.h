@@ -16,7 +16,7 @@ class LogCapture {
 public:
     using Entry = std::pair<Architecture::Logger::LogEventLevel, std::string>;
 
-    LogCapture() : sink_(std::make_shared<Tests::MemorySink>()) {
+    LogCapture() : sink_(std::make_shared<Testing::MemorySink>()) {
         Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
             Architecture::Logger::StructuredLogger::Settings{.MinimumLevel = Architecture::Logger::LogEventLevel::Debug,
                                                              .Sink = sink_}));
@@ -32,7 +32,7 @@ public:
     }
 
 private:
-    std::shared_ptr<Tests::MemorySink> sink_;
+    std::shared_ptr<Testing::MemorySink> sink_;
 };
 
 }  // namespace Dravin::Testing

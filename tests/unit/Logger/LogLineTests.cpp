@@ -13,8 +13,8 @@
 namespace Dravin::Architecture::Logger {
 namespace {
 
-using Tests::MemorySink;
-using Tests::TempFolder;
+using Testing::MemorySink;
+using Testing::TempFolder;
 
 constexpr LocalTimestamp fixedTime{2025, 3, 7, 14, 2, 11, 45};
 

@@ -13,7 +13,7 @@ namespace Dravin::Architecture::Logger {
 namespace {
 
 using namespace std::chrono_literals;
-using Tests::TempFolder;
+using Testing::TempFolder;
 
 constexpr LocalTimestamp march7{2025, 3, 7, 14, 2, 11, 45};
 

@@ -13,7 +13,7 @@ namespace Dravin::Architecture::Logger {
 namespace {
 
 TEST(SequenceIdEnricher, NumbersAreGapFreeFromOneAndThreadIdsStablePerThread) {
-    auto sink = std::make_shared<Tests::MemorySink>();
+    auto sink = std::make_shared<Testing::MemorySink>();
     Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{.Sink = sink}));
     constexpr int threads = 8;
     constexpr int perThread = 500;

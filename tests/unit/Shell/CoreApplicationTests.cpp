@@ -20,7 +20,7 @@ extern char** environ;
 namespace Dravin::Platform::AppModel {
 namespace {
 
-using Tests::TempFolder;
+using Testing::TempFolder;
 
 constexpr const char* ExitVariable = "DRAVIN_TEST_EXIT_FOLDER";
 

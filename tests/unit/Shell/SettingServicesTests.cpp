@@ -14,7 +14,7 @@ using Platform::Storage::PropertyValue;
 
 class SettingServicesTest : public ::testing::Test {
 protected:
-    Tests::TempFolder folder_;
+    Testing::TempFolder folder_;
     std::shared_ptr<ApplicationDataContainer> container_ =
         std::make_shared<ApplicationDataContainer>(folder_.Path() / "LocalSettings.json");
     SettingServices settings_{container_};

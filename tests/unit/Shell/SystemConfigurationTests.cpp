@@ -13,7 +13,7 @@ namespace Dravin::Models {
 namespace {
 
 using Architecture::Logger::LogEventLevel;
-using Tests::TempFolder;
+using Testing::TempFolder;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -37,7 +37,7 @@ protected:
 
     TempFolder folder_;
     std::filesystem::path file_ = folder_.Path() / std::string(SystemConfiguration::FileName);
-    std::shared_ptr<Tests::MemorySink> sink_ = std::make_shared<Tests::MemorySink>();
+    std::shared_ptr<Testing::MemorySink> sink_ = std::make_shared<Testing::MemorySink>();
 };
 
 TEST_F(SystemConfigurationTest, VariablesAreNamedAfterTheKeys) {

@@ -27,7 +27,7 @@ namespace Dravin::Platform::Storage {
 namespace {
 
 using Architecture::Basic::ArgumentException;
-using Tests::TempFolder;
+using Testing::TempFolder;
 using ::testing::HasSubstr;
 
 constexpr const char* WriterVariable = "DRAVIN_TEST_SETTINGS_WRITER";
@@ -123,7 +123,7 @@ TEST(ApplicationDataContainer, AFailedWriteReportsItAndKeepsTheOldValue) {
 }
 
 TEST(ApplicationDataContainer, AnUnusableFileIsMovedAsideAndTheDefaultsApply) {
-    auto sink = std::make_shared<Tests::MemorySink>();
+    auto sink = std::make_shared<Testing::MemorySink>();
     Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
         Architecture::Logger::StructuredLogger::Settings{.Sink = sink}));
     for (const std::string content : {"", "{\"Theme\": \"li", "[\"Theme\"]", R"({"Theme":{"nested":1}})",

@@ -14,7 +14,7 @@
 namespace Dravin::Platform::Storage {
 namespace {
 
-using Tests::TempFolder;
+using Testing::TempFolder;
 
 // A stand-in for xdg-open that writes its argument count and arguments, one a line,
 // and exits with `status`.
@@ -55,7 +55,7 @@ TEST(XdgOpenLauncher, AFolderGoesAsItsAbsolutePath) {
 }
 
 TEST(XdgOpenLauncher, AMissingProgramGivesFalseAndALogLine) {
-    auto sink = std::make_shared<Tests::MemorySink>();
+    auto sink = std::make_shared<Testing::MemorySink>();
     Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
         Architecture::Logger::StructuredLogger::Settings{.Sink = sink}));
     XdgOpenLauncher launcher("/nonexistent/xdg-open");
