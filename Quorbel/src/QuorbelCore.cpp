@@ -13,6 +13,20 @@ void copyText(const std::array<char, N>& text, std::span<char> out) {
     std::copy_n(text.begin(), std::min(N, out.size()), out.begin());
 }
 
+// Either output may be absent.
+int copyCrcs(bool loaded, std::uint16_t value16, std::uint32_t value32, std::uint16_t* crc16, std::uint32_t* crc32) {
+    if (!loaded) {
+        return QB_ERROR_NO_FIRMWARE;
+    }
+    if (crc16 != nullptr) {
+        *crc16 = value16;
+    }
+    if (crc32 != nullptr) {
+        *crc32 = value32;
+    }
+    return QB_ERROR_SUCCESS;
+}
+
 }  // namespace
 
 QuorbelCore::QuorbelCore(std::unique_ptr<Platform::PlatformServices> platform)
@@ -48,30 +62,12 @@ int QuorbelCore::getFirmwarePidVid(std::span<char> pid, std::span<char> vid) {
 
 int QuorbelCore::getFirmwareDataCrc(std::uint16_t* crc16, std::uint32_t* crc32) {
     const auto& state = selectedLayoutState();
-    if (!state.firmwareLoaded) {
-        return QB_ERROR_NO_FIRMWARE;
-    }
-    if (crc16 != nullptr) {
-        *crc16 = state.packageCrc16;
-    }
-    if (crc32 != nullptr) {
-        *crc32 = state.packageCrc32;
-    }
-    return QB_ERROR_SUCCESS;
+    return copyCrcs(state.firmwareLoaded, state.packageCrc16, state.packageCrc32, crc16, crc32);
 }
 
 int QuorbelCore::getFirmwareOrigCrc(std::uint16_t* crc16, std::uint32_t* crc32) {
     const auto& state = selectedLayoutState();
-    if (!state.firmwareLoaded) {
-        return QB_ERROR_NO_FIRMWARE;
-    }
-    if (crc16 != nullptr) {
-        *crc16 = state.storedCrc16;
-    }
-    if (crc32 != nullptr) {
-        *crc32 = state.storedCrc32;
-    }
-    return QB_ERROR_SUCCESS;
+    return copyCrcs(state.firmwareLoaded, state.storedCrc16, state.storedCrc32, crc16, crc32);
 }
 
 Engine::UpgradeEngine QuorbelCore::engine() {
