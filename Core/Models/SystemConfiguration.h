@@ -27,12 +27,23 @@ struct SystemConfiguration {
     std::string RemoteWebUiAddress = "https://dravin.velmora.example/";
     // The made-up host name the local page is served under.
     std::string VirtualHostName = "dravin.localhost";
+    // Where the fixed-version browser runtime archive (a ZIP with one top-level folder) is
+    // downloaded from, and its SHA-256 in hexadecimal. Without a digest the archive is
+    // never downloaded: what it holds is run as the browser.
+    std::string FixedRuntimeDownloadAddress =
+        "https://dravin.velmora.example/runtime/Microsoft.WebView2.FixedVersionRuntime.137.0.3296.93.x64.zip";
+    std::string FixedRuntimeSha256;
+    // The runtime's public download page, opened in the user's browser.
+    std::string RuntimeDownloadPage = "https://www.chromium.org/getting-involved/download-chromium/";
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
         return std::tuple{JsonField("StoreWebAddress", &SystemConfiguration::StoreWebAddress),
                           JsonField("RemoteWebUiAddress", &SystemConfiguration::RemoteWebUiAddress),
-                          JsonField("VirtualHostName", &SystemConfiguration::VirtualHostName)};
+                          JsonField("VirtualHostName", &SystemConfiguration::VirtualHostName),
+                          JsonField("FixedRuntimeDownloadAddress", &SystemConfiguration::FixedRuntimeDownloadAddress),
+                          JsonField("FixedRuntimeSha256", &SystemConfiguration::FixedRuntimeSha256),
+                          JsonField("RuntimeDownloadPage", &SystemConfiguration::RuntimeDownloadPage)};
     }
 
     using VariableSource = std::function<std::optional<std::string>(const std::string& name)>;

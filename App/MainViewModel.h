@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Platform/Browser/TypedEvent.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace Dravin::App {
+
+// The application's view model; registered with the service container, used by no page.
+class MainViewModel {
+public:
+    const std::string& Name() const { return name_; }
+    // Raises PropertyChanging and then PropertyChanged with "Name" when the value changes.
+    void Name(std::string value);
+
+    // Appends "!" to Name; made at the first access.
+    const std::function<void()>& SaveCommand();
+
+    Platform::Browser::TypedEvent<const std::string&> PropertyChanging;
+    Platform::Browser::TypedEvent<const std::string&> PropertyChanged;
+
+private:
+    void Save() { Name(name_ + "!"); }
+
+    std::string name_ = "Hello, World";
+    std::unique_ptr<std::function<void()>> saveCommand_;
+};
+
+}  // namespace Dravin::App

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "Platform/Storage/Uri.h"
+
+#include <optional>
+
+namespace Dravin::App {
+
+// What the command line asks of the program.
+struct ProgramOptions {
+    // Runs the browser without a window, as on a machine without a display.
+    bool Headless = false;
+    // Started for an address of the application's protocol.
+    std::optional<Platform::Storage::Uri> ProtocolUri;
+};
+
+}  // namespace Dravin::App

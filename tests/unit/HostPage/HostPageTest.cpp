@@ -1,0 +1,148 @@
+#include "HostPageTest.h"
+
+#include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/StructuredLogger.h"
+#include "Platform/AppModel/CoreApplication.h"
+#include "Platform/Storage/ApplicationData.h"
+#include "Platform/Storage/GlobalizationPreferences.h"
+#include "Platform/Storage/Launcher.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace Dravin::Testing {
+
+namespace {
+
+// The program's local data folder (settings, logs): a fresh temporary folder, set before
+// main starts any thread that reads the environment.
+struct LocalFolder {
+    LocalFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dravin-hostpage-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
+        setenv("DRAVIN_LOCAL_DIR", pattern.c_str(), 1);
+        path = pattern;
+    }
+    ~LocalFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+const LocalFolder localFolder;
+
+}  // namespace
+
+Architecture::Async::Task<bool> RecordingLinkLauncher::LaunchUriAsync(const Platform::Storage::Uri& uri) {
+    std::lock_guard lock(mutex_);
+    opened_.push_back(uri.ToString());
+    return Architecture::Async::Task<bool>::FromResult(true);
+}
+
+Architecture::Async::Task<bool> RecordingLinkLauncher::LaunchFolderAsync(const std::filesystem::path& folder) {
+    std::lock_guard lock(mutex_);
+    opened_.push_back(folder.string());
+    return Architecture::Async::Task<bool>::FromResult(true);
+}
+
+std::vector<std::string> RecordingLinkLauncher::Opened() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+}
+
+std::string PageCall::Name() const {
+    if (args.empty() || !args[0].is_string()) return function;
+    return function + " " + args[0].get<std::string>();
+}
+
+PageCall ParsePageCall(const std::string& script) {
+    constexpr std::string_view prefix = "window.vueApp.";
+    if (!script.starts_with(prefix) || !script.ends_with(')')) throw std::invalid_argument("not a page call: " + script);
+    const auto open = script.find('(');
+    PageCall call;
+    call.function = script.substr(prefix.size(), open - prefix.size());
+    call.args = nlohmann::ordered_json::parse("[" + script.substr(open + 1, script.size() - open - 2) + "]");
+    return call;
+}
+
+HostPageTest::HostPageTest() {
+    Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
+        Architecture::Logger::StructuredLogger::Settings{.MinimumLevel = Architecture::Logger::LogEventLevel::Debug,
+                                                         .Sink = log_}));
+    Platform::Storage::ApplicationData::Current().LocalSettings()->Clear();
+    Platform::Storage::Launcher::SetCurrent(launcher_);
+    Platform::Storage::GlobalizationPreferences::OverrideLanguages(std::vector<std::string>{"en-US"});
+    Platform::AppModel::CoreApplication::OverrideExit([this] { ++exits_; });
+    hub_ = Services::AppService::Create({.settingServices = {},
+                                         .deviceService = [this] { return devices_; },
+                                         .messageService = {},
+                                         .xinputDeviceService = {}});
+}
+
+HostPageTest::~HostPageTest() {
+    // The hub holds the page; both go before the UI thread does.
+    hub_.reset();
+    page_.reset();
+    ui_.Drain();
+    Platform::Storage::Launcher::SetCurrent(nullptr);
+    Platform::Storage::GlobalizationPreferences::OverrideLanguages(std::nullopt);
+    Platform::AppModel::CoreApplication::OverrideExit(nullptr);
+    Architecture::Logger::Log::CloseAndFlush();
+}
+
+Views::Entrance::Options HostPageTest::DefaultOptions() const {
+    Views::Entrance::Options options;
+    options.WebView = browser_;
+    options.Hub = hub_;
+    options.WebFolder = WebFolder;
+    options.VirtualHostName = Host;
+    options.RemoteWebUiAddress = RemoteAddress;
+    return options;
+}
+
+void HostPageTest::Start(Views::Entrance::Options options) {
+    page_ = ui_.Run([&] { return Views::Entrance::Create(ui_.Dispatcher(), std::move(options)); });
+    // A browser whose start is held has no core yet.
+    if (browser_->Core()) WaitUntilNavigated();
+}
+
+void HostPageTest::WaitUntilNavigated() {
+    // Asked on the UI thread, so the start's step that navigates has ended.
+    ASSERT_TRUE(UiThread::WaitUntil([&] {
+        return ui_.Run([&] {
+            const auto core = Core();
+            if (!core) return false;
+            const auto calls = core->Calls();
+            return !calls.empty() && calls.back().starts_with("Navigate ");
+        });
+    }));
+}
+
+std::vector<PageCall> HostPageTest::Calls() const {
+    std::vector<PageCall> calls;
+    for (const auto& script : Core()->Scripts()) calls.push_back(ParsePageCall(script));
+    return calls;
+}
+
+std::vector<std::string> HostPageTest::CallNames() const {
+    std::vector<std::string> names;
+    for (const auto& call : Calls()) names.push_back(call.Name());
+    return names;
+}
+
+void HostPageTest::Deliver(const std::string& json) {
+    ui_.Run([json] {
+           return Architecture::Event::EventBus::NotifyAsync(Architecture::Event::EType::WebMessageReceived, json);
+       }).Get();
+}
+
+std::vector<std::string> HostPageTest::LogLines(Architecture::Logger::LogEventLevel level) const {
+    std::vector<std::string> lines;
+    for (const auto& logEvent : log_->Events()) {
+        if (logEvent.Level == level) lines.push_back(logEvent.Message);
+    }
+    return lines;
+}
+
+}  // namespace Dravin::Testing
