@@ -29,16 +29,6 @@ using Platform::Browser::WindowActivationState;
 
 namespace {
 
-std::string messageOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return ExceptionText::FullText(failure);
-    }
-}
-
 std::string joined(const std::vector<std::string>& texts, const char* separator) {
     std::string text;
     for (const auto& item : texts) {
@@ -162,7 +152,7 @@ Task<> App::showFirstPage(std::shared_ptr<Frame> frame, std::any parameter, Show
             failure = std::current_exception();
         }
         if (failure) {
-            const std::string message = messageOf(failure);
+            const std::string message = ExceptionText::Message(failure);
             Log::Error(texts.Failed + "{0}", message);
             frame->Navigate(dependencies_.ErrorPage(frame), std::any(message));
         }

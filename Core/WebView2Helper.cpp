@@ -82,16 +82,6 @@ std::shared_ptr<const WebView2Helper::Hooks> currentHooks() {
     return installedHooks;
 }
 
-std::string messageOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return Architecture::Logger::ExceptionText::FullText(failure);
-    }
-}
-
 bool isDirectory(const std::filesystem::path& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error);
@@ -511,7 +501,7 @@ std::optional<std::string> installFixedRuntime(const WebView2Helper::Hooks& hook
         reportStatus(progress, "安装完成！");
         return runtimeFolder.string();
     } catch (...) {
-        const std::string message = messageOf(std::current_exception());
+        const std::string message = Architecture::Logger::ExceptionText::Message(std::current_exception());
         Log::Error("下载解压固定版本 WebView2 Runtime 失败: {0}", message);
         // A checked archive is kept for the next attempt; a half-unpacked folder is not.
         if (!staging.empty()) removeQuietly(staging);
@@ -596,7 +586,7 @@ Task<std::optional<std::string>> WebView2Helper::GetWebView2RuntimeVersionAsync(
         std::string text = co_await query;
         if (!text.empty()) version = std::move(text);
     } catch (...) {
-        Log::Error("获取 WebView2 版本失败: {0}", messageOf(std::current_exception()));
+        Log::Error("获取 WebView2 版本失败: {0}", Architecture::Logger::ExceptionText::Message(std::current_exception()));
     }
     co_return version;
 }
@@ -673,7 +663,7 @@ Task<WebView2Helper::Environment> WebView2Helper::CreateWebView2EnvironmentAsync
     } catch (...) {
         failure = std::current_exception();
     }
-    Log::Error("WebView2 环境创建失败: {0}", messageOf(failure));
+    Log::Error("WebView2 环境创建失败: {0}", Architecture::Logger::ExceptionText::Message(failure));
     std::rethrow_exception(failure);
 }
 

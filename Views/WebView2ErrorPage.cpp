@@ -22,16 +22,6 @@ constexpr auto RetryDelay = std::chrono::milliseconds(500);
 constexpr auto PanelCollapseDelay = std::chrono::seconds(3);
 constexpr double BytesPerMebibyte = 1048576.0;
 
-std::string messageOf(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& caught) {
-        return caught.what();
-    } catch (...) {
-        return Architecture::Logger::ExceptionText::FullText(failure);
-    }
-}
-
 // The latest report that has not reached the UI thread yet.
 struct PendingProgress {
     std::mutex mutex;
@@ -94,7 +84,7 @@ Task<> WebView2ErrorPage::RetryButton_Click() {
         failure = std::current_exception();
     }
     if (failure) {
-        Log::Error("WebView2 重试失败: {0}", messageOf(failure));
+        Log::Error("WebView2 重试失败: {0}", Architecture::Logger::ExceptionText::Message(failure));
         errorText_.Text = "Retry failed. (Code: -10001)";
     }
     retryButton_.IsEnabled = true;
@@ -119,7 +109,7 @@ Task<> WebView2ErrorPage::DownloadButton_Click() {
         failure = std::current_exception();
     }
     if (failure) {
-        const std::string message = messageOf(failure);
+        const std::string message = Architecture::Logger::ExceptionText::Message(failure);
         Log::Error("下载固定版本 WebView2 Runtime 失败: {0}", message);
         downloadButton_.Content = "下载失败";
         statusText_ = "发生错误";
@@ -156,7 +146,7 @@ Task<> WebView2ErrorPage::btnOnlineDownload_Click() {
         failure = std::current_exception();
     }
     if (failure) {
-        Log::Error("打开 WebView2 下载页面失败: {0}", messageOf(failure));
+        Log::Error("打开 WebView2 下载页面失败: {0}", Architecture::Logger::ExceptionText::Message(failure));
     } else if (launched) {
         Log::Information("成功在浏览器中打开 WebView2 下载页面: {0}", address);
     } else {

@@ -4,7 +4,9 @@
 
 namespace Dravin::Platform::AppModel {
 
-// The folder the running program was installed in: the folder of its executable.
+// The folder the running program was installed in: the folder of its executable, or the
+// absolute folder that DRAVIN_INSTALL_DIR names (tests run the built program against
+// pages and files of their own). Read once.
 class InstalledFolder {
 public:
     // Falls back to the current folder when the executable's path cannot be read.

@@ -65,7 +65,11 @@ std::shared_ptr<ITimerService>& Installed() {
 }
 
 std::shared_ptr<ITimerService> PoolService() {
-    static const std::shared_ptr<ITimerService> service = std::make_shared<PoolTimerService>();
+    // The pool first, so that it is destroyed after the service and its timers.
+    static const std::shared_ptr<ITimerService> service = [] {
+        (void)ThreadPool::Executor();
+        return std::make_shared<PoolTimerService>();
+    }();
     return service;
 }
 

@@ -39,4 +39,17 @@ std::string ExceptionText::FullText(const std::exception_ptr& exception) {
     }
 }
 
+std::string ExceptionText::Message(const std::exception_ptr& exception) {
+    if (!exception) {
+        return {};
+    }
+    try {
+        std::rethrow_exception(exception);
+    } catch (const std::exception& caught) {
+        return caught.what();
+    } catch (...) {
+        return FullText(exception);
+    }
+}
+
 }  // namespace Dravin::Architecture::Logger

@@ -14,6 +14,7 @@
 #include "Views/Entrance.h"
 #include "fixtures/MemorySink.h"
 #include "fixtures/UiThread.h"
+#include "fixtures/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -42,22 +43,7 @@ std::filesystem::path sourceRoot() {
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
 }
 
-// The application's local data (settings, the browser's profile) in a folder of the
-// test's own, set before main starts any thread that reads the environment.
-struct LocalFolder {
-    LocalFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dravin-hostpage-e2e-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-        setenv("DRAVIN_LOCAL_DIR", pattern.c_str(), 1);
-        path = pattern;
-    }
-    ~LocalFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-const LocalFolder localFolder;
+const LocalDataFolder localFolder;
 
 class RememberingLauncher final : public Platform::Storage::ILauncher {
 public:
@@ -94,7 +80,7 @@ protected:
         Platform::Browser::CoreWebView2EnvironmentOptions options;
         options.Headless = true;
         auto environment =
-            Platform::Browser::CoreWebView2Environment::CreateAsync({}, localFolder.path / "BrowserProfile", options).Get();
+            Platform::Browser::CoreWebView2Environment::CreateAsync({}, localFolder.Path() / "BrowserProfile", options).Get();
         control_ = Platform::Browser::ChromiumWebView2::Create(ui_->Dispatcher(), environment);
         hub_ = Services::AppService::Create();
         page_ = ui_->Run([] {

@@ -1,6 +1,7 @@
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Models/WebMessage.h"
 #include "Core/Services/AppService.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,9 @@ using Dravin::Services::AppService;
 
 // The process hub keeps its settings in the local folder: a temporary one, set before
 // main so no other thread reads the environment meanwhile.
-const bool localFolderSet = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dravin-hub-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-    return setenv("DRAVIN_LOCAL_DIR", pattern.c_str(), 1) == 0;
-}();
+const Dravin::Testing::LocalDataFolder localFolder;
 
 TEST(AppServiceInstance, ThreadsAskingAtOnceGetOneHubWithOneSetOfServices) {
-    ASSERT_TRUE(localFolderSet);
     constexpr int threads = 8;
     std::atomic<int> ready{0};
     std::vector<AppService*> hubs(threads);

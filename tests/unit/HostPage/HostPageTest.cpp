@@ -6,6 +6,7 @@
 #include "Platform/Storage/ApplicationData.h"
 #include "Platform/Storage/GlobalizationPreferences.h"
 #include "Platform/Storage/Launcher.h"
+#include "fixtures/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,22 +16,7 @@ namespace Dravin::Testing {
 
 namespace {
 
-// The program's local data folder (settings, logs): a fresh temporary folder, set before
-// main starts any thread that reads the environment.
-struct LocalFolder {
-    LocalFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dravin-hostpage-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-        setenv("DRAVIN_LOCAL_DIR", pattern.c_str(), 1);
-        path = pattern;
-    }
-    ~LocalFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-const LocalFolder localFolder;
+const LocalDataFolder localFolder;
 
 }  // namespace
 
@@ -81,6 +67,9 @@ HostPageTest::HostPageTest() {
 }
 
 HostPageTest::~HostPageTest() {
+    // Work waiting on a timer (the delayed start after the first greeting) runs to its
+    // end instead of being left suspended.
+    time_.Timers().Advance(std::chrono::seconds(5));
     // The hub holds the page; both go before the UI thread does.
     hub_.reset();
     page_.reset();

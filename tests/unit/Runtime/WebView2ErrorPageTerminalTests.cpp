@@ -1,5 +1,6 @@
 #include "Views/WebView2ErrorPage.h"
 #include "Views/WebView2ErrorPageTerminal.h"
+#include "fixtures/ManualTimerService.h"
 #include "fixtures/UiThread.h"
 
 #include <gmock/gmock.h>
@@ -48,6 +49,9 @@ protected:
         });
     }
     ~WebView2ErrorPageTerminalTest() override {
+        // The panel's delayed collapse runs instead of staying suspended.
+        time_.Timers().Advance(std::chrono::seconds(5));
+        ui_.Drain();
         ui_.Run([&] { terminal_.reset(); });
         if (input_[1] >= 0) ::close(input_[1]);
         ::close(input_[0]);
@@ -69,6 +73,7 @@ protected:
         return ui_.Run([&] { return output_.str(); });
     }
 
+    ManualTimeScope time_;
     UiThread ui_;
     int input_[2] = {-1, -1};
     std::ostringstream output_;
