@@ -549,8 +549,8 @@ void WebView2Helper::LoadCustomRuntimePath() {
             SetCustomRuntimePath(*variable);
             Log::Information("从环境变量加载自定义 WebView2 路径: {0}", *variable);
         }
-    } catch (const std::exception& failure) {
-        Log::Error("加载自定义 WebView2 路径失败: {0}", failure.what());
+    } catch (...) {
+        Log::Error("加载自定义 WebView2 路径失败: {0}", std::current_exception());
     }
 }
 
@@ -572,8 +572,8 @@ void WebView2Helper::SaveCustomRuntimePath(const std::string& path) {
         currentHooks()->LocalSettings()->Insert(std::string(CustomPathSetting), path);
         SetCustomRuntimePath(path);
         Log::Information("保存自定义 WebView2 路径: {0}", path);
-    } catch (const std::exception& failure) {
-        Log::Error("保存自定义 WebView2 路径失败: {0}", failure.what());
+    } catch (...) {
+        Log::Error("保存自定义 WebView2 路径失败: {0}", std::current_exception());
     }
 }
 
@@ -586,7 +586,7 @@ Task<std::optional<std::string>> WebView2Helper::GetWebView2RuntimeVersionAsync(
         std::string text = co_await query;
         if (!text.empty()) version = std::move(text);
     } catch (...) {
-        Log::Error("获取 WebView2 版本失败: {0}", Architecture::Logger::ExceptionText::Message(std::current_exception()));
+        Log::Error("获取 WebView2 版本失败: {0}", std::current_exception());
     }
     co_return version;
 }
@@ -598,8 +598,8 @@ Task<std::optional<std::string>> WebView2Helper::GetFixedRuntimePathAsync() {
         if (isDirectory(fixedFolder) && isDirectory(runtimeFolder)) {
             return Task<std::optional<std::string>>::FromResult(runtimeFolder.string());
         }
-    } catch (const std::exception& failure) {
-        Log::Error("检查固定版本 Runtime 路径失败: {0}", failure.what());
+    } catch (...) {
+        Log::Error("检查固定版本 Runtime 路径失败: {0}", std::current_exception());
     }
     return Task<std::optional<std::string>>::FromResult(std::nullopt);
 }

@@ -166,12 +166,12 @@ Task<> Entrance::InitializeAsync() {
         auto stopwatch = std::chrono::steady_clock::now();
         auto ensured = webView_->EnsureCoreWebView2Async();
         co_await ensured;
+        Log::Debug("EnsureCoreWebView2Async: {0}ms", elapsedMilliseconds(stopwatch));
         // On in a later turn of the UI thread, when the page is loaded and its bus
         // handlers listen, even for a control that was ready at once: the page must not
         // greet before anyone can answer.
         auto later = dispatcher_->RunAsync(CoreDispatcherPriority::Normal, [] {});
         co_await later;
-        Log::Debug("EnsureCoreWebView2Async: {0}ms", elapsedMilliseconds(stopwatch));
 
         const auto core = webView_->CoreWebView2();
         if (!core) throw std::runtime_error("the browser control has no browser core after its start");

@@ -84,7 +84,7 @@ Task<> WebView2ErrorPage::RetryButton_Click() {
         failure = std::current_exception();
     }
     if (failure) {
-        Log::Error("WebView2 重试失败: {0}", Architecture::Logger::ExceptionText::Message(failure));
+        Log::Error("WebView2 重试失败: {0}", failure);
         errorText_.Text = "Retry failed. (Code: -10001)";
     }
     retryButton_.IsEnabled = true;

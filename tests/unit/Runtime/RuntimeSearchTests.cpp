@@ -201,7 +201,7 @@ TEST_F(RuntimeSearchTest, VersionQueriesReportAbsenceAndFailure) {
     failing.LocalFolder = [this] { return Local(); };
     WebView2Helper::SetHooks(std::move(failing));
     EXPECT_FALSE(WebView2Helper::GetWebView2RuntimeVersionAsync().Get().has_value());
-    EXPECT_THAT(Lines(), HasSubstr("获取 WebView2 版本失败: no answer"));
+    EXPECT_THAT(Lines(), HasSubstr("获取 WebView2 版本失败: std::runtime_error: no answer"));
 
     systemVersion_ = "156.0.1.2";
     InstallHooks();

@@ -109,7 +109,7 @@ TEST_F(WebView2ErrorPageTest, RetryOutcomesWithoutARuntime) {
     ui_.Drain();
     EXPECT_EQ(page_->ErrorText().Text, "Retry failed. (Code: -10001)");
     EXPECT_TRUE(page_->RetryButton().IsEnabled);
-    EXPECT_THAT(Lines(), HasSubstr("WebView2 重试失败: still nothing"));
+    EXPECT_THAT(Lines(), HasSubstr("WebView2 重试失败: std::runtime_error: still nothing"));
 
     environment_ = {};
     OnUi([&] { return page_->RetryButton_Click(); });
