@@ -172,7 +172,7 @@ private:
     bool windowChromeApplied_ = false;
 
     std::vector<std::pair<Architecture::Event::EType, Architecture::Event::SubscriptionToken>> subscriptions_;
-    Services::WebMessageService::KeyChangedEvent::Token keyChanged_ = 0;
+    Platform::Browser::EventToken keyChanged_ = 0;
 };
 
 }  // namespace Dravin::Views

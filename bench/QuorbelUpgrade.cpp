@@ -21,8 +21,8 @@
 // latency); with zero latency, us/frame and the same time as a share of a 2 ms link instead.
 
 #include "GlobalCore.h"
-#include "Platform/ManualResetEvent.h"
 #include "Platform/PlatformServices.h"
+#include "Platform/SystemPlatform.h"
 #include "quorbel.h"
 
 #include "PackageBuilder/FlashImageBuilder.h"
@@ -75,19 +75,14 @@ PlatformTally tally;
 // it is not the library's cost.
 class BenchPlatform final : public Quorbel::Platform::PlatformServices {
 public:
-    std::unique_ptr<Quorbel::Platform::NamedEvent> createEvent(std::string_view) override {
-        return std::make_unique<Quorbel::Platform::ManualResetEvent>();
+    std::unique_ptr<Quorbel::Platform::NamedEvent> createEvent(std::string_view name) override {
+        return system_.createEvent(name);
     }
     void sleep(std::chrono::milliseconds duration) override {
         tally.pauses.fetch_add(1);
-        std::this_thread::sleep_for(duration);
+        system_.sleep(duration);
     }
-    std::uint64_t systemTimeAsFileTime() override {
-        constexpr std::uint64_t UnixEpochAsFileTime = 116444736000000000ULL;
-        using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
-        auto sinceEpoch = std::chrono::duration_cast<Ticks>(std::chrono::system_clock::now().time_since_epoch());
-        return UnixEpochAsFileTime + static_cast<std::uint64_t>(sinceEpoch.count());
-    }
+    std::uint64_t systemTimeAsFileTime() override { return system_.systemTimeAsFileTime(); }
     void randomBytes(std::span<std::uint8_t> out) override {
         std::generate(out.begin(), out.end(), [this] { return static_cast<std::uint8_t>(random_()); });
     }
@@ -98,6 +93,7 @@ public:
     }
 
 private:
+    Quorbel::Platform::SystemPlatform system_;
     std::mt19937 random_{3};
 };
 

@@ -39,7 +39,7 @@ void ProfileCacheService::PutDataToProfile(ProfileNumber profile, const ProfileP
                                            std::int32_t baseOffset) noexcept {
     try {
         // Every bound is checked before the image is touched, so a refused chunk leaves it as it was.
-        const std::int64_t start = std::int64_t{baseOffset} + packet.OffsetH * 256 + packet.OffsetL;
+        const std::int64_t start = std::int64_t{baseOffset} + packet.Offset();
         const std::int64_t length = packet.PacketLength;
         if (length < 0 || static_cast<std::uint64_t>(length) > packet.ExtraData.size()) {
             throw ArgumentException(fmt::format("the packet declares {} bytes but carries {}", length,
@@ -55,11 +55,14 @@ void ProfileCacheService::PutDataToProfile(ProfileNumber profile, const ProfileP
         const auto end = static_cast<std::size_t>(start + length);
 
         std::lock_guard lock(mutex_);
-        const auto found = ProfileData.find(profile);
-        Bytes image = found == ProfileData.end() ? Bytes{} : found->second;
-        if (image.size() < end) image.resize(end, 0);
-        std::copy_n(packet.ExtraData.begin(), length, image.begin() + start);
-        ProfileData[profile] = std::move(image);
+        // Grown in place: the new slot is built before insertion and resize keeps the image on failure.
+        auto found = ProfileData.find(profile);
+        if (found == ProfileData.end()) {
+            found = ProfileData.emplace(profile, Bytes(end, 0)).first;
+        } else if (found->second.size() < end) {
+            found->second.resize(end, 0);
+        }
+        std::copy_n(packet.ExtraData.begin(), length, found->second.begin() + start);
     } catch (const std::exception& exception) {
         Architecture::Logger::LogHelper::Error("PutDataToProfile exception: {0}", exception);
     }

@@ -20,6 +20,7 @@
 #include <exception>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace Dravin::Services {
 
@@ -50,35 +51,6 @@ LogEventLevel pageLogLevel(const std::string& level) {
 }
 
 }  // namespace
-
-// --- live input ---
-
-template <typename Change>
-void WebMessageService::KeyChangedEvent::Update(Change change) {
-    auto current = handlers_.load();
-    for (;;) {
-        auto next = std::make_shared<List>(current ? *current : List{});
-        change(*next);
-        std::shared_ptr<const List> replacement = std::move(next);
-        if (handlers_.compare_exchange_weak(current, replacement)) return;
-    }
-}
-
-WebMessageService::KeyChangedEvent::Token WebMessageService::KeyChangedEvent::Add(Handler handler) {
-    const Token token = ++lastToken_;
-    Update([&](List& list) { list.push_back({token, handler}); });
-    return token;
-}
-
-void WebMessageService::KeyChangedEvent::Remove(Token token) {
-    Update([token](List& list) { std::erase_if(list, [token](const Entry& entry) { return entry.token == token; }); });
-}
-
-void WebMessageService::KeyChangedEvent::Raise(const Models::KeyStateArgs& args) const {
-    const auto handlers = handlers_.load();
-    if (!handlers) return;
-    for (const auto& entry : *handlers) entry.handler(args);
-}
 
 // --- the bridge ---
 

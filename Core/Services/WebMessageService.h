@@ -6,15 +6,12 @@
 #include "Core/Models/KeyStateArgs.h"
 #include "Core/Models/LogModel.h"
 #include "Core/Services/SettingServices.h"
+#include "Platform/Browser/TypedEvent.h"
 
 #include <array>
-#include <atomic>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace Dravin::Services {
 
@@ -36,31 +33,8 @@ namespace Dravin::Services {
 class WebMessageService final : public std::enable_shared_from_this<WebMessageService> {
 public:
     // Subscribers of live input; adding, removing and raising are safe from any thread
-    // at once: the list is replaced by compare-and-swap, and a raise sees the old or the
-    // new list.
-    class KeyChangedEvent {
-    public:
-        using Handler = std::function<void(const Models::KeyStateArgs&)>;
-        using Token = std::uint64_t;
-
-        Token Add(Handler handler);
-        void Remove(Token token);
-
-    private:
-        friend class WebMessageService;
-        struct Entry {
-            Token token;
-            Handler handler;
-        };
-        using List = std::vector<Entry>;
-
-        void Raise(const Models::KeyStateArgs& args) const;
-        template <typename Change>
-        void Update(Change change);
-
-        std::atomic<std::shared_ptr<const List>> handlers_;
-        std::atomic<Token> lastToken_{0};
-    };
+    // at once, and a raise sees the list as it was before or after a change.
+    using KeyChangedEvent = Platform::Browser::TypedEvent<const Models::KeyStateArgs&>;
 
     static constexpr std::string_view StoreProductId = "9NDRAVIN2000";
     static constexpr std::string_view StoreProtocolLink = "ms-windows-store://pdp/?productid=9NDRAVIN2000";

@@ -337,11 +337,6 @@ void BootCode::addFault(FaultRule rule) {
     faults_.add(rule);
 }
 
-void BootCode::clearFaults() {
-    std::lock_guard lock(mutex_);
-    faults_.clear();
-}
-
 void BootCode::vanish() {
     std::lock_guard lock(mutex_);
     session_.reset();

@@ -72,7 +72,6 @@ public:
     int receiveGipMessage(std::span<const std::uint8_t> message);
 
     void addFault(FaultRule rule);
-    void clearFaults();
     void vanish();
     void reappear();
     bool online() const;

@@ -48,7 +48,6 @@ struct FaultRule {
 class FaultPlan {
 public:
     void add(FaultRule rule);
-    void clear() { rules_.clear(); }
 
     // Counts this occurrence against every rule at `point` that it matches and answers the
     // rules that strike it, in the order they were added. `command` is 0 when not known.

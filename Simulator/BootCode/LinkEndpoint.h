@@ -51,7 +51,6 @@ public:
     // The controller restarted: a partial block is gone.
     void restart();
 
-    std::uint8_t currentCommand() const { return currentCommand_; }
     const LinkStats& stats() const { return stats_; }
 
 private:

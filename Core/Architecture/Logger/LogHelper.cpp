@@ -17,7 +17,11 @@ void LogHelper::ConfigureLogger() {
     }));
 }
 
-void LogHelper::Error(const std::exception_ptr& exception) noexcept {
+namespace {
+
+// The full text is built only when the line will be written.
+template <typename Exception>
+void errorWithFullText(const Exception& exception) noexcept {
     if (!Log::IsEnabled(LogEventLevel::Error)) {
         return;
     }
@@ -28,15 +32,10 @@ void LogHelper::Error(const std::exception_ptr& exception) noexcept {
     }
 }
 
-void LogHelper::Error(const std::exception& exception) noexcept {
-    if (!Log::IsEnabled(LogEventLevel::Error)) {
-        return;
-    }
-    try {
-        Log::Error(ExceptionText::FullText(exception), exception);
-    } catch (...) {
-        // Out of memory for the text: nothing to write.
-    }
-}
+}  // namespace
+
+void LogHelper::Error(const std::exception_ptr& exception) noexcept { errorWithFullText(exception); }
+
+void LogHelper::Error(const std::exception& exception) noexcept { errorWithFullText(exception); }
 
 }  // namespace Dravin::Architecture::Logger

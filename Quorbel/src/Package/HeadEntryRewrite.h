@@ -16,9 +16,6 @@ public:
     // None for a kind or page unit outside the table.
     static std::optional<HeadEntryRewrite> lookup(Head head, std::uint16_t oldKind, std::uint8_t pageUnit);
 
-    std::uint16_t newKind() const { return newKind_; }
-    std::int32_t delta() const { return delta_; }
-
     // The rewritten entry from its plain bytes, sealed and scrambled with `seed`.
     Piece<32> apply(Piece<32> plain, std::uint16_t seed) const;
 

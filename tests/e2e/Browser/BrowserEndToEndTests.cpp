@@ -3,6 +3,7 @@
 #include "Platform/AppModel/CoreDispatcher.h"
 #include "Platform/Browser/ChromiumWebView2.h"
 #include "Platform/Browser/CoreWebView2Environment.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,12 +42,12 @@ struct Received {
 class BrowserEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        profile_ = std::filesystem::temp_directory_path() / ("dravin-browser-e2e-" + std::to_string(::getpid()));
+        profile_.emplace();
         dispatcher_ = CoreDispatcher::Create();
         dispatcher_->Start();
         CoreWebView2EnvironmentOptions options;
         options.Headless = true;
-        auto environment = CoreWebView2Environment::CreateAsync({}, profile_, options).Get();
+        auto environment = CoreWebView2Environment::CreateAsync({}, profile_->Path(), options).Get();
         control_ = ChromiumWebView2::Create(dispatcher_, environment);
         control_->EnsureCoreWebView2Async().Get();
         core_ = control_->CoreWebView2();
@@ -76,8 +78,7 @@ protected:
         control_.reset();
         dispatcher_->Stop();
         dispatcher_.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(profile_, ignored);
+        profile_.reset();
     }
 
     template <typename F>
@@ -102,7 +103,7 @@ protected:
 
     static std::string evaluate(const std::string& script) { return core_->ExecuteScriptAsync(script).Get(); }
 
-    static inline std::filesystem::path profile_;
+    static inline std::optional<Dravin::Testing::TempFolder> profile_;
     static inline std::shared_ptr<CoreDispatcher> dispatcher_;
     static inline std::shared_ptr<ChromiumWebView2> control_;
     static inline std::shared_ptr<CoreWebView2> core_;

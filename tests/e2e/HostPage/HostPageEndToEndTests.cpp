@@ -9,10 +9,10 @@
 #include "Platform/Browser/CoreWebView2Environment.h"
 #include "Platform/Browser/TitleBarColor.h"
 #include "Platform/Storage/GlobalizationPreferences.h"
-#include "Platform/Storage/ILauncher.h"
 #include "Platform/Storage/Launcher.h"
 #include "Views/Entrance.h"
 #include "fixtures/MemorySink.h"
+#include "fixtures/RecordingLauncher.h"
 #include "fixtures/UiThread.h"
 #include "fixtures/TempFolder.h"
 
@@ -24,7 +24,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -44,28 +43,6 @@ std::filesystem::path sourceRoot() {
 }
 
 const LocalDataFolder localFolder;
-
-class RememberingLauncher final : public Platform::Storage::ILauncher {
-public:
-    Architecture::Async::Task<bool> LaunchUriAsync(const Platform::Storage::Uri& uri) override {
-        std::lock_guard lock(mutex_);
-        opened_.push_back(uri.ToString());
-        return Architecture::Async::Task<bool>::FromResult(true);
-    }
-    Architecture::Async::Task<bool> LaunchFolderAsync(const std::filesystem::path& folder) override {
-        std::lock_guard lock(mutex_);
-        opened_.push_back(folder.string());
-        return Architecture::Async::Task<bool>::FromResult(true);
-    }
-    std::vector<std::string> Opened() const {
-        std::lock_guard lock(mutex_);
-        return opened_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> opened_;
-};
 
 class HostPageEndToEnd : public ::testing::Test {
 protected:
@@ -126,7 +103,7 @@ protected:
     }
 
     static inline std::shared_ptr<MemorySink> log_ = std::make_shared<MemorySink>();
-    static inline std::shared_ptr<RememberingLauncher> launcher_ = std::make_shared<RememberingLauncher>();
+    static inline std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
     static inline std::atomic<int> exits_{0};
     static inline std::unique_ptr<UiThread> ui_;
     static inline std::shared_ptr<Platform::Browser::ChromiumWebView2> control_;
@@ -189,8 +166,8 @@ TEST_F(HostPageEndToEnd, ThePagesThemeButtonRecoloursTheTitleBar) {
 
 TEST_F(HostPageEndToEnd, ALinkToAnotherSiteOpensOutsideAndThePageStays) {
     evaluate("window.marker = 'still here'; location.href = 'https://shop.example/item'; true");
-    ASSERT_TRUE(UiThread::WaitUntil([] { return !launcher_->Opened().empty(); }, 30s)) << log_->Lines();
-    EXPECT_THAT(launcher_->Opened(), ::testing::ElementsAre("https://shop.example/item"));
+    ASSERT_TRUE(UiThread::WaitUntil([] { return !launcher_->Targets().empty(); }, 30s)) << log_->Lines();
+    EXPECT_THAT(launcher_->Targets(), ::testing::ElementsAre("https://shop.example/item"));
     EXPECT_EQ(evaluate("window.marker"), R"("still here")");
     EXPECT_EQ(control_->CoreWebView2()->Source(), "http://dravin.localhost/index.html");
 }

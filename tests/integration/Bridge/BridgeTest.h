@@ -10,7 +10,7 @@
 #include "Platform/Storage/ApplicationLanguages.h"
 #include "Platform/Storage/GlobalizationPreferences.h"
 #include "Platform/Storage/Launcher.h"
-#include "RecordingLauncher.h"
+#include "fixtures/RecordingLauncher.h"
 #include "RecordingPage.h"
 #include "fixtures/UiThread.h"
 

@@ -2,6 +2,7 @@
 #include "Core/Architecture/Async/Task.h"
 #include "Platform/AppModel/CoreDispatcher.h"
 #include "fixtures/ManualTimerService.h"
+#include "fixtures/UiThread.h"
 #include "fixtures/UnobservedFailures.h"
 
 #include <asio/io_context.hpp>
@@ -23,6 +24,7 @@ using Dravin::Architecture::Async::TaskCompletionSource;
 using Dravin::Platform::AppModel::CoreDispatcher;
 using Dravin::Platform::AppModel::CoreDispatcherPriority;
 using Dravin::Testing::ManualTimeScope;
+using Dravin::Testing::UiThread;
 using Dravin::Testing::UnobservedFailures;
 
 namespace {
@@ -92,8 +94,8 @@ TEST(Task, WithoutContextResumesOnTheCompletingThread) {
 }
 
 TEST(Task, ContinuationReturnsToTheCapturedDispatcher) {
-    auto dispatcher = CoreDispatcher::Create();
-    dispatcher->Start();
+    UiThread ui;
+    const auto& dispatcher = ui.Dispatcher();
     TaskCompletionSource<int> source;
     std::promise<std::pair<bool, bool>> where;
     dispatcher->RunAsync(CoreDispatcherPriority::Normal, [&]() -> Task<> {
@@ -105,7 +107,6 @@ TEST(Task, ContinuationReturnsToTheCapturedDispatcher) {
     const auto [before, after] = where.get_future().get();
     EXPECT_TRUE(before);
     EXPECT_TRUE(after);
-    dispatcher->Stop();
 }
 
 TEST(Task, ManyWaitersAllResumeWithTheResult) {
@@ -320,9 +321,6 @@ TEST(AsioAdapter, CompletesWithTheOperationsResultOrError) {
 
 class DispatcherTest : public ::testing::Test {
 protected:
-    void SetUp() override { dispatcher->Start(); }
-    void TearDown() override { dispatcher->Stop(); }
-
     // Holds the UI thread until the returned promise is set.
     std::shared_ptr<std::promise<void>> Block() {
         auto release = std::make_shared<std::promise<void>>();
@@ -336,7 +334,8 @@ protected:
         return release;
     }
 
-    std::shared_ptr<CoreDispatcher> dispatcher = CoreDispatcher::Create();
+    UiThread ui;
+    const std::shared_ptr<CoreDispatcher>& dispatcher = ui.Dispatcher();
 };
 
 TEST_F(DispatcherTest, HighPriorityRunsAheadOfNormal) {

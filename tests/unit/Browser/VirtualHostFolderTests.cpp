@@ -1,17 +1,17 @@
 #include "Platform/Browser/MimeTypes.h"
 #include "Platform/Browser/VirtualHostFolder.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 using Dravin::Platform::Browser::MimeTypes;
 using Dravin::Platform::Browser::VirtualHostFolder;
+using Dravin::Testing::TempFolder;
 namespace fs = std::filesystem;
 
 namespace {
@@ -20,27 +20,22 @@ namespace {
 class VirtualHostFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        base_ = fs::temp_directory_path() / ("dravin-vhost-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base_);
         fs::create_directories(base_ / "web" / "sub");
         fs::create_directories(base_ / "outside");
-        write(base_ / "web" / "index.html", "<p>index</p>");
-        write(base_ / "web" / "sub" / "app.js", "app();");
-        write(base_ / "web" / "a b.css", "b{}");
-        write(base_ / "secret.txt", "secret");
-        write(base_ / "outside" / "secret.txt", "secret");
+        TempFolder::Write(base_ / "web" / "index.html", "<p>index</p>");
+        TempFolder::Write(base_ / "web" / "sub" / "app.js", "app();");
+        TempFolder::Write(base_ / "web" / "a b.css", "b{}");
+        TempFolder::Write(base_ / "secret.txt", "secret");
+        TempFolder::Write(base_ / "outside" / "secret.txt", "secret");
         fs::create_symlink(base_ / "secret.txt", base_ / "web" / "link-out.txt");
         fs::create_symlink(base_ / "web" / "index.html", base_ / "web" / "link-in.html");
         fs::create_directory_symlink(base_ / "outside", base_ / "web" / "linked-dir");
     }
-    void TearDown() override { fs::remove_all(base_); }
-
-    static void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 
     fs::path web() const { return fs::canonical(base_ / "web"); }
 
-    fs::path base_;
+    TempFolder folder_;
+    const fs::path base_ = folder_.Path();
 };
 
 TEST_F(VirtualHostFolderTest, ServesOnlyFilesInsideTheFolder) {

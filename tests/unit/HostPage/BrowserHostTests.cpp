@@ -151,7 +151,7 @@ TEST_F(HostPageTest, OtherSitesDoNotLoadInTheWindowAndWebLinksGoToTheLauncher) {
         if (c.launched) expectedLaunches.push_back(c.uri);
     }
     ui_.Drain();
-    EXPECT_EQ(launcher_->Opened(), expectedLaunches);
+    EXPECT_EQ(launcher_->Targets(), expectedLaunches);
 }
 
 TEST_F(HostPageTest, TheWindowChromeIsSetAtConstructionAndTheThemeRecoloursItInTableOrder) {

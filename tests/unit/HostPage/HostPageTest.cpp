@@ -20,23 +20,6 @@ const LocalDataFolder localFolder;
 
 }  // namespace
 
-Architecture::Async::Task<bool> RecordingLinkLauncher::LaunchUriAsync(const Platform::Storage::Uri& uri) {
-    std::lock_guard lock(mutex_);
-    opened_.push_back(uri.ToString());
-    return Architecture::Async::Task<bool>::FromResult(true);
-}
-
-Architecture::Async::Task<bool> RecordingLinkLauncher::LaunchFolderAsync(const std::filesystem::path& folder) {
-    std::lock_guard lock(mutex_);
-    opened_.push_back(folder.string());
-    return Architecture::Async::Task<bool>::FromResult(true);
-}
-
-std::vector<std::string> RecordingLinkLauncher::Opened() const {
-    std::lock_guard lock(mutex_);
-    return opened_;
-}
-
 std::string PageCall::Name() const {
     if (args.empty() || !args[0].is_string()) return function;
     return function + " " + args[0].get<std::string>();

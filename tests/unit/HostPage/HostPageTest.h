@@ -3,11 +3,11 @@
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/LogEvent.h"
 #include "Core/Services/AppService.h"
-#include "Platform/Storage/ILauncher.h"
 #include "Views/Entrance.h"
 #include "fixtures/ManualTimerService.h"
 #include "fixtures/MemorySink.h"
 #include "fixtures/RecordingBrowser.h"
+#include "fixtures/RecordingLauncher.h"
 #include "fixtures/UiThread.h"
 
 #include <gtest/gtest.h>
@@ -15,24 +15,11 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace Dravin::Testing {
-
-// A launcher that opens nothing and remembers what it was given.
-class RecordingLinkLauncher final : public Platform::Storage::ILauncher {
-public:
-    Architecture::Async::Task<bool> LaunchUriAsync(const Platform::Storage::Uri& uri) override;
-    Architecture::Async::Task<bool> LaunchFolderAsync(const std::filesystem::path& folder) override;
-    std::vector<std::string> Opened() const;
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> opened_;
-};
 
 class CountingDeviceService final : public Services::DeviceService {
 public:
@@ -88,7 +75,7 @@ protected:
     ManualTimeScope time_;
     UiThread ui_;
     std::shared_ptr<MemorySink> log_ = std::make_shared<MemorySink>();
-    std::shared_ptr<RecordingLinkLauncher> launcher_ = std::make_shared<RecordingLinkLauncher>();
+    std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
     std::shared_ptr<RecordingBrowser> browser_ = std::make_shared<RecordingBrowser>();
     std::shared_ptr<CountingDeviceService> devices_ = std::make_shared<CountingDeviceService>();
     std::shared_ptr<Services::AppService> hub_;

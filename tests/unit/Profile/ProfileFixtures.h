@@ -5,6 +5,7 @@
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/Parsers/SubParsers/KeyNames.h"
 #include "Core/Profile/Templates/Spruce/Parsers/SubParsers/LinearParser.h"
+#include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
 
 #include <nlohmann/json.hpp>
 
@@ -193,6 +194,14 @@ inline Bytes cleanLightImage() {
     bytes[504] = 0;
     bytes[505] = 100;
     return bytes;
+}
+
+// cleanLightImage as the page receives it for the light slot.
+inline nlohmann::ordered_json cleanLightPageJson() {
+    Spruce::RgbProfileInfo image(cleanLightImage(), true);
+    image.ProfileId = "ProfileLight";
+    image.ProfileIndex = 32;
+    return image.ToJson();
 }
 
 }  // namespace Dravin::Testing::ProfileFixtures

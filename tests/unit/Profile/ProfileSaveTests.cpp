@@ -15,17 +15,11 @@ using Dravin::Architecture::Basic::FormatException;
 using Dravin::Services::ProfileCacheService;
 using Dravin::Testing::ProfileFixtures::cleanBasicImage;
 using Dravin::Testing::ProfileFixtures::cleanLightImage;
+using Dravin::Testing::ProfileFixtures::cleanLightPageJson;
 using nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-ordered_json lightJson() {
-    RgbProfileInfo image(cleanLightImage(), true);
-    image.ProfileId = "ProfileLight";
-    image.ProfileIndex = 32;
-    return image.ToJson();
-}
 
 // The changed bytes as the packets carry them, with their offsets.
 std::vector<std::pair<std::int32_t, Bytes>> chunks(const std::vector<Bytes>& packets) {
@@ -41,7 +35,7 @@ std::vector<std::pair<std::int32_t, Bytes>> chunks(const std::vector<Bytes>& pac
 TEST(ProfileSave, OnlyTheChangedRangeIsWritten) {
     const Commander commander;
     ProfileCacheService cache;
-    ordered_json json = lightJson();
+    ordered_json json = cleanLightPageJson();
 
     // A slot never read is written whole.
     auto first = commander.GetSaveProfileCommand(ProfileNumber::ProfileLight,
@@ -73,7 +67,7 @@ TEST(ProfileSave, ALightProfileOfAnotherShapeWritesNothing) {
     ProfileCacheService cache;
     cache.Update(ProfileNumber::ProfileLight, cleanLightImage());
 
-    ordered_json json = lightJson();
+    ordered_json json = cleanLightPageJson();
     json["LightProfile"]["Animations"].erase(0);
     EXPECT_THROW(RgbProfileInfo::FromPageJson(json), FormatException);
 

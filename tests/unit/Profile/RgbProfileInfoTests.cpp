@@ -15,6 +15,7 @@ using Dravin::Architecture::Basic::ArgumentException;
 using Dravin::Architecture::Basic::FormatException;
 using Dravin::Architecture::Basic::IndexOutOfRangeException;
 using Dravin::Testing::ProfileFixtures::cleanLightImage;
+using Dravin::Testing::ProfileFixtures::cleanLightPageJson;
 using nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -29,13 +30,6 @@ std::vector<std::string> keysOf(const ordered_json& object) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : object.items()) keys.push_back(key);
     return keys;
-}
-
-ordered_json pageJson() {
-    RgbProfileInfo image(cleanLightImage(), true);
-    image.ProfileId = "ProfileLight";
-    image.ProfileIndex = 32;
-    return image.ToJson();
 }
 
 }  // namespace
@@ -166,7 +160,7 @@ TEST(KeyframeRGB, FactoriesAndTexts) {
 }
 
 TEST(RgbProfileInfo, JsonKeysAndOrder) {
-    const ordered_json json = pageJson();
+    const ordered_json json = cleanLightPageJson();
     EXPECT_EQ(keysOf(json), (std::vector<std::string>{"ProfileId", "ProfileName", "ProfileIndex", "RgbConfigIndex",
                                                       "LightProfile", "ExtendModule"}));
     EXPECT_EQ(json["ProfileId"], "ProfileLight");
@@ -187,7 +181,7 @@ TEST(RgbProfileInfo, JsonKeysAndOrder) {
 }
 
 TEST(RgbProfileInfo, PageJsonReadsBackToTheSameBytes) {
-    ordered_json json = pageJson();
+    ordered_json json = cleanLightPageJson();
     const auto image = RgbProfileInfo::FromPageJson(json);
     EXPECT_EQ(image->ProfileId, "ProfileLight");
     EXPECT_EQ(image->ProfileIndex, 32);
@@ -231,7 +225,7 @@ TEST(RgbProfileInfo, PageJsonOfAnotherShapeIsRefused) {
          "JSON key 'LightProfile.UserEffectIndex' must hold an integer from 0 to 255, not the number 256"},
     };
     for (const auto& c : cases) {
-        ordered_json json = pageJson();
+        ordered_json json = cleanLightPageJson();
         c.change(json);
         try {
             RgbProfileInfo::FromPageJson(json);

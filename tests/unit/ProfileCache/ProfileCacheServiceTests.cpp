@@ -2,14 +2,14 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Services/ProfileCacheService.h"
+#include "fixtures/MemorySink.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
-#include <numeric>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <thread>
@@ -23,24 +23,6 @@ namespace Logger = Dravin::Architecture::Logger;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
-
-class RecordingSink final : public Logger::ILogEventSink {
-public:
-    void Emit(const Logger::LogEvent& logEvent) noexcept override {
-        std::lock_guard lock(mutex_);
-        events_.push_back(logEvent);
-    }
-    void Dispose() noexcept override {}
-
-    std::vector<Logger::LogEvent> Events() const {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<Logger::LogEvent> events_;
-};
 
 Bytes image(std::size_t length, std::uint8_t seed = 0) {
     Bytes bytes(length);
@@ -76,7 +58,7 @@ protected:
         return messages;
     }
 
-    std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+    std::shared_ptr<Dravin::Testing::MemorySink> sink_ = std::make_shared<Dravin::Testing::MemorySink>();
     ProfileCacheService cache_;
 };
 

@@ -91,14 +91,6 @@ std::vector<CommandRecord> cleanLog(std::uint32_t length) {
     return log;
 }
 
-std::vector<std::uint8_t> codesOf(const std::vector<CommandRecord>& log) {
-    std::vector<std::uint8_t> codes;
-    for (const auto& entry : log) {
-        codes.push_back(entry.command);
-    }
-    return codes;
-}
-
 }  // namespace
 
 TEST(EndToEnd, AFullConversationThroughTheExportedLink) {
@@ -164,7 +156,7 @@ TEST(EndToEnd, InjectedFaultsGiveTheProtocolsResults) {
          [&](const Conversation& c, SimRig& r) {
              EXPECT_EQ(c.verify, 0);
              EXPECT_EQ(c.verifyCrc, goodVerify);
-             auto codes = codesOf(r.device().commandLog());
+             auto codes = r.commands();
              EXPECT_EQ(std::count(codes.begin(), codes.end(), ReadCrc), 3) << "the blank check and two verify tries";
          }},
         {"a write command garbled on the way", none,

@@ -33,6 +33,19 @@ void HostHarness::open() {
     ASSERT_EQ(core().link().openGipLink("F", record_), 0);
 }
 
+int HostHarness::upgrade(UpgradeCallbackFunc callback) {
+    QB_DEVICE_HANDLE handle = QB_openDevice("F");
+    if (handle == 0) {
+        return QB_ERROR_OPEN_DEVICE;
+    }
+    int result = QB_upgradeDeviceByHandle(handle, callback);
+    if (result >= 0) {
+        QB_resetDevice(handle);
+    }
+    QB_closeDevice(handle);
+    return result;
+}
+
 std::vector<Link::LinkFrame::Buffer> HostHarness::writes() const {
     std::lock_guard lock(mutex_);
     return writes_;

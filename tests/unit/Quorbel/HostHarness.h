@@ -35,6 +35,9 @@ public:
     void registerCallbacks();
     // Registers the callbacks and opens the link as "F"; the record is then ready for use.
     void open();
+    // The host's order of calls: open, upgrade, reset when the result is not negative, close.
+    // The result of the upgrade, or -5 when the device did not open.
+    int upgrade(UpgradeCallbackFunc callback);
 
     QuorbelCore& core() { return globalCore(); }
     Link::DeviceRecord& record() { return record_; }

@@ -1,49 +1,16 @@
 #pragma once
 
-#include "HostHarness.h"
-#include "VirtualTime.h"
-
-#include "Simulator/BootCode/BootCode.h"
-
-#include <optional>
-#include <vector>
+#include "VirtualRig.h"
 
 namespace Quorbel::Testing {
 
-// The library on a virtual clock, linked through its exported callbacks to a simulated
-// controller that answers inside the library's write calls.
-class SimRig {
+// A virtual-clock rig whose link is open as "F", for driving transactions directly.
+class SimRig : public VirtualRig {
 public:
-    using BootCode = Dravin::Simulator::BootCode::BootCode;
-    using BootCodeConfig = Dravin::Simulator::BootCode::BootCodeConfig;
+    explicit SimRig(BootCodeConfig config = {}) : VirtualRig(std::move(config)) { host().open(); }
 
-    explicit SimRig(BootCodeConfig config = {}) : device_(std::move(config), time_, HostHarness::feed) {
-        host_.setDevice([this](std::span<const std::uint8_t> frame) { return device_.receiveFrame(frame); });
-        host_.open();
-    }
-
-    VirtualTime& time() { return time_; }
-    PlatformRecord& record() { return record_; }
-    HostHarness& host() { return host_; }
-    BootCode& device() { return device_; }
-    QuorbelCore& core() { return host_.core(); }
-    Protocol::Transactions& transactions() { return host_.core().transactions(); }
-    const Link::DeviceRecord& link() { return host_.record(); }
-
-    // The command codes the controller carried out, in order.
-    std::vector<std::uint8_t> commands() const {
-        std::vector<std::uint8_t> codes;
-        for (const auto& entry : device_.commandLog()) {
-            codes.push_back(entry.command);
-        }
-        return codes;
-    }
-
-private:
-    VirtualTime time_;
-    PlatformRecord record_;
-    HostHarness host_{std::make_unique<VirtualPlatform>(time_, record_)};
-    BootCode device_;
+    Protocol::Transactions& transactions() { return core().transactions(); }
+    const Link::DeviceRecord& link() { return host().record(); }
 };
 
 }  // namespace Quorbel::Testing

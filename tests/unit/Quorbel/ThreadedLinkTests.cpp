@@ -1,50 +1,28 @@
-#include "HostHarness.h"
-#include "ScaledPlatform.h"
+#include "ThreadedRig.h"
 
 #include "Checksums/Crc.h"
-#include "Simulator/BootCode/BootCode.h"
-#include "Simulator/BootCode/ThreadScheduler.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 using namespace std::chrono_literals;
-using Quorbel::Testing::HostHarness;
-using Quorbel::Testing::ScaledPlatform;
+using Quorbel::Testing::ThreadedRig;
 namespace Sim = Dravin::Simulator::BootCode;
 
 namespace {
 
 constexpr int SpeedUp = 10;
 
-// The library on real threads: the test's thread drives the transactions, the controller's
-// own thread answers and feeds every frame through QB_handleGipData, as the host's message
-// thread does.
-class ThreadedRig {
+// Transactions driven from the test's thread over a link open as "F".
+class ThreadedLinkRig : public ThreadedRig {
 public:
-    explicit ThreadedRig(Sim::BootCodeConfig config = {})
-        : device_(withThreads(std::move(config)), scheduler_, HostHarness::feed) {
-        host_.setDevice([this](std::span<const std::uint8_t> frame) { return device_.receiveFrame(frame); });
-        host_.open();
-    }
-    ~ThreadedRig() { scheduler_.stop(); }
+    explicit ThreadedLinkRig(BootCodeConfig config = {}) : ThreadedRig(SpeedUp, std::move(config)) { host().open(); }
 
-    Quorbel::Protocol::Transactions& transactions() { return host_.core().transactions(); }
-    const Quorbel::Link::DeviceRecord& link() { return host_.record(); }
-    Sim::BootCode& device() { return device_; }
-    Quorbel::Link::GipLink& gipLink() { return host_.core().link(); }
-    std::size_t framesWritten() const { return host_.writes().size(); }
-
-private:
-    static Sim::BootCodeConfig withThreads(Sim::BootCodeConfig config) {
-        config.threadedDelivery = true;
-        return config;
-    }
-
-    HostHarness host_{std::make_unique<ScaledPlatform>(SpeedUp)};
-    Sim::ThreadScheduler scheduler_{std::chrono::microseconds{1000 / SpeedUp}};
-    Sim::BootCode device_;
+    Quorbel::Protocol::Transactions& transactions() { return host().core().transactions(); }
+    const Quorbel::Link::DeviceRecord& link() { return host().record(); }
+    Quorbel::Link::GipLink& gipLink() { return host().core().link(); }
+    std::size_t framesWritten() { return host().writes().size(); }
 };
 
 std::vector<std::uint8_t> image(std::size_t length) {
@@ -67,7 +45,7 @@ Sim::FaultRule ackLate(int nth) {
 }  // namespace
 
 TEST(ThreadedLink, AConversationWithTheControllersOwnThread) {
-    ThreadedRig rig;
+    ThreadedLinkRig rig;
     const auto data = image(0x2000);
     ASSERT_EQ(rig.transactions().connectDevice(rig.link()), 0);
     std::unique_ptr<Quorbel::Protocol::BlockLayout::Block> info;
@@ -90,7 +68,7 @@ TEST(ThreadedLink, AConversationWithTheControllersOwnThread) {
 }
 
 TEST(ThreadedLink, LateAcknowledgementsRaceTheResentCopies) {
-    ThreadedRig rig;
+    ThreadedLinkRig rig;
     ASSERT_EQ(rig.transactions().connectDevice(rig.link()), 0);
     for (int nth : {15, 38, 61, 84}) {
         rig.device().addFault(ackLate(nth));

@@ -1,11 +1,8 @@
-#include "HostHarness.h"
 #include "PackageFixture.h"
 #include "ProgressLog.h"
-#include "ScaledPlatform.h"
+#include "ThreadedRig.h"
 
 #include "Package/PackageFormat.h"
-#include "Simulator/BootCode/BootCode.h"
-#include "Simulator/BootCode/ThreadScheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -18,42 +15,16 @@ namespace {
 
 constexpr int SpeedUp = 20;
 
-// Upgrades through the exported functions while the controller's own thread answers and feeds
-// every frame through QB_handleGipData, as the host's message thread does; the controller
-// restarts and comes back on that thread too.
-class ThreadedUpgradeRig {
+// Upgrades through the exported functions; the controller restarts and comes back on its own
+// thread too.
+class ThreadedUpgradeRig : public ThreadedRig {
 public:
-    explicit ThreadedUpgradeRig(Sim::BootCodeConfig config)
-        : device_(threaded(std::move(config)), scheduler_, HostHarness::feed) {
-        host_.setDevice([this](std::span<const std::uint8_t> frame) { return device_.receiveFrame(frame); });
-        host_.registerCallbacks();
+    explicit ThreadedUpgradeRig(BootCodeConfig config) : ThreadedRig(SpeedUp, std::move(config)) {
+        host().registerCallbacks();
         ProgressLog::take();
     }
-    ~ThreadedUpgradeRig() { scheduler_.stop(); }
 
-    int upgrade() {
-        QB_DEVICE_HANDLE handle = QB_openDevice("F");
-        if (handle == 0) {
-            return QB_ERROR_OPEN_DEVICE;
-        }
-        int result = QB_upgradeDeviceByHandle(handle, &ProgressLog::record);
-        if (result >= 0) {
-            QB_resetDevice(handle);
-        }
-        QB_closeDevice(handle);
-        return result;
-    }
-    Sim::BootCode& device() { return device_; }
-
-private:
-    static Sim::BootCodeConfig threaded(Sim::BootCodeConfig config) {
-        config.threadedDelivery = true;
-        return config;
-    }
-
-    HostHarness host_{std::make_unique<ScaledPlatform>(SpeedUp)};
-    Sim::ThreadScheduler scheduler_{std::chrono::microseconds{1000 / SpeedUp}};
-    Sim::BootCode device_;
+    int upgrade() { return host().upgrade(&ProgressLog::record); }
 };
 
 Sim::BootCodeConfig controller(std::uint16_t headKind) {

@@ -1,21 +1,17 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
 #include "Platform/AppModel/CoreApplication.h"
+#include "fixtures/ChildProgram.h"
 #include "fixtures/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace Dravin::Platform::AppModel {
 namespace {
@@ -68,19 +64,10 @@ TEST(CoreApplication, ExitFlushesTheLogEndsTheBrowserAndSkipsStaticTeardown) {
     exitVariable.append("=").append(folder.Path().string());
     std::string localVariable = "DRAVIN_LOCAL_DIR=";
     localVariable.append(folder.Path().string());
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-    environment.push_back(const_cast<char*>(exitVariable.c_str()));
-    environment.push_back(const_cast<char*>(localVariable.c_str()));
-    environment.push_back(nullptr);
-    char program[] = "/proc/self/exe";
-    char* argv[] = {program, nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environment.data()), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const auto child = Testing::ChildProgram::Run("/proc/self/exe", {}, {exitVariable, localVariable},
+                                                  std::chrono::seconds(60));
+    ASSERT_TRUE(child.exited);
+    EXPECT_EQ(child.status, 0);
 
     EXPECT_EQ(TempFolder::ReadAll(folder.Path() / "browser"), "ended");
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "teardown"));

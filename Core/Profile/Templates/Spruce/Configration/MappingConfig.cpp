@@ -173,7 +173,7 @@ const std::array<MappingConfig::Entry, 157> MappingConfig::Config{{
 
 namespace {
 
-constexpr std::size_t buttonCount = 172;
+constexpr std::size_t buttonCount = static_cast<std::size_t>(B::C10) + 1;
 constexpr std::size_t codeCount = 256;
 
 struct Lookup {

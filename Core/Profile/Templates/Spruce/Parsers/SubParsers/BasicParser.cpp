@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::int32_t maxStickResolution = 4;
 
-std::int32_t lowByte(std::int32_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) & 0xFF); }
-
 // 4 - value, wrapping like the 32-bit integer it is (the page may send any number; the
 // image's write refuses what does not fit).
 std::int32_t reverseResolution(std::int32_t value) {
@@ -85,10 +83,10 @@ std::shared_ptr<Models::BasicModule> BasicParser::ToDeviceModel(const Profile::M
 
     auto audioModule = std::make_shared<AudioModule>();
     audioModule->AudioEn = audio.audioEnable;
-    audioModule->Volume = static_cast<std::uint8_t>(lowByte(audio.audioVolume));
-    audioModule->Mixer = static_cast<std::uint8_t>(lowByte(audio.audioMixer));
-    audioModule->Mute = static_cast<std::uint8_t>(lowByte(audio.micMute));
-    audioModule->Sensitivity = static_cast<std::uint8_t>(lowByte(audio.micSensitivity));
+    audioModule->Volume = static_cast<std::uint8_t>(audio.audioVolume);
+    audioModule->Mixer = static_cast<std::uint8_t>(audio.audioMixer);
+    audioModule->Mute = static_cast<std::uint8_t>(audio.micMute);
+    audioModule->Sensitivity = static_cast<std::uint8_t>(audio.micSensitivity);
 
     auto shiftModule = std::make_shared<ShiftModule>();
     shiftModule->ShiftEn = extend.swapLS2DPad;
@@ -102,7 +100,7 @@ std::shared_ptr<Models::BasicModule> BasicParser::ToDeviceModel(const Profile::M
     extendModule->SensorQuickMode = extend.sensorQuickMode;
     extendModule->StickResolution = reverseResolution(extend.stickResolution);
     extendModule->Reservers = Models::BasicModule::Bytes(ExtendModule::RESERVER_PACKET_LENGTH, 0);
-    extendModule->Reservers.back() = static_cast<std::uint8_t>(lowByte(extend.animationIndex));
+    extendModule->Reservers.back() = static_cast<std::uint8_t>(extend.animationIndex);
 
     auto basic = std::make_shared<Models::BasicModule>();
     basic->ProfileName = info.ProfileName.value_or(std::string{});

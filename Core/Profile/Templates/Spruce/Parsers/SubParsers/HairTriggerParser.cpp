@@ -12,13 +12,11 @@ constexpr std::int32_t enabledBit = 7;
 constexpr std::int32_t mode1Bit = 0;
 constexpr std::int32_t mode2Bit = 1;
 
-std::int32_t lowByte(std::int32_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) & 0xFF); }
-
 }  // namespace
 
 Profile::Models::HairTrigger HairTriggerParser::GetAppModel(const Models::SubModules::QuickTriggerModule& module) {
     Profile::Models::HairTrigger hairTrigger{false, 1, 10, 90};
-    const auto status = static_cast<std::uint8_t>(lowByte(module.Status));
+    const auto status = static_cast<std::uint8_t>(module.Status);
     if (BitCalc::IsBitSet(status, enabledBit)) {
         if (BitCalc::IsBitSet(status, mode1Bit)) hairTrigger.mode = 1;
         if (BitCalc::IsBitSet(status, mode2Bit)) hairTrigger.mode = 2;
@@ -32,8 +30,8 @@ Profile::Models::HairTrigger HairTriggerParser::GetAppModel(const Models::SubMod
 std::shared_ptr<Models::SubModules::QuickTriggerModule> HairTriggerParser::GetDeviceModel(
     const Profile::Models::HairTrigger& hairTrigger) {
     auto module = std::make_shared<Models::SubModules::QuickTriggerModule>();
-    module->StartValue = lowByte(hairTrigger.beginRange);
-    module->EndValue = lowByte(hairTrigger.endRange);
+    module->StartValue = static_cast<std::uint8_t>(hairTrigger.beginRange);
+    module->EndValue = static_cast<std::uint8_t>(hairTrigger.endRange);
     if (!hairTrigger.enabled) {
         module->Status = 0;
     } else if (hairTrigger.mode == 1) {
