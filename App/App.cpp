@@ -14,6 +14,7 @@
 #include "Core/Models/SystemConfiguration.h"
 #include "Core/Services/AppService.h"
 #include "Platform/AppModel/Package.h"
+#include "Platform/Storage/ApplicationData.h"
 #include "Platform/Storage/GlobalizationPreferences.h"
 
 #include <cstdlib>
@@ -50,7 +51,12 @@ App::App(std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher, Depende
     UnhandledException.Add(&App::OnUnhandledException);
     Architecture::Async::TaskScheduler::SetUnobservedTaskExceptionHandler(&App::OnUnobservedException);
 
-    if (!dependencies_.ConfigureLogger) dependencies_.ConfigureLogger = &Architecture::Logger::LogHelper::ConfigureLogger;
+    if (!dependencies_.ConfigureLogger) {
+        dependencies_.ConfigureLogger = [] {
+            Architecture::Logger::LogHelper::ConfigureLogger(Platform::Storage::ApplicationData::Current().LocalFolder() /
+                                                             "Logs");
+        };
+    }
     dependencies_.ConfigureLogger();
     // Read once, now that its lines are logged and before the browser's variables are set.
     Models::SystemConfiguration::Current();

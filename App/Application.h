@@ -7,7 +7,7 @@
 #include "App/Window.h"
 #include "Core/Architecture/Async/Task.h"
 #include "Platform/AppModel/CoreDispatcher.h"
-#include "Platform/Browser/TypedEvent.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 #include "Platform/Storage/Uri.h"
 
 #include <exception>
@@ -43,10 +43,10 @@ public:
     ApplicationRequiresPointerMode RequiresPointerMode() const { return requiresPointerMode_; }
     void RequiresPointerMode(ApplicationRequiresPointerMode mode) { requiresPointerMode_ = mode; }
 
-    Platform::Browser::TypedEvent<UnhandledExceptionEventArgs&> UnhandledException;
-    Platform::Browser::TypedEvent<SuspendingEventArgs&> Suspending;
-    Platform::Browser::TypedEvent<> Resuming;
-    Platform::Browser::TypedEvent<> EnteredBackground;
+    Architecture::Event::TypedEvent<UnhandledExceptionEventArgs&> UnhandledException;
+    Architecture::Event::TypedEvent<SuspendingEventArgs&> Suspending;
+    Architecture::Event::TypedEvent<> Resuming;
+    Architecture::Event::TypedEvent<> EnteredBackground;
 
     // The platform's side. A launch or activation creates the window first when there is
     // none yet (OnWindowCreated).

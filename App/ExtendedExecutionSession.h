@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Architecture/Async/Task.h"
-#include "Platform/Browser/TypedEvent.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 
 #include <optional>
 #include <string>
@@ -28,7 +28,7 @@ public:
     Architecture::Async::Task<ExtendedExecutionResult> RequestExtensionAsync();
 
     // Raised when the platform ends the extension.
-    Platform::Browser::TypedEvent<> Revoked;
+    Architecture::Event::TypedEvent<> Revoked;
 
     // What requests are answered; nullopt restores "Allowed".
     static void OverrideResult(std::optional<ExtendedExecutionResult> result);

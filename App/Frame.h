@@ -3,7 +3,7 @@
 #include "App/NavigationFailedEventArgs.h"
 #include "App/Page.h"
 #include "App/PageType.h"
-#include "Platform/Browser/TypedEvent.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 
 #include <any>
 #include <exception>
@@ -28,7 +28,7 @@ public:
     // The full name of the shown page's type; empty for none.
     const std::string& SourcePageType() const { return sourcePageType_; }
 
-    Platform::Browser::TypedEvent<const NavigationFailedEventArgs&> NavigationFailed;
+    Architecture::Event::TypedEvent<const NavigationFailedEventArgs&> NavigationFailed;
 
 private:
     std::function<void(std::exception_ptr)> unhandled_;

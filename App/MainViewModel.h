@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Browser/TypedEvent.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 
 #include <functional>
 #include <memory>
@@ -18,8 +18,8 @@ public:
     // Appends "!" to Name; made at the first access.
     const std::function<void()>& SaveCommand();
 
-    Platform::Browser::TypedEvent<const std::string&> PropertyChanging;
-    Platform::Browser::TypedEvent<const std::string&> PropertyChanged;
+    Architecture::Event::TypedEvent<const std::string&> PropertyChanging;
+    Architecture::Event::TypedEvent<const std::string&> PropertyChanged;
 
 private:
     void Save() { Name(name_ + "!"); }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Frame.h"
-#include "Platform/Browser/TypedEvent.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 #include "Platform/Browser/WindowActivationState.h"
 
 #include <memory>
@@ -25,7 +25,7 @@ public:
     // The page's window gained or lost the focus.
     void RaiseActivated(Platform::Browser::WindowActivationState state) { Activated.Raise(state); }
 
-    Platform::Browser::TypedEvent<Platform::Browser::WindowActivationState> Activated;
+    Architecture::Event::TypedEvent<Platform::Browser::WindowActivationState> Activated;
 
 private:
     std::shared_ptr<Frame> content_;

@@ -6,7 +6,6 @@
 #include "Core/Models/SystemConfiguration.h"
 #include "Platform/AppModel/CoreApplication.h"
 #include "Platform/AppModel/InstalledFolder.h"
-#include "Platform/Browser/ChromiumWebView2.h"
 #include "Platform/Storage/ApplicationData.h"
 #include "Platform/Storage/Launcher.h"
 #include "Platform/Storage/Uri.h"
@@ -28,7 +27,7 @@ using Architecture::Event::Object;
 using Architecture::Logger::Log;
 using Platform::AppModel::CoreDispatcherPriority;
 using Platform::AppModel::CoreWindowActivationMode;
-using Platform::Browser::Color;
+using Architecture::Basic::Color;
 using Platform::Browser::FocusState;
 using Platform::Browser::TitleBarColor;
 
@@ -110,9 +109,9 @@ std::shared_ptr<Entrance> Entrance::Create(std::shared_ptr<Platform::AppModel::C
                                            Options options) {
     if (!dispatcher) throw std::invalid_argument("The host page needs the UI thread's dispatcher");
     assert(dispatcher->HasThreadAccess());
-    std::shared_ptr<Platform::Browser::ChromiumWebView2> ownBrowser;
+    std::shared_ptr<Platform::Browser::WebView2> ownBrowser;
     if (!options.WebView) {
-        ownBrowser = Platform::Browser::ChromiumWebView2::Create(dispatcher);
+        ownBrowser = Platform::Browser::WebView2::Create(dispatcher);
         options.WebView = ownBrowser;
     }
     auto hub = std::move(options.Hub);

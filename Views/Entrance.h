@@ -25,10 +25,6 @@
 #include <utility>
 #include <vector>
 
-namespace Dravin::Platform::Browser {
-class ChromiumWebView2;
-}
-
 namespace Dravin::Views {
 
 // The application's only content page: it hosts the browser control that shows the web
@@ -151,7 +147,7 @@ private:
     const std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher_;
     const std::shared_ptr<Platform::Browser::WebView2> webView_;
     // Set when the page made the platform's control, which it then ends on exit.
-    std::shared_ptr<Platform::Browser::ChromiumWebView2> ownBrowser_;
+    std::shared_ptr<Platform::Browser::WebView2> ownBrowser_;
     const std::filesystem::path webFolder_;
     const std::string virtualHostName_;
     const std::string remoteWebUiAddress_;
@@ -172,7 +168,7 @@ private:
     bool windowChromeApplied_ = false;
 
     std::vector<std::pair<Architecture::Event::EType, Architecture::Event::SubscriptionToken>> subscriptions_;
-    Platform::Browser::EventToken keyChanged_ = 0;
+    Architecture::Event::EventToken keyChanged_ = 0;
 };
 
 }  // namespace Dravin::Views

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/Browser/Color.h"
+#include "Core/Architecture/Basic/Color.h"
 #include "Platform/Browser/FocusState.h"
 
 #include <array>
@@ -20,8 +20,8 @@ struct EntranceVisualTree {
     };
 
     // The two stops of the page background's gradient; they follow the theme.
-    std::array<Platform::Browser::Color, 2> BackgroundGradientStops{Platform::Browser::Color::FromArgb(0xFF6F6F6F),
-                                                                    Platform::Browser::Color::FromArgb(0xFF595959)};
+    std::array<Architecture::Basic::Color, 2> BackgroundGradientStops{Architecture::Basic::Color::FromArgb(0xFF6F6F6F),
+                                                                    Architecture::Basic::Color::FromArgb(0xFF595959)};
     // Collapsed once the page has greeted.
     bool SplashVisible = true;
     // Holds the keyboard focus from the browser's start until the first greeting.

@@ -3,9 +3,9 @@
 #include "Core/Architecture/Async/Task.h"
 #include "Core/DownloadProgress.h"
 #include "Core/WebView2Helper.h"
-#include "Platform/AppModel/Color.h"
+#include "Core/Architecture/Basic/Color.h"
 #include "Platform/AppModel/CoreDispatcher.h"
-#include "Platform/Browser/TypedEvent.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 #include "Platform/Storage/Uri.h"
 
 #include <any>
@@ -22,9 +22,9 @@ namespace Dravin::Views {
 // calls the handlers. Everything runs on the UI thread.
 class WebView2ErrorPage final : public std::enable_shared_from_this<WebView2ErrorPage> {
 public:
-    static constexpr Platform::AppModel::Color Green = Platform::AppModel::Color::FromArgb(0xFF, 0x00, 0x80, 0x00);
-    static constexpr Platform::AppModel::Color Red = Platform::AppModel::Color::FromArgb(0xFF, 0xFF, 0x00, 0x00);
-    static constexpr Platform::AppModel::Color Orange = Platform::AppModel::Color::FromArgb(0xFF, 0xFF, 0xA5, 0x00);
+    static constexpr Architecture::Basic::Color Green = Architecture::Basic::Color::FromArgb(0xFF, 0x00, 0x80, 0x00);
+    static constexpr Architecture::Basic::Color Red = Architecture::Basic::Color::FromArgb(0xFF, 0xFF, 0x00, 0x00);
+    static constexpr Architecture::Basic::Color Orange = Architecture::Basic::Color::FromArgb(0xFF, 0xFF, 0xA5, 0x00);
 
     // An empty member takes the real one.
     struct Dependencies {
@@ -39,7 +39,7 @@ public:
 
     struct TextBlock {
         std::string Text;
-        std::optional<Platform::AppModel::Color> Foreground;  // absent: the default colour
+        std::optional<Architecture::Basic::Color> Foreground;  // absent: the default colour
         bool Visible = true;
     };
     struct Button {
@@ -68,7 +68,7 @@ public:
     const std::optional<std::string>& FailureMessage() const { return failureMessage_; }
 
     // Raised after elements changed.
-    Platform::Browser::TypedEvent<> Changed;
+    Architecture::Event::TypedEvent<> Changed;
 
     // "12.0 MB / 48.0 MB" for a report with a total, else empty.
     static std::string SizeTextOf(const DownloadProgress& progress);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/AppModel/CoreDispatcher.h"
-#include "Platform/Browser/TypedEvent.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 #include "Views/WebView2ErrorPage.h"
 
 #include <functional>
@@ -51,7 +51,7 @@ private:
     const std::shared_ptr<WebView2ErrorPage> page_;
     const std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher_;
     const Settings settings_;
-    Platform::Browser::EventToken changed_ = 0;
+    Architecture::Event::EventToken changed_ = 0;
     std::string drawnScreen_;
     std::string drawnProgress_;
     int wake_[2] = {-1, -1};  // written to end the reader

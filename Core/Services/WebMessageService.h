@@ -6,7 +6,7 @@
 #include "Core/Models/KeyStateArgs.h"
 #include "Core/Models/LogModel.h"
 #include "Core/Services/SettingServices.h"
-#include "Platform/Browser/TypedEvent.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 
 #include <array>
 #include <memory>
@@ -34,7 +34,7 @@ class WebMessageService final : public std::enable_shared_from_this<WebMessageSe
 public:
     // Subscribers of live input; adding, removing and raising are safe from any thread
     // at once, and a raise sees the list as it was before or after a change.
-    using KeyChangedEvent = Platform::Browser::TypedEvent<const Models::KeyStateArgs&>;
+    using KeyChangedEvent = Architecture::Event::TypedEvent<const Models::KeyStateArgs&>;
 
     static constexpr std::string_view StoreProductId = "9NDRAVIN2000";
     static constexpr std::string_view StoreProtocolLink = "ms-windows-store://pdp/?productid=9NDRAVIN2000";

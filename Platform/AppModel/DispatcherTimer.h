@@ -2,7 +2,7 @@
 
 #include "Core/Architecture/Async/TimerService.h"
 #include "Platform/AppModel/CoreDispatcher.h"
-#include "Platform/Browser/TypedEvent.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 
 #include <chrono>
 #include <cstdint>
@@ -30,7 +30,7 @@ public:
     void Stop();
     bool IsEnabled() const;
 
-    Browser::TypedEvent<> Tick;
+    Architecture::Event::TypedEvent<> Tick;
 
 private:
     explicit DispatcherTimer(std::shared_ptr<CoreDispatcher> dispatcher) : dispatcher_(std::move(dispatcher)) {}

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Platform/Browser/Color.h"
+#include "Core/Architecture/Basic/Color.h"
 #include "Platform/Browser/TitleBarColor.h"
-#include "Platform/Browser/TypedEvent.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 #include "Platform/Browser/WindowActivationState.h"
 
 #include <map>
@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace Dravin::Platform::Browser {
+
+using Architecture::Basic::Color;
 
 // The application window, which is the browser's window. Its title bar belongs to the
 // browser, so title-bar colours and the extended title bar are recorded, not shown. A
@@ -43,10 +45,10 @@ public:
     // No caption buttons are drawn over the page.
     double SystemOverlayRightInset() const { return 0.0; }
 
-    TypedEvent<WindowActivationState> Activated;
-    TypedEvent<> SizeChanged;
+    Architecture::Event::TypedEvent<WindowActivationState> Activated;
+    Architecture::Event::TypedEvent<> SizeChanged;
     // The window is gone (closed by the user, or the browser ended); raised once.
-    TypedEvent<> Closed;
+    Architecture::Event::TypedEvent<> Closed;
 
 protected:
     // For implementations: a change of activation, raised only when it changes.

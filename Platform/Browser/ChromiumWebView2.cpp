@@ -6,6 +6,10 @@ namespace Dravin::Platform::Browser {
 
 using Architecture::Async::Task;
 
+std::shared_ptr<WebView2> WebView2::Create(std::shared_ptr<AppModel::CoreDispatcher> dispatcher) {
+    return ChromiumWebView2::Create(std::move(dispatcher));
+}
+
 std::shared_ptr<ChromiumWebView2> ChromiumWebView2::Create(std::shared_ptr<AppModel::CoreDispatcher> dispatcher,
                                                            std::shared_ptr<CoreWebView2Environment> environment) {
     return std::shared_ptr<ChromiumWebView2>(new ChromiumWebView2(std::move(dispatcher), std::move(environment)));

@@ -26,8 +26,7 @@ public:
     void Source(const std::string& uri) override;
     std::string Source() const override;
 
-    // Ends the browser and completes once its process is gone.
-    Architecture::Async::Task<> CloseAsync();
+    Architecture::Async::Task<> CloseAsync() override;
 
 private:
     ChromiumWebView2(std::shared_ptr<AppModel::CoreDispatcher> dispatcher,

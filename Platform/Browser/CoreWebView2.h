@@ -8,7 +8,7 @@
 #include "Platform/Browser/CoreWebView2ProcessFailedKind.h"
 #include "Platform/Browser/CoreWebView2Settings.h"
 #include "Platform/Browser/CoreWebView2WebMessageReceivedEventArgs.h"
-#include "Platform/Browser/TypedEvent.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 
 #include <filesystem>
 #include <string>
@@ -49,10 +49,10 @@ public:
 
     CoreWebView2Settings& Settings() { return settings_; }
 
-    TypedEvent<CoreWebView2NavigationStartingEventArgs&> NavigationStarting;
-    TypedEvent<const CoreWebView2NavigationCompletedEventArgs&> NavigationCompleted;
-    TypedEvent<const CoreWebView2WebMessageReceivedEventArgs&> WebMessageReceived;
-    TypedEvent<CoreWebView2ProcessFailedKind> ProcessFailed;
+    Architecture::Event::TypedEvent<CoreWebView2NavigationStartingEventArgs&> NavigationStarting;
+    Architecture::Event::TypedEvent<const CoreWebView2NavigationCompletedEventArgs&> NavigationCompleted;
+    Architecture::Event::TypedEvent<const CoreWebView2WebMessageReceivedEventArgs&> WebMessageReceived;
+    Architecture::Event::TypedEvent<CoreWebView2ProcessFailedKind> ProcessFailed;
 
 private:
     CoreWebView2Settings settings_;

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "Core/Architecture/Async/Task.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 #include "Platform/Browser/CoreWebView2.h"
 #include "Platform/Browser/FocusState.h"
-#include "Platform/Browser/TypedEvent.h"
 
 #include <memory>
 #include <string>
+
+namespace Dravin::Platform::AppModel {
+class CoreDispatcher;
+}
 
 namespace Dravin::Platform::Browser {
 
@@ -15,6 +19,9 @@ namespace Dravin::Platform::Browser {
 // the UI thread.
 class WebView2 {
 public:
+    // The platform's browser control, serving its core on the dispatcher's thread.
+    static std::shared_ptr<WebView2> Create(std::shared_ptr<AppModel::CoreDispatcher> dispatcher);
+
     virtual ~WebView2() = default;
 
     // Starts the browser once; later calls return the same task. Fails when no browser
@@ -28,6 +35,9 @@ public:
     virtual void Source(const std::string& uri) = 0;
     virtual std::string Source() const = 0;
 
+    // Ends the browser and completes once its process is gone.
+    virtual Architecture::Async::Task<> CloseAsync() = 0;
+
     // The control's look and focus inside the window are recorded: the page fills the
     // browser's window whatever they are.
     double Opacity() const { return opacity_; }
@@ -39,7 +49,7 @@ public:
     FocusState LastFocusState() const { return focusState_; }
 
     // Raised on the UI thread once the core exists.
-    TypedEvent<> CoreWebView2Initialized;
+    Architecture::Event::TypedEvent<> CoreWebView2Initialized;
 
 private:
     double opacity_ = 1.0;

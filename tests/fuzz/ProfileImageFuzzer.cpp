@@ -8,7 +8,7 @@
 #include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
-#include "Core/Services/ProfileCacheService.h"
+#include "Core/Profile/ProfileCacheService.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -67,7 +67,7 @@ void packet(const std::vector<std::uint8_t>& bytes) {
         if (bytes.size() != ProfilePacketInfo::RECEIVED_PACKET_LENGTH || received.ExtraData.size() > 55) std::abort();
         // A chunk is placed or refused (and logged), never thrown; the image stays within
         // the offsets a packet can name.
-        Dravin::Services::ProfileCacheService cache;
+        Dravin::Profile::ProfileCacheService cache;
         const auto profile = static_cast<ProfileNumber>(received.ProfileIndex);
         cache.PutDataToProfile(profile, received, 0);
         if (cache.Get(profile).size() > 65535u + 65535u) std::abort();

@@ -92,7 +92,7 @@ std::size_t codePointCount(std::string_view text) {
 // Only texts without "#" are ever stored, so a text given with "#" never hits.
 struct HexCache {
     std::mutex mutex;
-    std::unordered_map<std::string, Platform::AppModel::Color> colors;
+    std::unordered_map<std::string, Color> colors;
 };
 
 HexCache& hexCache() {
@@ -118,7 +118,7 @@ std::string ColorUtil::RgbToHex(double r, double g, double b) {
     return "#" + hex(r, "r") + hex(g, "g") + hex(b, "b");
 }
 
-ColorUtil::Color ColorUtil::FromHex(std::string_view text, bool cache) {
+Color ColorUtil::FromHex(std::string_view text, bool cache) {
     if (cache) {
         auto& stored = hexCache();
         std::lock_guard lock(stored.mutex);
@@ -221,7 +221,7 @@ Models::RGB ColorUtil::HsvToRgb(double h, double s, double v) {
                        narrowChannel<std::int16_t>(b, "blue"));
 }
 
-ColorUtil::Color ColorUtil::HsvToColor(double h, double s, double v) {
+Color ColorUtil::HsvToColor(double h, double s, double v) {
     std::int32_t r = 0, g = 0, b = 0;
     HsvToRgb(h, s, v, r, g, b);
     return Color::FromArgb(255, narrowChannel<std::uint8_t>(r, "red"), narrowChannel<std::uint8_t>(g, "green"),
@@ -301,11 +301,11 @@ void ColorUtil::HslToRgb(double h, double s, double l, std::int32_t& r, std::int
     b = channel(b1, "blue");
 }
 
-ColorUtil::Color ColorUtil::FromRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+Color ColorUtil::FromRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return Color::FromArgb(255, r, g, b);
 }
 
-ColorUtil::Color ColorUtil::Mix(Color a, Color b, double t) {
+Color ColorUtil::Mix(Color a, Color b, double t) {
     requireFinite(t, "t");
     return Color::FromArgb(mixChannel(a.A, b.A, t, "alpha"), mixChannel(a.R, b.R, t, "red"),
                            mixChannel(a.G, b.G, t, "green"), mixChannel(a.B, b.B, t, "blue"));

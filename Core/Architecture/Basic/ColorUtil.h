@@ -3,7 +3,7 @@
 #include "Core/Architecture/Basic/HSL.h"
 #include "Core/Architecture/Basic/HSV.h"
 #include "Core/Models/RGB.h"
-#include "Platform/AppModel/Color.h"
+#include "Core/Architecture/Basic/Color.h"
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,6 @@ namespace Dravin::Architecture::Basic {
 // finite, or too large for the integer steps, are refused with ArgumentException.
 class ColorUtil {
 public:
-    using Color = Platform::AppModel::Color;
 
     // "#RRGGBB" of the values truncated toward zero; a value outside 0..255 writes more
     // digits (a negative one as its 32-bit two's complement).

@@ -53,14 +53,14 @@ std::string Utils::GetAppVersion(const Platform::AppModel::Package& package) {
 
 bool Utils::IsInXbox() { return Platform::AppModel::AnalyticsInfo::DeviceFamily() == "Windows.Xbox"; }
 
-Platform::AppModel::Color Utils::RandomColor() {
+Color Utils::RandomColor() {
     std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<int> channel(0, 254);
     // Drawn in this order: red, green, blue.
     const auto r = static_cast<std::uint8_t>(channel(generator));
     const auto g = static_cast<std::uint8_t>(channel(generator));
     const auto b = static_cast<std::uint8_t>(channel(generator));
-    return Platform::AppModel::Color::FromArgb(255, r, g, b);
+    return Color::FromArgb(255, r, g, b);
 }
 
 std::string Utils::GetMappingImgUrl(std::string_view keyName) {

@@ -2,7 +2,7 @@
 
 #include "Platform/Accessory/GameControllerVersionInfo.h"
 #include "Platform/Accessory/IFirmwareVersionProvider.h"
-#include "Platform/AppModel/Color.h"
+#include "Core/Architecture/Basic/Color.h"
 #include "Platform/AppModel/Package.h"
 
 #include <cstdint>
@@ -38,7 +38,7 @@ public:
     static bool IsNotInXbox() { return !IsInXbox(); }
 
     // Opaque, with red, green and blue each drawn from 0 to 254.
-    static Platform::AppModel::Color RandomColor();
+    static Color RandomColor();
 
     static std::string GetMappingImgUrl(std::string_view keyName);
 };

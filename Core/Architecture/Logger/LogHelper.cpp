@@ -2,15 +2,14 @@
 
 #include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/RollingFileSink.h"
-#include "Platform/Storage/ApplicationData.h"
 
 #include <memory>
 
 namespace Dravin::Architecture::Logger {
 
-void LogHelper::ConfigureLogger() {
+void LogHelper::ConfigureLogger(const std::filesystem::path& folder) {
     RollingFileSink::Settings files;
-    files.Folder = Platform::Storage::ApplicationData::Current().LocalFolder() / "Logs";
+    files.Folder = folder;
     Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
         .MinimumLevel = LogEventLevel::Debug,
         .Sink = std::make_shared<RollingFileSink>(std::move(files)),

@@ -3,6 +3,7 @@
 #include "Core/Architecture/Logger/Log.h"
 
 #include <exception>
+#include <filesystem>
 #include <string_view>
 
 namespace Dravin::Architecture::Logger {
@@ -14,9 +15,9 @@ public:
         "[{Timestamp:yyyy-MM-dd HH:mm:ss.fff}] [{Level:u3}] [{SequenceId} @ {ThreadId}] {Message:lj}{NewLine}{Exception}";
 
     // Installs the logger: minimum level Debug, lines as OUTPUT_TEMPLATE into the rolling
-    // files of the folder "Logs" in the local data folder. Never fails: when the folder
-    // cannot be written, lines are lost.
-    static void ConfigureLogger();
+    // files of `folder` (the application passes "Logs" of its local data folder). Never
+    // fails: when the folder cannot be written, lines are lost.
+    static void ConfigureLogger(const std::filesystem::path& folder);
 
     // Below the minimum level: never written.
     template <typename... Values>

@@ -34,7 +34,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Architecture::Logger::LogEventLevel;
-using Platform::Browser::Color;
+using Architecture::Basic::Color;
 using Platform::Browser::TitleBarColor;
 using nlohmann::json;
 

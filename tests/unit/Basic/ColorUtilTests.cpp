@@ -11,7 +11,6 @@
 
 using namespace Dravin::Architecture::Basic;
 using Dravin::Models::RGB;
-using Color = ColorUtil::Color;
 
 namespace {
 

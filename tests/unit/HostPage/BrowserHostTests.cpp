@@ -15,7 +15,7 @@ using Architecture::Event::EType;
 using Architecture::Event::Object;
 using Architecture::Logger::LogEventLevel;
 using Platform::AppModel::CoreWindowActivationMode;
-using Platform::Browser::Color;
+using Architecture::Basic::Color;
 using Platform::Browser::FocusState;
 using Platform::Browser::TitleBarColor;
 using ::testing::ElementsAre;

@@ -115,15 +115,13 @@ TEST(LogWithoutLogger, InstallingNullIsRefused) {
     EXPECT_THROW(Log::SetLogger(nullptr), std::invalid_argument);
 }
 
-TEST(ConfigureLogger, WritesIntoLogsOfTheLocalDataFolder) {
+TEST(ConfigureLogger, WritesIntoTheFolderItIsGiven) {
     TempFolder folder;
-    ASSERT_EQ(setenv("DRAVIN_LOCAL_DIR", folder.Path().c_str(), 1), 0);
-    LogHelper::ConfigureLogger();
+    LogHelper::ConfigureLogger(folder.Path() / "Logs");
     const LocalTimestamp today = LocalTimestamp::Now();
     LogHelper::Info("程序启动 {0}", "2.0.0");
     LogHelper::Trace("never");
     Log::CloseAndFlush();
-    unsetenv("DRAVIN_LOCAL_DIR");
 
     const std::string name = LogFileName{today.DateKey(), 0}.ToString();
     const std::string content = TempFolder::ReadAll(folder.Path() / "Logs" / name);

@@ -2,7 +2,7 @@
 #include "Core/Profile/Templates/Spruce/Commander.h"
 #include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
-#include "Core/Services/ProfileCacheService.h"
+#include "Core/Profile/ProfileCacheService.h"
 #include "ProfileFixtures.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 using namespace Dravin::Profile::Templates::Spruce;
 using Dravin::Architecture::Basic::ArgumentException;
 using Dravin::Architecture::Basic::FormatException;
-using Dravin::Services::ProfileCacheService;
+using Dravin::Profile::ProfileCacheService;
 using Dravin::Testing::ProfileFixtures::cleanBasicImage;
 using Dravin::Testing::ProfileFixtures::cleanLightImage;
 using Dravin::Testing::ProfileFixtures::cleanLightPageJson;

@@ -151,7 +151,7 @@ TEST(KeyframeRGB, FactoriesAndTexts) {
     }
 
     EXPECT_EQ(KeyframeRGB::FromRGB(Dravin::Models::RGB(1, 171, 255)).ToString(), "#01ABFF");
-    EXPECT_EQ(KeyframeRGB::FromColor(Dravin::Platform::AppModel::Color::FromArgb(9, 10, 11, 12)).Serialize(),
+    EXPECT_EQ(KeyframeRGB::FromColor(Dravin::Architecture::Basic::Color::FromArgb(9, 10, 11, 12)).Serialize(),
               (Bytes{10, 11, 12}));
 
     Bytes bytes(15);

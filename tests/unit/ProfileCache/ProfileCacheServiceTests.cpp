@@ -1,7 +1,7 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
-#include "Core/Services/ProfileCacheService.h"
+#include "Core/Profile/ProfileCacheService.h"
 #include "fixtures/MemorySink.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,8 @@
 #include <thread>
 #include <vector>
 
-using namespace Dravin::Services;
+using Dravin::Profile::CompareInfo;
+using Dravin::Profile::ProfileCacheService;
 using Dravin::Profile::Templates::Spruce::CommandType;
 using Dravin::Profile::Templates::Spruce::ProfileNumber;
 using Dravin::Profile::Templates::Spruce::ProfilePacketInfo;

@@ -128,7 +128,7 @@ TEST_F(WebView2ErrorPageTest, ADownloadShowsItsProgressAndOutcome) {
         std::string button;
         std::string status;
         std::string error;
-        Platform::AppModel::Color colour;
+        Architecture::Basic::Color colour;
         std::int32_t bar;
     };
     const std::vector<Case> cases{

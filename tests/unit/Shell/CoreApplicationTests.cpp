@@ -43,7 +43,7 @@ TeardownWitness witness;
     const char* folder = std::getenv(ExitVariable);
     if (folder == nullptr) return false;
     witness.file = std::filesystem::path(folder) / "teardown";
-    Architecture::Logger::LogHelper::ConfigureLogger();
+    Architecture::Logger::LogHelper::ConfigureLogger(std::filesystem::path(folder) / "Logs");
     Architecture::Logger::Log::Information("last line before exit");
     CoreApplication::SetBrowserTermination(std::make_shared<MarkingBrowser>(std::filesystem::path(folder) / "browser"));
     static std::atomic<long> spins{0};
@@ -62,9 +62,7 @@ TEST(CoreApplication, ExitFlushesTheLogEndsTheBrowserAndSkipsStaticTeardown) {
     // Appended piecewise: g++ 12 warns falsely on a chain of string additions here.
     std::string exitVariable = ExitVariable;
     exitVariable.append("=").append(folder.Path().string());
-    std::string localVariable = "DRAVIN_LOCAL_DIR=";
-    localVariable.append(folder.Path().string());
-    const auto child = Testing::ChildProgram::Run("/proc/self/exe", {}, {exitVariable, localVariable},
+    const auto child = Testing::ChildProgram::Run("/proc/self/exe", {}, {exitVariable},
                                                   std::chrono::seconds(60));
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.status, 0);

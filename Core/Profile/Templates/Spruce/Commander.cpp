@@ -91,7 +91,7 @@ Commander::Bytes Commander::GetVibrationCommand(MotorType type, std::int32_t lef
 
 std::vector<Commander::Bytes> Commander::GetSaveProfileCommand(ProfileNumber profile,
                                                                std::span<const std::uint8_t> image,
-                                                               Services::ProfileCacheService& cache) const {
+                                                               ProfileCacheService& cache) const {
     const std::int32_t expected = GetProfilePacketLength(profile);
     if (image.size() != static_cast<std::size_t>(expected)) {
         throw Architecture::Basic::ArgumentException(

@@ -4,7 +4,7 @@
 #include "Core/Profile/Templates/Spruce/MotorType.h"
 #include "Core/Profile/Templates/Spruce/ProfileNumber.h"
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
-#include "Core/Services/ProfileCacheService.h"
+#include "Core/Profile/ProfileCacheService.h"
 
 #include <cstdint>
 #include <span>
@@ -62,7 +62,7 @@ public:
     // slot's length is refused with ArgumentException before anything is compared, cached
     // or written, so no save can spill over into the controller's neighbouring memory.
     std::vector<Bytes> GetSaveProfileCommand(ProfileNumber profile, std::span<const std::uint8_t> image,
-                                             Services::ProfileCacheService& cache) const;
+                                             ProfileCacheService& cache) const;
 
 protected:
     Commander(const Commander&) = default;

@@ -27,7 +27,7 @@ KeyframeRGB KeyframeRGB::FromRGB(std::int32_t r, std::int32_t g, std::int32_t b)
     return colour;
 }
 
-KeyframeRGB KeyframeRGB::FromColor(Platform::AppModel::Color color) { return FromRGB(color.R, color.G, color.B); }
+KeyframeRGB KeyframeRGB::FromColor(Architecture::Basic::Color color) { return FromRGB(color.R, color.G, color.B); }
 
 KeyframeRGB KeyframeRGB::FromHex(std::string_view hex) {
     const std::string_view digits = hex.substr(std::min<std::size_t>(1, hex.size()));

@@ -5,7 +5,7 @@
 #include "Core/Models/RGB.h"
 #include "Core/Profile/Templates/Codec/NumberField.h"
 #include "Core/Profile/Templates/ReversibleModel.h"
-#include "Platform/AppModel/Color.h"
+#include "Core/Architecture/Basic/Color.h"
 
 #include <cstdint>
 #include <string>
@@ -29,7 +29,7 @@ public:
 
     static KeyframeRGB FromRGB(const ::Dravin::Models::RGB& rgb);
     static KeyframeRGB FromRGB(std::int32_t r, std::int32_t g, std::int32_t b);
-    static KeyframeRGB FromColor(Platform::AppModel::Color color);
+    static KeyframeRGB FromColor(Architecture::Basic::Color color);
     // "#RRGGBB" or "#RGB" (each digit doubled), digits in either case; anything else fails
     // with ArgumentException "Invalid hex string: " and the text.
     static KeyframeRGB FromHex(std::string_view hex);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace Dravin::Services {
+namespace Dravin::Profile {
 
 // The changed range of a profile image: the new image's bytes from Offset up to and
 // including its last changed byte.
@@ -14,4 +14,4 @@ struct CompareInfo {
     bool operator==(const CompareInfo&) const = default;
 };
 
-}  // namespace Dravin::Services
+}  // namespace Dravin::Profile

@@ -1,4 +1,4 @@
-#include "Core/Services/ProfileCacheService.h"
+#include "Core/Profile/ProfileCacheService.h"
 
 #include "Core/Architecture/Basic/BytesCompare.h"
 #include "Core/Architecture/Basic/Exceptions.h"
@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <exception>
 
-namespace Dravin::Services {
+namespace Dravin::Profile {
 
 using Architecture::Basic::ArgumentException;
-using Profile::Templates::Spruce::ProfilePacketInfo;
+using Templates::Spruce::ProfilePacketInfo;
 
 ProfileCacheService::Bytes ProfileCacheService::Get(ProfileNumber profile) const {
     std::lock_guard lock(mutex_);
@@ -86,4 +86,4 @@ std::optional<CompareInfo> ProfileCacheService::Compare(ProfileNumber profile, s
     return changed;
 }
 
-}  // namespace Dravin::Services
+}  // namespace Dravin::Profile

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace Dravin::Platform::Browser {
+namespace Dravin::Architecture::Event {
 
 using EventToken = std::uint64_t;
 
@@ -60,4 +60,4 @@ private:
     EventToken lastToken_ = 0;
 };
 
-}  // namespace Dravin::Platform::Browser
+}  // namespace Dravin::Architecture::Event

@@ -2,7 +2,7 @@
 
 #include "Core/Profile/Templates/Spruce/ProfileNumber.h"
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
-#include "Core/Services/CompareInfo.h"
+#include "Core/Profile/CompareInfo.h"
 
 #include <cstdint>
 #include <map>
@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-namespace Dravin::Services {
+namespace Dravin::Profile {
 
 // The byte image a device proxy believes its controller holds in each profile slot:
 // assembled from read answers chunk by chunk, compared with a newly serialised image
@@ -23,7 +23,7 @@ namespace Dravin::Services {
 class ProfileCacheService {
 public:
     using Bytes = std::vector<std::uint8_t>;
-    using ProfileNumber = Profile::Templates::Spruce::ProfileNumber;
+    using ProfileNumber = Templates::Spruce::ProfileNumber;
 
     // The slot's image; empty for a slot that was never filled.
     Bytes Get(ProfileNumber profile) const;
@@ -38,7 +38,7 @@ public:
     // chunk that cannot be placed (declaring more bytes than it carries, starting before
     // the image) is logged at Error as "PutDataToProfile exception: {0}" and leaves the
     // slot as it was; nothing is thrown.
-    void PutDataToProfile(ProfileNumber profile, const Profile::Templates::Spruce::ProfilePacketInfo& packet,
+    void PutDataToProfile(ProfileNumber profile, const Templates::Spruce::ProfilePacketInfo& packet,
                           std::int32_t baseOffset) noexcept;
 
     // Nothing when `bytes` equals the slot's image (the cache is then left alone).
@@ -52,4 +52,4 @@ private:
     std::map<ProfileNumber, Bytes> ProfileData;
 };
 
-}  // namespace Dravin::Services
+}  // namespace Dravin::Profile
