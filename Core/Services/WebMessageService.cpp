@@ -36,10 +36,14 @@ using Platform::Storage::Uri;
 
 namespace {
 
-// A record from a payload's text form: the page may send it as an object or as a string
-// holding its JSON.
+// A record from a payload: the page may send it as an object, read as it was parsed, or
+// as a string holding its JSON. Any other box is read from its text form.
 template <typename Record>
 Record readPayload(const Architecture::Event::Object& payload) {
+    if (const auto* json = payload.As<nlohmann::ordered_json>()) {
+        if (json->is_string()) return JsonMapper::Parse<Record>(json->get_ref<const std::string&>());
+        return JsonMapper::FromJson<Record>(*json);
+    }
     return JsonMapper::Parse<Record>(ExtensionMethod::ToStr(payload));
 }
 

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,6 +34,27 @@ struct TextCase {
     std::vector<std::string> values;
     const char* expected;
 };
+
+// Failure messages show the case, not its bytes.
+void PrintTo(const TextCase& c, std::ostream* out) { *out << '"' << c.messageTemplate << '"'; }
+
+// A test name from the case's position and the letters and digits of its template:
+// "03_1_then_0" for "{1} then {0}".
+std::string caseName(const testing::TestParamInfo<TextCase>& info) {
+    std::string name = (info.index < 10 ? "0" : "") + std::to_string(info.index);
+    bool gap = true;
+    for (const char* p = info.param.messageTemplate; *p != '\0'; ++p) {
+        const auto ch = static_cast<unsigned char>(*p);
+        if (ch < 0x80 && std::isalnum(ch)) {
+            if (gap) name += '_';
+            name += static_cast<char>(ch);
+            gap = false;
+        } else {
+            gap = true;
+        }
+    }
+    return name;
+}
 
 class RendererTextTable : public testing::TestWithParam<TextCase> {};
 
@@ -67,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"{0,x}", {"v"}, "{0,x}"}, TextCase{"{0:{1}}", {"a", "b"}, "{0:b}"},
         TextCase{"{\"key\":1} {0}", {"v"}, "{\"key\":1} v"}, TextCase{"{名字} {0}", {"v"}, "{名字} v"},
         // Values are text, never templates themselves.
-        TextCase{"{0}", {"{1} {{"}, "{1} {{"}));
+        TextCase{"{0}", {"{1} {{"}, "{1} {{"}),
+    caseName);
 
 TEST(MessageTemplateRenderer, ValuesShowAsTextNumbersOrJson) {
     const char* nullText = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -119,6 +120,8 @@ struct RestartCase {
     const char* continued;
     std::string expectedContent;
 };
+
+void PrintTo(const RestartCase& c, std::ostream* out) { *out << c.name; }
 
 class RollingFileSinkRestart : public testing::TestWithParam<RestartCase> {};
 
