@@ -7,7 +7,7 @@
 #include "App/PageType.h"
 #include "App/ServiceProvider.h"
 #include "Core/Architecture/Async/Task.h"
-#include "Core/WebView2Helper.h"
+#include "Core/WebView2Helper/WebView2Helper.h"
 #include "Platform/Browser/WindowActivationState.h"
 
 #include <any>

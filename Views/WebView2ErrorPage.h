@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Architecture/Async/Task.h"
-#include "Core/DownloadProgress.h"
-#include "Core/WebView2Helper.h"
+#include "Core/WebView2Helper/DownloadProgress.h"
+#include "Core/WebView2Helper/WebView2Helper.h"
 #include "Core/Architecture/Basic/Color.h"
 #include "Platform/AppModel/CoreDispatcher.h"
 #include "Core/Architecture/Event/TypedEvent.h"

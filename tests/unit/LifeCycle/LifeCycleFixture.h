@@ -6,7 +6,7 @@
 #include "Core/Architecture/Async/TaskScheduler.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
-#include "Core/WebView2Helper.h"
+#include "Core/WebView2Helper/WebView2Helper.h"
 #include "Platform/AppModel/AnalyticsInfo.h"
 #include "Platform/Storage/ApplicationDataContainer.h"
 #include "Platform/Storage/GlobalizationPreferences.h"

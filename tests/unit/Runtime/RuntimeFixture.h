@@ -2,7 +2,7 @@
 
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
-#include "Core/WebView2Helper.h"
+#include "Core/WebView2Helper/WebView2Helper.h"
 #include "Platform/Storage/ApplicationDataContainer.h"
 #include "fixtures/MemorySink.h"
 #include "fixtures/TempFolder.h"

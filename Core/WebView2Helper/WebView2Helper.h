@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Architecture/Async/Task.h"
-#include "Core/DownloadProgress.h"
+#include "Core/WebView2Helper/DownloadProgress.h"
 #include "Platform/Browser/CoreWebView2Environment.h"
 #include "Platform/Storage/ApplicationDataContainer.h"
 
