@@ -211,12 +211,12 @@ struct Package {
 
 const Package& package() {
     static const Package built = [] {
-        PB::PackageSpec spec;
+        PB::PackageDescription spec;
         spec.layout = PB::PackageLayout::Triple;
         spec.identity.pid = "QB-BENCH-PAD";
         spec.identity.vid = "3A7F";
         spec.identity.keyMaterial = PB::KeyMaterialSource::fromText(spec.identity.pid);
-        PB::FlashImageSpec image;
+        PB::FlashImageDescription image;
         image.flashMode = 16;
         image.splitPoint = SplitPoint;
         image.bootCode.assign(0x200, 0x5B);

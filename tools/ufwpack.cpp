@@ -100,15 +100,15 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     try {
-        PB::PackageSpec spec;
-        spec.layout = layout == "triple" ? PB::PackageLayout::Triple : PB::PackageLayout::Single;
-        spec.identity.pid = pid;
-        spec.identity.vid = vid;
+        PB::PackageDescription description;
+        description.layout = layout == "triple" ? PB::PackageLayout::Triple : PB::PackageLayout::Single;
+        description.identity.pid = pid;
+        description.identity.vid = vid;
         if (!noKey) {
-            spec.identity.keyMaterial = PB::KeyMaterialSource::fromText(keySeed.empty() ? pid : keySeed);
+            description.identity.keyMaterial = PB::KeyMaterialSource::fromText(keySeed.empty() ? pid : keySeed);
         }
-        spec.tripleUboot = !noTripleUboot;
-        if (spec.layout == PB::PackageLayout::Triple) {
+        description.tripleUboot = !noTripleUboot;
+        if (description.layout == PB::PackageLayout::Triple) {
             flashMode = 16;
         }
         auto application = appFile.empty() ? syntheticApplication(appSize, contentSeed.empty() ? pid : contentSeed)
@@ -117,15 +117,15 @@ int main(int argc, char** argv) {
             pageSizes = {256, 4096};
         }
         for (unsigned pageSize : pageSizes) {
-            PB::FlashImageSpec image;
+            PB::FlashImageDescription image;
             image.pageUnit = static_cast<std::uint8_t>(pageSize / 256);
             image.flashMode = flashMode;
             image.splitPoint = split;
             image.bootCode = syntheticApplication(0x400, pid + "/boot");
             image.application = application;
-            spec.images.push_back(std::move(image));
+            description.images.push_back(std::move(image));
         }
-        writeFile(output, PB::PackageBuilder::build(spec));
+        writeFile(output, PB::PackageBuilder::build(description));
     } catch (const std::exception& error) {
         std::cerr << "ufwpack: " << error.what() << '\n';
         return 1;

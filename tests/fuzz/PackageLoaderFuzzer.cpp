@@ -25,11 +25,11 @@ using Crc = PB::PackageEditor::Crc;
 namespace {
 
 std::vector<std::uint8_t> validPackage(PB::PackageLayout layout) {
-    PB::PackageSpec spec;
+    PB::PackageDescription spec;
     spec.layout = layout;
     spec.identity = {"QB-FUZZ", "3A7F", PB::KeyMaterialSource::fromText("QB-FUZZ")};
     for (std::uint8_t unit : {std::uint8_t{0x01}, std::uint8_t{0x10}}) {
-        PB::FlashImageSpec image;
+        PB::FlashImageDescription image;
         image.pageUnit = unit;
         image.flashMode = layout == PB::PackageLayout::Triple ? 16 : (unit == 0x01 ? 1 : 0);
         image.splitPoint = 0x200;

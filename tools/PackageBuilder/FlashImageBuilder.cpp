@@ -32,7 +32,7 @@ void putStoredText(Piece<Size>& plain, std::size_t offset, std::size_t width, st
     }
 }
 
-struct FileEntrySpec {
+struct FileEntryFields {
     std::string_view name;
     std::uint16_t kind;
     std::uint32_t offset;
@@ -41,14 +41,14 @@ struct FileEntrySpec {
     bool last;
 };
 
-Piece<32> fileEntry(const FileEntrySpec& spec) {
+Piece<32> fileEntry(const FileEntryFields& fields) {
     Piece<32> plain{};
-    E::Kind::write(plain, spec.kind);
-    E::DataOffset::write(plain, spec.offset);
-    E::DataLength::write(plain, spec.length);
-    E::Flags::write(plain, spec.flags);
-    E::Last::write(plain, spec.last ? 1 : 0);
-    std::copy(spec.name.begin(), spec.name.end(), E::Name::in(plain).begin());
+    E::Kind::write(plain, fields.kind);
+    E::DataOffset::write(plain, fields.offset);
+    E::DataLength::write(plain, fields.length);
+    E::Flags::write(plain, fields.flags);
+    E::Last::write(plain, fields.last ? 1 : 0);
+    std::copy(fields.name.begin(), fields.name.end(), E::Name::in(plain).begin());
     Quorbel::Package::sealPiece<E::Crc, E::CrcCovered>(plain, Seed);
     return plain;
 }
@@ -91,46 +91,47 @@ std::uint16_t FlashImageBuilder::headKindOf(PackageLayout layout, std::uint32_t 
     }
 }
 
-std::vector<std::uint8_t> FlashImageBuilder::build(const FlashImageSpec& spec) const {
-    require(spec.pageUnit == H::SmallPages || spec.pageUnit == H::LargePages, "the page unit is not 0x01 or 0x10");
-    require(layout_ == PackageLayout::Single || spec.flashMode == F::FlashMode::Shifted,
+std::vector<std::uint8_t> FlashImageBuilder::build(const FlashImageDescription& description) const {
+    require(description.pageUnit == H::SmallPages || description.pageUnit == H::LargePages,
+            "the page unit is not 0x01 or 0x10");
+    require(layout_ == PackageLayout::Single || description.flashMode == F::FlashMode::Shifted,
             "a triple-layout image needs flash mode 16");
-    require(spec.imageHeaderWord != 0, "an image header word of 0 marks an empty image set");
+    require(description.imageHeaderWord != 0, "an image header word of 0 marks an empty image set");
     require(identity_.pid.size() <= H::Pid::size && identity_.vid.size() <= H::Vid::size,
             "the PID takes at most 16 and the VID at most 4 characters");
-    const std::uint16_t kind = headKindOf(layout_, spec.flashMode);
+    const std::uint16_t kind = headKindOf(layout_, description.flashMode);
 
-    const auto config = isdConfig(spec.flashMode);
+    const auto config = isdConfig(description.flashMode);
     const auto bootOffset = static_cast<std::uint32_t>(ConfigOffset + config.size());
-    const auto paramOffset = static_cast<std::uint32_t>(bootOffset + spec.bootCode.size());
-    require(paramOffset + BootParamSize <= spec.splitPoint, "the head area does not hold the boot code");
-    require(spec.splitPoint <= MaxSplitPoint, "the split point lies beyond 0xF000");
+    const auto paramOffset = static_cast<std::uint32_t>(bootOffset + description.bootCode.size());
+    require(paramOffset + BootParamSize <= description.splitPoint, "the head area does not hold the boot code");
+    require(description.splitPoint <= MaxSplitPoint, "the split point lies beyond 0xF000");
 
-    std::vector<std::uint8_t> image(spec.splitPoint, 0xFF);
-    image.insert(image.end(), spec.application.begin(), spec.application.end());
+    std::vector<std::uint8_t> image(description.splitPoint, 0xFF);
+    image.insert(image.end(), description.application.begin(), description.application.end());
 
     Piece<32> header{};
     putStoredText(header, H::Vid::offset, H::Vid::size, identity_.vid);
     putStoredText(header, H::Pid::offset, H::Pid::size, identity_.pid);
-    H::Word::write(header, spec.imageHeaderWord);
+    H::Word::write(header, description.imageHeaderWord);
     H::Format::write(header, H::FormatValue);
-    H::PageUnit::write(header, spec.pageUnit);
+    H::PageUnit::write(header, description.pageUnit);
     Quorbel::Package::sealPiece<H::Crc, H::CrcCovered>(header, Seed);
     std::copy(header.begin(), header.end(), image.begin());
 
-    const std::array<FileEntrySpec, EntryCount> entries{{
+    const std::array<FileEntryFields, EntryCount> entries{{
         {E::IsdConfigName, 0, ConfigOffset, static_cast<std::uint32_t>(config.size()), 0, false},
-        {"uboot.bin", 0, bootOffset, static_cast<std::uint32_t>(spec.bootCode.size()), 0, false},
+        {"uboot.bin", 0, bootOffset, static_cast<std::uint32_t>(description.bootCode.size()), 0, false},
         {"uboot_param.bin", 0, paramOffset, BootParamSize, 0, false},
-        {E::AppDirHeadName, kind, spec.splitPoint, spec.splitPoint, E::MayBeHeadFlag, false},
-        {E::AppDirHead2Name, kind, spec.splitPoint, spec.splitPoint, E::MayBeHeadFlag, true},
+        {E::AppDirHeadName, kind, description.splitPoint, description.splitPoint, E::MayBeHeadFlag, false},
+        {E::AppDirHead2Name, kind, description.splitPoint, description.splitPoint, E::MayBeHeadFlag, true},
     }};
     for (std::size_t i = 0; i < entries.size(); ++i) {
         auto entry = fileEntry(entries[i]);
         std::copy(entry.begin(), entry.end(), image.begin() + static_cast<std::ptrdiff_t>(E::offsetOf(i)));
     }
     std::copy(config.begin(), config.end(), image.begin() + ConfigOffset);
-    std::copy(spec.bootCode.begin(), spec.bootCode.end(), image.begin() + bootOffset);
+    std::copy(description.bootCode.begin(), description.bootCode.end(), image.begin() + bootOffset);
     std::fill_n(image.begin() + paramOffset, BootParamSize, std::uint8_t{0});
     return image;
 }

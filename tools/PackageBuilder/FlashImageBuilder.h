@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PackageSpec.h"
+#include "PackageDescription.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,8 +23,8 @@ public:
 
     FlashImageBuilder(PackageLayout layout, const PackageIdentity& identity) : layout_(layout), identity_(identity) {}
 
-    // Raises std::invalid_argument for a spec that cannot make a valid image.
-    std::vector<std::uint8_t> build(const FlashImageSpec& spec) const;
+    // Raises std::invalid_argument for a description that cannot make a valid image.
+    std::vector<std::uint8_t> build(const FlashImageDescription& description) const;
 
     // The kind of directory head a flash mode stands for.
     static std::uint16_t headKindOf(PackageLayout layout, std::uint32_t flashMode);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PackageSpec.h"
+#include "PackageDescription.h"
 
 #include <cstdint>
 #include <string_view>

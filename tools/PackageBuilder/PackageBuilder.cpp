@@ -41,7 +41,8 @@ std::vector<std::uint8_t> tailBlock(const KeyMaterial& material) {
 
 // The record as copied from the package once its keyed region is descrambled: scrambled with
 // its own seed, the seed itself in clear.
-std::vector<std::uint8_t> authRecord(const PackageSpec& spec, const std::vector<std::vector<std::uint8_t>>& images) {
+std::vector<std::uint8_t> authRecord(const PackageDescription& description,
+                                     const std::vector<std::vector<std::uint8_t>>& images) {
     namespace A = F::AuthRecord;
     std::vector<std::uint8_t> record(A::Size, 0);
     std::copy(A::MagicValue.begin(), A::MagicValue.end(), A::Magic::in(record).begin());
@@ -49,13 +50,13 @@ std::vector<std::uint8_t> authRecord(const PackageSpec& spec, const std::vector<
     for (const auto& image : images) {
         imageData.insert(imageData.end(), image.begin(), image.end());
     }
-    auto pidBytes =
-        std::span(reinterpret_cast<const std::uint8_t*>(spec.identity.pid.data()), spec.identity.pid.size());
+    const std::string& pid = description.identity.pid;
+    auto pidBytes = std::span(reinterpret_cast<const std::uint8_t*>(pid.data()), pid.size());
     auto seed = static_cast<std::uint16_t>(0xA5C3 ^ Q::crc16(pidBytes));
     A::Seed::write(record, seed);
     A::StoredCrc32::write(record, Q::qbCrc32(imageData));
     A::StoredCrc16::write(record, Q::crc16(imageData));
-    A::Flags::write(record, spec.layout == PackageLayout::Triple ? A::TripleLayoutFlag : 0);
+    A::Flags::write(record, description.layout == PackageLayout::Triple ? A::TripleLayoutFlag : 0);
     A::Crc::write(record, Q::crc16(A::CrcCovered::in(record)));
     Q::scrambleWithSeed(seed, record);
     A::Seed::write(record, seed);
@@ -96,17 +97,17 @@ Piece<80> directoryEntry(const Item& item, std::uint32_t offset, std::uint16_t d
 
 }  // namespace
 
-std::vector<std::uint8_t> PackageBuilder::build(const PackageSpec& spec) {
-    if (spec.images.empty()) {
+std::vector<std::uint8_t> PackageBuilder::build(const PackageDescription& description) {
+    if (description.images.empty()) {
         throw std::invalid_argument("cannot build the package: it has no flash image");
     }
-    if (spec.formatVersion > F::Header::MaxFormatVersion) {
-        throw std::invalid_argument("cannot build the package: format version " + std::to_string(spec.formatVersion) +
-                                    " is above 4");
+    if (description.formatVersion > F::Header::MaxFormatVersion) {
+        throw std::invalid_argument("cannot build the package: format version " +
+                                    std::to_string(description.formatVersion) + " is above 4");
     }
     std::vector<std::vector<std::uint8_t>> images;
-    FlashImageBuilder imageBuilder(spec.layout, spec.identity);
-    for (const FlashImageSpec& image : spec.images) {
+    FlashImageBuilder imageBuilder(description.layout, description.identity);
+    for (const FlashImageDescription& image : description.images) {
         if (!D::isFlashImage(image.entryType)) {
             throw std::invalid_argument("cannot build the package: entry type " + std::to_string(image.entryType) +
                                         " is not a flash image");
@@ -115,18 +116,18 @@ std::vector<std::uint8_t> PackageBuilder::build(const PackageSpec& spec) {
     }
 
     std::vector<Item> items;
-    if (spec.identity.keyMaterial) {
-        items.push_back(Item{D::TailBlockType, tailBlock(*spec.identity.keyMaterial), false, true});
+    if (description.identity.keyMaterial) {
+        items.push_back(Item{D::TailBlockType, tailBlock(*description.identity.keyMaterial), false, true});
     }
-    items.push_back(Item{D::AuthRecordType, authRecord(spec, images), true, false});
-    if (spec.layout == PackageLayout::Triple) {
-        items.push_back(Item{D::ConfigurationType, configuration(spec.tripleUboot), true, false});
+    items.push_back(Item{D::AuthRecordType, authRecord(description, images), true, false});
+    if (description.layout == PackageLayout::Triple) {
+        items.push_back(Item{D::ConfigurationType, configuration(description.tripleUboot), true, false});
     }
     for (std::size_t i = 0; i < images.size(); ++i) {
-        items.push_back(Item{spec.images[i].entryType, std::move(images[i]), false, false});
+        items.push_back(Item{description.images[i].entryType, std::move(images[i]), false, false});
     }
 
-    const std::uint16_t key = KeyMaterialSource::firmwareKeyOf(spec.identity);
+    const std::uint16_t key = KeyMaterialSource::firmwareKeyOf(description.identity);
     std::vector<std::uint8_t> file(F::Header::Size + items.size() * D::Size, 0);
     for (std::size_t k = 0; k < items.size(); ++k) {
         Item& item = items[k];
@@ -150,7 +151,7 @@ std::vector<std::uint8_t> PackageBuilder::build(const PackageSpec& spec) {
     P::DirectoryCrc::write(header, Q::crc16(directory));
     P::TotalLength::write(header, static_cast<std::uint32_t>(file.size()));
     P::EntryCount::write(header, static_cast<std::uint16_t>(items.size()));
-    P::FormatVersion::write(header, spec.formatVersion);
+    P::FormatVersion::write(header, description.formatVersion);
     Quorbel::Package::sealPiece<P::Crc, P::CrcCovered>(header, Seed);
     std::copy(header.begin(), header.end(), file.begin());
     return file;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PackageSpec.h"
+#include "PackageDescription.h"
 
 #include <cstdint>
 #include <vector>
@@ -17,8 +17,8 @@ public:
     // The smallest file the loader takes; shorter packages are padded with zeros.
     static constexpr std::size_t MinimumSize = 513;
 
-    // Raises std::invalid_argument for a spec that cannot make a valid package.
-    static std::vector<std::uint8_t> build(const PackageSpec& spec);
+    // Raises std::invalid_argument for a description that cannot make a valid package.
+    static std::vector<std::uint8_t> build(const PackageDescription& description);
 };
 
 }  // namespace Dravin::Tools::PackageBuilder

@@ -10,26 +10,26 @@ std::vector<std::uint8_t> pattern(std::size_t length, std::uint8_t seed) {
     return data;
 }
 
-PB::PackageSpec packageSpec(PB::PackageLayout layout, ImageOptions options, bool withKey) {
-    PB::PackageSpec spec;
-    spec.layout = layout;
-    spec.identity.pid = TestPid;
-    spec.identity.vid = TestVid;
+PB::PackageDescription packageDescription(PB::PackageLayout layout, ImageOptions options, bool withKey) {
+    PB::PackageDescription description;
+    description.layout = layout;
+    description.identity.pid = TestPid;
+    description.identity.vid = TestVid;
     if (withKey) {
-        spec.identity.keyMaterial = PB::KeyMaterialSource::fromText(TestPid);
+        description.identity.keyMaterial = PB::KeyMaterialSource::fromText(TestPid);
     }
-    PB::FlashImageSpec image;
+    PB::FlashImageDescription image;
     image.pageUnit = options.pageUnit;
     image.flashMode = layout == PB::PackageLayout::Triple ? 16 : options.flashMode;
     image.splitPoint = options.splitPoint;
     image.bootCode = pattern(0x200, 0x5B);
     image.application = pattern(options.applicationSize, 0x11);
-    spec.images.push_back(image);
-    return spec;
+    description.images.push_back(image);
+    return description;
 }
 
-std::vector<std::uint8_t> flashImageOf(const PB::PackageSpec& spec, std::size_t index) {
-    return PB::FlashImageBuilder(spec.layout, spec.identity).build(spec.images.at(index));
+std::vector<std::uint8_t> flashImageOf(const PB::PackageDescription& description, std::size_t index) {
+    return PB::FlashImageBuilder(description.layout, description.identity).build(description.images.at(index));
 }
 
 int loadPackage(PB::PackageLayout layout, const std::vector<std::uint8_t>& package) {

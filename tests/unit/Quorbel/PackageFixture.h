@@ -27,9 +27,9 @@ struct ImageOptions {
 std::vector<std::uint8_t> pattern(std::size_t length, std::uint8_t seed);
 
 // A package of one flash image with made-up boot code and application, with or without key.
-PB::PackageSpec packageSpec(PB::PackageLayout layout, ImageOptions options = {}, bool withKey = true);
-// The flash image the builder lays out for the spec's image `index`.
-std::vector<std::uint8_t> flashImageOf(const PB::PackageSpec& spec, std::size_t index = 0);
+PB::PackageDescription packageDescription(PB::PackageLayout layout, ImageOptions options = {}, bool withKey = true);
+// The flash image the builder lays out for the description's image `index`.
+std::vector<std::uint8_t> flashImageOf(const PB::PackageDescription& description, std::size_t index = 0);
 
 // Selects the package's layout and loads it through the exported function.
 int loadPackage(PB::PackageLayout layout, const std::vector<std::uint8_t>& package);

@@ -62,7 +62,7 @@ TEST_F(PackageLoading, BothLayoutsLoadWithTheirIdentityKeyAndChecksums) {
         for (bool withKey : {true, false}) {
             SCOPED_TRACE(testing::Message() << (layout == Layout::Single ? "single" : "triple")
                                             << (withKey ? " with key" : " without key"));
-            auto spec = packageSpec(layout, {}, withKey);
+            auto spec = packageDescription(layout, {}, withKey);
             auto package = PB::PackageBuilder::build(spec);
             ASSERT_EQ(loadPackage(layout, package), 0);
             const auto& loaded = state(layout);
@@ -218,7 +218,7 @@ TEST_F(PackageLoading, RefusesEveryDamagedFieldWithTheLayoutsCode) {
          true},
     };
     for (Layout layout : {Layout::Single, Layout::Triple}) {
-        const auto good = PB::PackageBuilder::build(packageSpec(layout));
+        const auto good = PB::PackageBuilder::build(packageDescription(layout));
         for (const Case& c : cases) {
             if (c.singleOnly && layout == Layout::Triple) {
                 continue;
@@ -238,7 +238,7 @@ TEST_F(PackageLoading, RefusesEveryDamagedFieldWithTheLayoutsCode) {
 }
 
 TEST_F(PackageLoading, TakesWhatAFormatAllowsBeyondTheBuildersHabits) {
-    PB::PackageEditor noEntries(PB::PackageBuilder::build(packageSpec(Layout::Single)));
+    PB::PackageEditor noEntries(PB::PackageBuilder::build(packageDescription(Layout::Single)));
     noEntries.header([](Plain h) {
         F::Header::EntryCount::write(h, 0);
         F::Header::DirectoryCrc::write(h, 0);
@@ -249,12 +249,12 @@ TEST_F(PackageLoading, TakesWhatAFormatAllowsBeyondTheBuildersHabits) {
     EXPECT_EQ(loadPackage(Layout::Single, bytes), 0) << "513 bytes pass the size test";
     EXPECT_EQ(state(Layout::Single).firmwareKey, 0) << "no tail.bin, no key";
 
-    PB::PackageEditor version4(PB::PackageBuilder::build(packageSpec(Layout::Single)));
+    PB::PackageEditor version4(PB::PackageBuilder::build(packageDescription(Layout::Single)));
     version4.header([](Plain h) { F::Header::FormatVersion::write(h, 4); });
     EXPECT_EQ(loadPackage(Layout::Single, version4.bytes()), 0);
 
     for (Layout layout : {Layout::Single, Layout::Triple}) {
-        PB::PackageEditor noAuth(PB::PackageBuilder::build(packageSpec(layout)));
+        PB::PackageEditor noAuth(PB::PackageBuilder::build(packageDescription(layout)));
         noAuth.directoryEntry(1, [](Plain d) { D::Type::write(d, 0x77); });
         ASSERT_EQ(loadPackage(layout, noAuth.bytes()), 0);
         std::uint16_t crc16 = 1;
@@ -289,7 +289,7 @@ TEST_F(PackageLoading, HeadsOfOtherKindsFillNoSet) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        PB::PackageEditor editor(PB::PackageBuilder::build(packageSpec(c.layout)));
+        PB::PackageEditor editor(PB::PackageBuilder::build(packageDescription(c.layout)));
         c.change(editor, editor.find(D::FlashImageType));
         ASSERT_EQ(loadPackage(c.layout, editor.bytes()), 0);
         for (const auto& set : state(c.layout).imageSets) {
@@ -313,7 +313,7 @@ TEST_F(PackageLoading, RewritesTheHeadsOfTheShiftedCopyByTheTable) {
     const std::uint32_t split = 0x2000;
     for (const Cell& cell : cells) {
         SCOPED_TRACE(testing::Message() << "flash mode " << cell.flashMode << ", page unit " << int(cell.pageUnit));
-        auto spec = packageSpec(Layout::Single, {cell.pageUnit, cell.flashMode, split, 0x3000});
+        auto spec = packageDescription(Layout::Single, {cell.pageUnit, cell.flashMode, split, 0x3000});
         ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(spec)), 0);
         EXPECT_EQ(state(Layout::Single).packageFlashMode, cell.flashMode);
         auto setIndex = Quorbel::Package::ImageSetTable::forDevice(cell.flashMode, cell.pageUnit * 256u);
@@ -350,7 +350,7 @@ TEST_F(PackageLoading, RewritesTheHeadsOfTheShiftedCopyByTheTable) {
 TEST_F(PackageLoading, TakesTheFlashModeAfterTheLastEoffset) {
     for (Layout layout : {Layout::Single, Layout::Triple}) {
         SCOPED_TRACE(layout == Layout::Single ? "single" : "triple");
-        PB::PackageEditor editor(PB::PackageBuilder::build(packageSpec(layout)));
+        PB::PackageEditor editor(PB::PackageBuilder::build(packageDescription(layout)));
         const std::size_t image = editor.find(D::FlashImageType);
         std::uint32_t configOffset = 0, configLength = 0;
         editor.fileEntry(image, 0, [&](Plain f) {
@@ -374,18 +374,18 @@ TEST_F(PackageLoading, TakesTheFlashModeAfterTheLastEoffset) {
 }
 
 TEST_F(PackageLoading, TheTripleLayoutReadsItsConfigurationAndFlags) {
-    auto withoutBoot = packageSpec(Layout::Triple);
+    auto withoutBoot = packageDescription(Layout::Triple);
     withoutBoot.tripleUboot = false;
     ASSERT_EQ(loadPackage(Layout::Triple, PB::PackageBuilder::build(withoutBoot)), 0);
     EXPECT_FALSE(state(Layout::Triple).tripleUboot);
 
-    PB::PackageEditor badConfig(PB::PackageBuilder::build(packageSpec(Layout::Triple)));
+    PB::PackageEditor badConfig(PB::PackageBuilder::build(packageDescription(Layout::Triple)));
     badConfig.directoryEntry(badConfig.find(D::ConfigurationType), [](Plain d) { add<D::DataCrc>(d, 1); });
     ASSERT_EQ(loadPackage(Layout::Triple, badConfig.bytes()), 0) << "a configuration that fails its CRC is ignored";
     EXPECT_FALSE(state(Layout::Triple).tripleUboot);
 
     // A single-layout package lacks the triple layout's mark in its authentication record.
-    EXPECT_EQ(loadPackage(Layout::Triple, PB::PackageBuilder::build(packageSpec(Layout::Single))), -8);
+    EXPECT_EQ(loadPackage(Layout::Triple, PB::PackageBuilder::build(packageDescription(Layout::Single))), -8);
 }
 
 TEST(IsdConfigText, ReadsSectionsPairsAndComments) {
@@ -415,11 +415,11 @@ TEST(IsdConfigText, ReadsSectionsPairsAndComments) {
 }
 
 TEST_F(PackageLoading, RefusesNullDataAndNullBuffers) {
-    ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageSpec(Layout::Single))), 0);
+    ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageDescription(Layout::Single))), 0);
     EXPECT_EQ(QB_loadFirmwareData(nullptr, 4096), 87);
     EXPECT_FALSE(state(Layout::Single).firmwareLoaded);
     EXPECT_EQ(state(Layout::Single).firmwareKey, 0) << "a refused load clears the key first";
-    ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageSpec(Layout::Single))), 0);
+    ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageDescription(Layout::Single))), 0);
     char pid[16];
     EXPECT_EQ(QB_getFirmwarePidVid(nullptr, 16, nullptr, 0), -8);
     EXPECT_EQ(QB_getFirmwarePidVid(pid, 16, nullptr, 4), -8);

@@ -39,7 +39,7 @@ Sim::BootCodeConfig controller(std::uint16_t headKind) {
 
 TEST(ThreadedUpgrade, ASingleLayoutUpgradeThroughARestartOfTheController) {
     ThreadedUpgradeRig rig(controller(Quorbel::Package::PackageFormat::HeadKind::Plain));
-    auto spec = packageSpec(Layout::Single, {0x10, 0, 0x1000, 0x1800});
+    auto spec = packageDescription(Layout::Single, {0x10, 0, 0x1000, 0x1800});
     ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(spec)), 0);
     ASSERT_EQ(rig.upgrade(), 0);
     auto values = ProgressLog::values(ProgressLog::take());
@@ -50,7 +50,7 @@ TEST(ThreadedUpgrade, ASingleLayoutUpgradeThroughARestartOfTheController) {
 
 TEST(ThreadedUpgrade, ATripleLayoutUpgradeWithDualBackup) {
     ThreadedUpgradeRig rig(controller(Quorbel::Package::PackageFormat::HeadKind::Triple));
-    auto spec = packageSpec(Layout::Triple, {0x10, 16, 0x1000, 0x1800});
+    auto spec = packageDescription(Layout::Triple, {0x10, 16, 0x1000, 0x1800});
     ASSERT_EQ(loadPackage(Layout::Triple, PB::PackageBuilder::build(spec)), 0);
     QB_setDualBackupBurning(1);
     ASSERT_EQ(rig.upgrade(), 0);

@@ -151,7 +151,7 @@ TEST(SingleLayoutUpgrade, WritesByDirectoryModeAndFlashModeAndAdaptsTheFlashHead
             SCOPED_TRACE(testing::Message()
                          << "flash mode " << kinds.flashMode << ", directory mode " << int(directoryMode));
             UpgradeRig rig(controller(directoryMode));
-            auto spec = packageSpec(Layout::Single, {0x10, kinds.flashMode, Split, 0x2400});
+            auto spec = packageDescription(Layout::Single, {0x10, kinds.flashMode, Split, 0x2400});
             ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(spec)), 0);
             const Expected& expected = directoryMode == 1 ? mode1 : mode2;
             const bool writes = kinds.flashMode != 16;
@@ -197,7 +197,7 @@ TEST(SingleLayoutUpgrade, WritesByDirectoryModeAndFlashModeAndAdaptsTheFlashHead
 }
 
 TEST(SingleLayoutUpgrade, RetriesARegionFiveTimesAndReportsTheLastFailure) {
-    const auto app = flashImageOf(packageSpec(Layout::Single));
+    const auto app = flashImageOf(packageDescription(Layout::Single));
     std::uint32_t programmed = 0;
     while (app[Split + programmed] == 0xFF) {
         ++programmed;
@@ -241,7 +241,7 @@ TEST(SingleLayoutUpgrade, RetriesARegionFiveTimesAndReportsTheLastFailure) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         UpgradeRig rig(controller(1));
-        ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageSpec(Layout::Single))), 0);
+        ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageDescription(Layout::Single))), 0);
         ASSERT_EQ(rig.upgrade(), 0) << "puts the base in place";
         rig.pause(2s);
         ProgressLog::take();
@@ -251,7 +251,7 @@ TEST(SingleLayoutUpgrade, RetriesARegionFiveTimesAndReportsTheLastFailure) {
     }
 
     UpgradeRig rig(controller(1));
-    ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageSpec(Layout::Single))), 0);
+    ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageDescription(Layout::Single))), 0);
     rig.device().addFault(refusedWrites(Write));
     EXPECT_EQ(rig.upgrade(nullptr), -10) << "without a callback the upgrade runs the same";
     EXPECT_TRUE(ProgressLog::take().empty());
@@ -263,7 +263,7 @@ TEST(SingleLayoutUpgrade, ReopensAControllerThatComesBackLateOrGivesUp) {
         auto config = controller(1);
         config.resetDowntime = 4500ms;
         UpgradeRig rig(config);
-        ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageSpec(Layout::Single))), 0);
+        ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageDescription(Layout::Single))), 0);
         EXPECT_EQ(rig.upgrade(), 0);
         auto reports = ProgressLog::take();
         reports.resize(beforeReset.size() + 4);
@@ -274,7 +274,7 @@ TEST(SingleLayoutUpgrade, ReopensAControllerThatComesBackLateOrGivesUp) {
         auto config = controller(1);
         config.resetDowntime = std::nullopt;
         UpgradeRig rig(config);
-        ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageSpec(Layout::Single))), 0);
+        ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageDescription(Layout::Single))), 0);
         EXPECT_EQ(rig.upgrade(), -5);
         Reports reopening;
         for (int progress = 33; progress <= 37; ++progress) {
@@ -292,7 +292,7 @@ TEST(SingleLayoutUpgrade, ReopensAControllerThatComesBackLateOrGivesUp) {
 TEST(Upgrade, RefusesBeforeWritingWithThePartsCodesAndTexts) {
     auto shortHead = [] {
         // A head whose split point leaves no room for the flash header at 128.
-        PB::PackageEditor editor(PB::PackageBuilder::build(packageSpec(Layout::Single)));
+        PB::PackageEditor editor(PB::PackageBuilder::build(packageDescription(Layout::Single)));
         editor.fileEntry(editor.find(F::DirectoryEntry::FlashImageType), 0, [](std::span<std::uint8_t> f) {
             std::fill(f.begin(), f.end(), 0);
             E::Kind::write(f, F::HeadKind::Plain);
@@ -313,16 +313,17 @@ TEST(Upgrade, RefusesBeforeWritingWithThePartsCodesAndTexts) {
     };
     auto none = [](auto&) {};
     auto loaded = [](UpgradeRig&) {
-        ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageSpec(Layout::Single))), 0);
+        ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageDescription(Layout::Single))), 0);
     };
     auto loadedMode16 = [](UpgradeRig&) {
-        ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageSpec(Layout::Single, {0x10, 16}))), 0);
+        ASSERT_EQ(
+            loadPackage(Layout::Single, PB::PackageBuilder::build(packageDescription(Layout::Single, {0x10, 16}))), 0);
     };
     const Case cases[] = {
         {"no package", none, [](UpgradeRig&) {}, -18, one(-18, 0, "ERROR: no firmware data")},
         {"a package of the other layout", none,
          [](UpgradeRig&) {
-             ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageSpec(Layout::Single))), 0);
+             ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageDescription(Layout::Single))), 0);
              QB_setDualUbootEnabled(1);
          },
          -18, one(-18, 0, "ERROR: no firmware data")},
@@ -393,7 +394,7 @@ TEST(TripleLayoutUpgrade, WritesBothSlotsWithDualBackupAndTheBootCopyInFront) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dual ? "with dual backup" : "without dual backup");
         UpgradeRig rig(controller(1, F::HeadKind::Triple));
-        auto spec = packageSpec(Layout::Triple);
+        auto spec = packageDescription(Layout::Triple);
         spec.tripleUboot = c.tripleUboot;
         ASSERT_EQ(loadPackage(Layout::Triple, PB::PackageBuilder::build(spec)), 0);
         QB_setDualBackupBurning(c.dual ? 1 : 0);
@@ -419,13 +420,13 @@ TEST(TripleLayoutUpgrade, WritesBothSlotsWithDualBackupAndTheBootCopyInFront) {
 TEST(TripleLayoutUpgrade, NeedsATripleHeadAndAnswersMinus20WithoutDeviceInformation) {
     {
         UpgradeRig rig(controller(1, F::HeadKind::Plain));
-        ASSERT_EQ(loadPackage(Layout::Triple, PB::PackageBuilder::build(packageSpec(Layout::Triple))), 0);
+        ASSERT_EQ(loadPackage(Layout::Triple, PB::PackageBuilder::build(packageDescription(Layout::Triple))), 0);
         EXPECT_EQ(rig.upgrade(), -4);
         EXPECT_EQ(ProgressLog::take(), one(-4, 0, "ERROR: Firmware and device don't match"));
     }
     for (Layout layout : {Layout::Single, Layout::Triple}) {
         UpgradeRig rig(controller(1, F::HeadKind::Triple));
-        ASSERT_EQ(loadPackage(layout, PB::PackageBuilder::build(packageSpec(layout))), 0);
+        ASSERT_EQ(loadPackage(layout, PB::PackageBuilder::build(packageDescription(layout))), 0);
         QB_DEVICE_HANDLE handle = QB_openDevice("F");
         ASSERT_NE(handle, 0u);
         rig.device().addFault(fault(Sim::FaultPoint::Reply, Sim::FaultAction::Drop, DeviceInfo, 1, 0));
@@ -440,7 +441,7 @@ TEST(TripleLayoutUpgrade, NeedsATripleHeadAndAnswersMinus20WithoutDeviceInformat
 
 TEST(DeviceOperations, CheckHandlesOwnRecordsAndCopyBoundedTexts) {
     UpgradeRig rig;
-    ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageSpec(Layout::Single))), 0);
+    ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageDescription(Layout::Single))), 0);
     for (QB_DEVICE_HANDLE invalid : {QB_DEVICE_HANDLE{0}, ~QB_DEVICE_HANDLE{0}}) {
         EXPECT_EQ(QB_closeDevice(invalid), -8);
         EXPECT_EQ(QB_resetDevice(invalid), -8);
@@ -479,7 +480,8 @@ TEST(DeviceOperations, CheckHandlesOwnRecordsAndCopyBoundedTexts) {
 TEST(DeviceOperations, UpgradeByNameOpensConnectsAndClosesItsOwnLink) {
     {
         UpgradeRig rig;
-        ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageSpec(Layout::Single, {0x10, 16}))), 0);
+        ASSERT_EQ(
+            loadPackage(Layout::Single, PB::PackageBuilder::build(packageDescription(Layout::Single, {0x10, 16}))), 0);
         EXPECT_EQ(QB_upgradeDevice(nullptr, &ProgressLog::record), -5);
         EXPECT_EQ(ProgressLog::take(), one(-5, 0, "ERROR: Failed to open device"));
         EXPECT_EQ(QB_upgradeDevice("F", &ProgressLog::record), 0);
@@ -493,7 +495,7 @@ TEST(DeviceOperations, UpgradeByNameOpensConnectsAndClosesItsOwnLink) {
         auto config = controller(1);
         config.sdkId = 0x11111111;
         UpgradeRig rig(config);
-        ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageSpec(Layout::Single))), 0);
+        ASSERT_EQ(loadPackage(Layout::Single, PB::PackageBuilder::build(packageDescription(Layout::Single))), 0);
         EXPECT_EQ(QB_openDevice("F"), 0u);
         EXPECT_EQ(rig.host().closeCalls(), 1) << "a link whose connect failed is closed";
         EXPECT_EQ(QB_upgradeDevice("F", &ProgressLog::record), -2);

@@ -24,7 +24,7 @@ struct PackageIdentity {
 
 // One flash image of a package: a head area (image header, file entries, "isd_config.ini" and
 // boot code) up to the split point, then the application.
-struct FlashImageSpec {
+struct FlashImageDescription {
     std::uint8_t entryType = 0x00;  // 0x00 or 0x20 to 0x24
     std::uint8_t pageUnit = 0x10;   // 0x01: 256-byte pages, 0x10: 4096-byte pages
     // Single layout: 0, 1 or 16, which also picks the kind of the directory heads; the triple
@@ -36,10 +36,12 @@ struct FlashImageSpec {
     std::vector<std::uint8_t> application;
 };
 
-struct PackageSpec {
+// What the builder puts in a package: its layout, whose firmware, the flash images and the
+// format version.
+struct PackageDescription {
     PackageLayout layout = PackageLayout::Single;
     PackageIdentity identity;
-    std::vector<FlashImageSpec> images;
+    std::vector<FlashImageDescription> images;
     // Triple layout: whether the configuration entry says TRIPLE_UBOOT = YES.
     bool tripleUboot = true;
     std::uint16_t formatVersion = 1;
