@@ -1,17 +1,12 @@
 #include "Views/EntranceTrustedOrigins.h"
 
+#include "Core/Architecture/Basic/AsciiText.h"
+
 #include <algorithm>
 
 namespace Dravin::Views {
 
 namespace {
-
-std::string lowerCase(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-    return lowered;
-}
 
 bool isDigits(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -20,7 +15,7 @@ bool isDigits(std::string_view text) {
 }  // namespace
 
 EntranceTrustedOrigins::EntranceTrustedOrigins(std::string_view virtualHostName, std::string_view remoteWebUiAddress)
-    : local_("http://" + lowerCase(virtualHostName)) {
+    : local_("http://" + Architecture::Basic::AsciiText::ToLower(virtualHostName)) {
     if (auto origin = OriginOf(remoteWebUiAddress); origin && origin->starts_with("https://")) remote_ = *origin;
 }
 
@@ -37,7 +32,7 @@ bool EntranceTrustedOrigins::MayShow(std::string_view uri, bool developerMode) c
 std::optional<std::string> EntranceTrustedOrigins::OriginOf(std::string_view uri) {
     const auto schemeEnd = uri.find("://");
     if (schemeEnd == std::string_view::npos) return std::nullopt;
-    const std::string scheme = lowerCase(uri.substr(0, schemeEnd));
+    const std::string scheme = Architecture::Basic::AsciiText::ToLower(uri.substr(0, schemeEnd));
     if (scheme != "http" && scheme != "https") return std::nullopt;
 
     const std::string_view rest = uri.substr(schemeEnd + 3);
@@ -60,7 +55,7 @@ std::optional<std::string> EntranceTrustedOrigins::OriginOf(std::string_view uri
     }
     if (host.empty()) return std::nullopt;
     const std::string_view defaultPort = scheme == "http" ? "80" : "443";
-    std::string origin = scheme + "://" + lowerCase(host);
+    std::string origin = scheme + "://" + Architecture::Basic::AsciiText::ToLower(host);
     if (!port.empty() && port != defaultPort) origin += ":" + std::string(port);
     return origin;
 }

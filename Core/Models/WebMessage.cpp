@@ -1,5 +1,6 @@
 #include "Core/Models/WebMessage.h"
 
+#include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/Exceptions.h"
 
 namespace Dravin::Models {
@@ -14,7 +15,7 @@ WebMessage WebMessage::Parse(std::string_view json) {
     // as empty text and must not look up the table.
     bool hasAction = false;
     for (const auto& [key, value] : document.items()) {
-        hasAction = hasAction || Architecture::Basic::JsonDetail::EqualsIgnoringCase(key, "action");
+        hasAction = hasAction || Architecture::Basic::AsciiText::EqualsIgnoringCase(key, "action");
     }
     if (!hasAction) throw FormatException("the message has no \"action\"");
     return message;

@@ -1,5 +1,6 @@
 #include "Core/Services/SettingServices.h"
 
+#include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/ExtensionMethod.h"
 #include "Platform/Storage/ApplicationData.h"
 
@@ -74,16 +75,9 @@ bool SettingServices::Convert(const PropertyValue& stored, bool& target) {
         target = *real != 0.0;
     } else {
         const std::string_view text = trimmed(std::get<std::string>(stored));
-        auto equalsIgnoringCase = [text](std::string_view word) {
-            if (text.size() != word.size()) return false;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                if ((text[i] | 0x20) != word[i]) return false;
-            }
-            return true;
-        };
-        if (equalsIgnoringCase("true")) {
+        if (Architecture::Basic::AsciiText::EqualsIgnoringCase(text, "true")) {
             target = true;
-        } else if (equalsIgnoringCase("false")) {
+        } else if (Architecture::Basic::AsciiText::EqualsIgnoringCase(text, "false")) {
             target = false;
         } else {
             return false;

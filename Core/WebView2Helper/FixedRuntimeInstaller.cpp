@@ -1,5 +1,6 @@
 #include "Core/WebView2Helper/FixedRuntimeInstaller.h"
 
+#include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/Log.h"
@@ -38,10 +39,7 @@ std::string expectedDigest(const std::string& configured) {
         throw Architecture::Basic::InvalidOperationException(
             "the configured SHA-256 of the runtime archive is not 64 hexadecimal digits");
     }
-    std::string digest = configured;
-    std::transform(digest.begin(), digest.end(), digest.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return digest;
+    return Architecture::Basic::AsciiText::ToLower(configured);
 }
 
 void removeQuietly(const std::filesystem::path& path) {

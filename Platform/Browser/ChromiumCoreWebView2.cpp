@@ -1,6 +1,7 @@
 #include "Platform/Browser/ChromiumCoreWebView2.h"
 
 #include "Core/Architecture/Async/TimerService.h"
+#include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Platform/Browser/BrowserCommandLine.h"
 #include "Platform/Browser/BrowserDisconnectedError.h"
@@ -29,13 +30,6 @@ constexpr auto startTimeout = std::chrono::seconds(30);
 constexpr auto exitGrace = std::chrono::milliseconds(3000);
 constexpr const char* scriptObjectGroup = "dravin-host-script";
 
-std::string lowerCase(std::string_view text) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower;
-}
-
 bool isHostName(std::string_view host) {
     if (host.empty() || host.size() > 253 || host.front() == '.' || host.front() == '-') return false;
     return std::all_of(host.begin(), host.end(),
@@ -57,7 +51,7 @@ bool splitHttpUrl(std::string_view url, std::string& host, std::string& path) {
     auto authority = rest.substr(0, authorityEnd);
     if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
     if (auto colon = authority.find(':'); colon != std::string_view::npos) authority = authority.substr(0, colon);
-    host = lowerCase(authority);
+    host = Architecture::Basic::AsciiText::ToLower(authority);
     path = authorityEnd == std::string_view::npos ? std::string("/") : std::string(rest.substr(authorityEnd));
     if (path.front() != '/') path.insert(0, "/");
     return true;
@@ -304,7 +298,7 @@ void ChromiumCoreWebView2::updateFetchPatterns() {
 void ChromiumCoreWebView2::SetVirtualHostNameToFolderMapping(const std::string& hostName,
                                                              const std::filesystem::path& folderPath,
                                                              CoreWebView2HostResourceAccessKind accessKind) {
-    auto host = lowerCase(hostName);
+    auto host = Architecture::Basic::AsciiText::ToLower(hostName);
     if (!isHostName(host))
         throw std::invalid_argument("\"" + hostName + "\" is not a host name for a virtual host mapping");
     auto folder = std::make_shared<const VirtualHostFolder>(folderPath);
@@ -319,7 +313,7 @@ void ChromiumCoreWebView2::SetVirtualHostNameToFolderMapping(const std::string& 
 void ChromiumCoreWebView2::ClearVirtualHostNameToFolderMapping(const std::string& hostName) {
     {
         std::lock_guard lock(mutex_);
-        mappings_.erase(lowerCase(hostName));
+        mappings_.erase(Architecture::Basic::AsciiText::ToLower(hostName));
     }
     updateFetchPatterns();
 }

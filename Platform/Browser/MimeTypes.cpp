@@ -1,7 +1,7 @@
 #include "Platform/Browser/MimeTypes.h"
 
-#include <algorithm>
-#include <cctype>
+#include "Core/Architecture/Basic/AsciiText.h"
+
 #include <string_view>
 #include <unordered_map>
 
@@ -39,9 +39,7 @@ std::string MimeTypes::ForFile(const std::filesystem::path& file) {
         {".webm", "video/webm"},
         {".pdf", "application/pdf"},
     };
-    std::string extension = file.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string extension = Architecture::Basic::AsciiText::ToLower(file.extension().string());
     auto found = byExtension.find(extension);
     return std::string(found != byExtension.end() ? found->second : std::string_view("application/octet-stream"));
 }

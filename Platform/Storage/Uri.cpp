@@ -1,5 +1,6 @@
 #include "Platform/Storage/Uri.h"
 
+#include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/Exceptions.h"
 
 namespace Dravin::Platform::Storage {
@@ -51,9 +52,7 @@ Uri::Uri(std::string_view text) {
         if (!isSchemeChar(c)) invalid(trimmed, "is not an absolute URI");
     }
     text_ = std::string(trimmed);
-    for (const char c : trimmed.substr(0, colon)) {
-        scheme_ += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    scheme_ = Architecture::Basic::AsciiText::ToLower(trimmed.substr(0, colon));
     host_ = authorityHost(trimmed.substr(colon + 1));
     if (IsWebLink() && host_.empty()) invalid(trimmed, "has no host");
 }

@@ -1,5 +1,6 @@
 #include "Core/Architecture/Basic/ColorUtil.h"
 
+#include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/Rounding.h"
 
@@ -57,12 +58,8 @@ void requireChannel(std::int32_t value, const char* name) {
     }
 }
 
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 std::uint8_t parseHexPair(std::string_view pair, std::string_view text) {
-    std::string_view digits = pair;
-    while (!digits.empty() && isBlank(digits.front())) digits.remove_prefix(1);
-    while (!digits.empty() && isBlank(digits.back())) digits.remove_suffix(1);
+    std::string_view digits = AsciiText::TrimBlanks(pair);
     int value = 0;
     for (const char c : digits) {
         int digit = 0;

@@ -1,5 +1,7 @@
 #include "Core/Architecture/Basic/ExtensionMethod.h"
 
+#include "Core/Architecture/Basic/AsciiText.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -11,25 +13,9 @@ namespace Dravin::Architecture::Basic {
 
 namespace {
 
-// The blanks that number and flag parsing accept around a value.
-bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
 // Optional sign and decimal digits, blanks around; nothing else.
 std::optional<std::int64_t> parseInteger(std::string_view text) {
-    text = trimBlanks(text);
+    text = AsciiText::TrimBlanks(text);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     if (text.empty() || text.front() == '+') return std::nullopt;
     std::int64_t value = 0;
@@ -42,16 +28,16 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
 // special values.
 template <typename T>
 T parseReal(std::string_view text) {
-    text = trimBlanks(text);
+    text = AsciiText::TrimBlanks(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    if (equalsIgnoringCase(text, "Infinity")) {
+    if (AsciiText::EqualsIgnoringCase(text, "Infinity")) {
         return negative ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
     }
-    if (equalsIgnoringCase(text, "NaN")) return std::numeric_limits<T>::quiet_NaN();
+    if (AsciiText::EqualsIgnoringCase(text, "NaN")) return std::numeric_limits<T>::quiet_NaN();
     if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.')) return T{};
 
     std::string plain;
@@ -256,9 +242,9 @@ std::uint16_t ExtensionMethod::ParseUInt16(std::string_view text, std::uint16_t 
 }
 
 bool ExtensionMethod::ParseBool(std::string_view text, bool defaultValue) {
-    text = trimBlanks(text);
-    if (equalsIgnoringCase(text, "True")) return true;
-    if (equalsIgnoringCase(text, "False")) return false;
+    text = AsciiText::TrimBlanks(text);
+    if (AsciiText::EqualsIgnoringCase(text, "True")) return true;
+    if (AsciiText::EqualsIgnoringCase(text, "False")) return false;
     return defaultValue;
 }
 
@@ -268,7 +254,7 @@ double ExtensionMethod::ParseDouble(std::string_view text) { return parseReal<do
 
 ExtensionMethod::DateTime ExtensionMethod::ParseDateTime(std::string_view text) {
     using namespace std::chrono;
-    text = trimBlanks(text);
+    text = AsciiText::TrimBlanks(text);
     std::size_t pos = 0;
     const auto date = readDate(text, pos);
     if (!date || !date->ok()) return DefaultDateTime();

@@ -39,6 +39,7 @@
 // that cannot hold JsonFields() itself is declared by specialising JsonFieldsOf<T> (see
 // JsonColors.h). Records also convert with nlohmann's own get<T>() and assignment.
 
+#include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonField.h"
 #include "Core/Architecture/Basic/JsonPath.h"
@@ -56,16 +57,13 @@ namespace Dravin::Architecture::Basic {
 
 namespace JsonDetail {
 
-// Letter case folded for ASCII only: every declared key is ASCII.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) noexcept;
-
 // The index of the declared key that `key` names, or the number of keys for none.
 template <typename Fields>
 std::size_t FindField(const Fields& fields, std::string_view key) {
     const auto keys = std::apply(
         [](const auto&... field) { return std::array<std::string_view, sizeof...(field)>{field.Key...}; }, fields);
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (EqualsIgnoringCase(keys[i], key)) return i;
+        if (AsciiText::EqualsIgnoringCase(keys[i], key)) return i;
     }
     return keys.size();
 }
