@@ -6,5 +6,3 @@ function(dravin_warnings target)
   endif()
 endfunction()
 
-# Results of floating-point arithmetic must not depend on whether the compiler fuses.
-add_compile_options(-ffp-contract=off)

@@ -24,6 +24,7 @@ using Dravin::Architecture::Basic::JsonMapper;
 using Dravin::Architecture::Basic::KeyNotFoundException;
 using Dravin::Architecture::Event::Object;
 using Dravin::Testing::ProfileFixtures::cleanBasicImage;
+using Dravin::Testing::ProfileFixtures::keysOf;
 using nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -32,13 +33,6 @@ namespace {
 const std::vector<std::string> keyOrder{"Up",  "Under", "Left", "Right", "L1",  "R1",     "L3",  "R3",
                                         "CRO", "CIR",   "SQU",  "TRI",   "PS",  "Sel",    "Sta", "Camera",
                                         "FL1", "FL2",   "FR1",  "FR2",   "L2",  "R2"};
-
-template <typename Map>
-std::vector<std::string> keysOf(const Map& map) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : map) keys.push_back(key);
-    return keys;
-}
 
 std::shared_ptr<Page::ProfileModel> toModel(const Bytes& bytes, std::int32_t slot) {
     BasicProfileParser parser;

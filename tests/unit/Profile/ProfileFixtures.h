@@ -204,4 +204,17 @@ inline nlohmann::ordered_json cleanLightPageJson() {
     return image.ToJson();
 }
 
+// The keys of a model's map or of a JSON object, in their order.
+template <typename Map>
+std::vector<std::string> keysOf(const Map& map) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : map) keys.push_back(key);
+    return keys;
+}
+inline std::vector<std::string> keysOf(const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.push_back(key);
+    return keys;
+}
+
 }  // namespace Dravin::Testing::ProfileFixtures

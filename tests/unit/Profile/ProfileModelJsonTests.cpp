@@ -21,7 +21,7 @@ namespace {
 
 // A profile as the page might send it: keys in other letter cases and orders, keys that
 // name nothing; each entry of KeyProfiles is one more such object.
-const char* const pageProfile = R"json(
+const char* const pageProfileText = R"json(
 {"sticks": {"Left": {"deadzone": {"begindeadzone": 5, "ENDDEADZONE": 95, "beginAntiDeadzone": 0,
 "endantideadzone": 100, "extraKey": [1, {"a": null}]}, "CURVE": {"curvature": 0, "POINTS": null,
 "type": 0, "extraKey": [1, {"a": null}]}, "advanceMap": {"wheelmapping": {"up": "Up", "LEFT": "Left",
@@ -234,7 +234,7 @@ TEST(ProfileModelJson, NewRecordsAndTheirKeys) {
 }
 
 TEST(ProfileModelJson, ThePageProfileReadsWhateverTheCaseAndWritesInDeclaredOrder) {
-    ProfileModel model = JsonMapper::Parse<ProfileModel>(pageProfile);
+    ProfileModel model = JsonMapper::Parse<ProfileModel>(pageProfileText);
     ASSERT_EQ(model.KeyProfiles.size(), 3u);
     std::vector<std::string> order;
     for (auto& [name, entry] : model.KeyProfiles) {
@@ -258,7 +258,7 @@ TEST(ProfileModelJson, TheWrittenProfileReadsBackUnchanged) {
 }
 
 TEST(ProfileModelJson, SampleProfileModelTakesOnlyTheSlotAndIdentifier) {
-    const SampleProfileModel sample = JsonMapper::Parse<SampleProfileModel>(pageProfile);
+    const SampleProfileModel sample = JsonMapper::Parse<SampleProfileModel>(pageProfileText);
     EXPECT_EQ(sample.ProfileIndex, 2);
     EXPECT_EQ(sample.ProfileId, "Profile2");
 }

@@ -16,6 +16,7 @@ using Dravin::Architecture::Basic::FormatException;
 using Dravin::Architecture::Basic::IndexOutOfRangeException;
 using Dravin::Testing::ProfileFixtures::cleanLightImage;
 using Dravin::Testing::ProfileFixtures::cleanLightPageJson;
+using Dravin::Testing::ProfileFixtures::keysOf;
 using nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -24,12 +25,6 @@ namespace {
 template <typename Module>
 Module parsed(Bytes bytes) {
     return Module(std::move(bytes));
-}
-
-std::vector<std::string> keysOf(const ordered_json& object) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : object.items()) keys.push_back(key);
-    return keys;
 }
 
 }  // namespace
