@@ -14,7 +14,9 @@ OutputFile::OutputFile(const std::filesystem::path& path, mode_t mode)
     if (fd_ < 0) throw std::system_error(errno, std::generic_category(), "cannot create " + path.string());
     // An existing file keeps its old mode through open.
     if (::fchmod(fd_, mode) != 0) {
-        throw std::system_error(errno, std::generic_category(), "cannot set the mode of " + path.string());
+        const int error = errno;
+        ::close(fd_);  // the destructor does not run for a constructor that throws
+        throw std::system_error(error, std::generic_category(), "cannot set the mode of " + path.string());
     }
 }
 
