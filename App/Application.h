@@ -6,8 +6,8 @@
 #include "App/UnhandledExceptionEventArgs.h"
 #include "App/Window.h"
 #include "Core/Architecture/Async/Task.h"
-#include "Platform/AppModel/CoreDispatcher.h"
 #include "Core/Architecture/Event/TypedEvent.h"
+#include "Platform/AppModel/CoreDispatcher.h"
 #include "Platform/Storage/Uri.h"
 
 #include <exception>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Core/Architecture/Async/Task.h"
+#include "Core/Architecture/Basic/Color.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 #include "Core/WebView2Helper/DownloadProgress.h"
 #include "Core/WebView2Helper/WebView2Helper.h"
-#include "Core/Architecture/Basic/Color.h"
 #include "Platform/AppModel/CoreDispatcher.h"
-#include "Core/Architecture/Event/TypedEvent.h"
 #include "Platform/Storage/Uri.h"
 
 #include <any>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/AppModel/CoreDispatcher.h"
 #include "Core/Architecture/Event/TypedEvent.h"
+#include "Platform/AppModel/CoreDispatcher.h"
 #include "Views/WebView2ErrorPage.h"
 
 #include <functional>

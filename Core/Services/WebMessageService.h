@@ -3,10 +3,10 @@
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Event/EventBusMediator.h"
 #include "Core/Architecture/Event/Object.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 #include "Core/Models/KeyStateArgs.h"
 #include "Core/Models/LogModel.h"
 #include "Core/Services/SettingServices.h"
-#include "Core/Architecture/Event/TypedEvent.h"
 
 #include <array>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Architecture/Async/TimerService.h"
-#include "Platform/AppModel/CoreDispatcher.h"
 #include "Core/Architecture/Event/TypedEvent.h"
+#include "Platform/AppModel/CoreDispatcher.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Architecture/Basic/Color.h"
-#include "Platform/Browser/TitleBarColor.h"
 #include "Core/Architecture/Event/TypedEvent.h"
+#include "Platform/Browser/TitleBarColor.h"
 #include "Platform/Browser/WindowActivationState.h"
 
 #include <map>

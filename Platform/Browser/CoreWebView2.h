@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Architecture/Async/Task.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 #include "Platform/Browser/BrowserWindow.h"
 #include "Platform/Browser/CoreWebView2HostResourceAccessKind.h"
 #include "Platform/Browser/CoreWebView2NavigationCompletedEventArgs.h"
@@ -8,7 +9,6 @@
 #include "Platform/Browser/CoreWebView2ProcessFailedKind.h"
 #include "Platform/Browser/CoreWebView2Settings.h"
 #include "Platform/Browser/CoreWebView2WebMessageReceivedEventArgs.h"
-#include "Core/Architecture/Event/TypedEvent.h"
 
 #include <filesystem>
 #include <string>

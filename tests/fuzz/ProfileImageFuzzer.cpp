@@ -3,12 +3,12 @@
 
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Profile/ProfileCacheService.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/Commander.h"
 #include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
-#include "Core/Profile/ProfileCacheService.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Core/Architecture/Basic/Color.h"
 #include "Core/Architecture/Basic/HSL.h"
 #include "Core/Architecture/Basic/HSV.h"
 #include "Core/Models/RGB.h"
-#include "Core/Architecture/Basic/Color.h"
 
 #include <cstdint>
 #include <string>

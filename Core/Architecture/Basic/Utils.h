@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Core/Architecture/Basic/Color.h"
 #include "Platform/Accessory/GameControllerVersionInfo.h"
 #include "Platform/Accessory/IFirmwareVersionProvider.h"
-#include "Core/Architecture/Basic/Color.h"
 #include "Platform/AppModel/Package.h"
 
 #include <cstdint>

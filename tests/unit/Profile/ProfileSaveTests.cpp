@@ -1,8 +1,8 @@
 #include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Profile/ProfileCacheService.h"
 #include "Core/Profile/Templates/Spruce/Commander.h"
 #include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
-#include "Core/Profile/ProfileCacheService.h"
 #include "ProfileFixtures.h"
 
 #include <gtest/gtest.h>

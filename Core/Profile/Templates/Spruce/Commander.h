@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Core/Profile/ProfileCacheService.h"
 #include "Core/Profile/Templates/Spruce/CommandType.h"
 #include "Core/Profile/Templates/Spruce/MotorType.h"
 #include "Core/Profile/Templates/Spruce/ProfileNumber.h"
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
-#include "Core/Profile/ProfileCacheService.h"
 
 #include <cstdint>
 #include <span>

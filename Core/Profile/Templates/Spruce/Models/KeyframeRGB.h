@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Core/Architecture/Basic/Color.h"
 #include "Core/Architecture/Basic/JsonField.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Models/RGB.h"
 #include "Core/Profile/Templates/Codec/NumberField.h"
 #include "Core/Profile/Templates/ReversibleModel.h"
-#include "Core/Architecture/Basic/Color.h"
 
 #include <cstdint>
 #include <string>
