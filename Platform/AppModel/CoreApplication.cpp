@@ -12,25 +12,25 @@ namespace {
 
 std::mutex exitMutex;
 std::shared_ptr<IBrowserTermination> browserTermination;
-std::function<void()> exitOverride;
+std::function<void(int)> exitOverride;
 
 }  // namespace
 
-void CoreApplication::Exit() {
+void CoreApplication::Exit(int status) {
     std::shared_ptr<IBrowserTermination> browser;
-    std::function<void()> overridden;
+    std::function<void(int)> overridden;
     {
         std::lock_guard lock(exitMutex);
         browser = browserTermination;
         overridden = exitOverride;
     }
     if (overridden) {
-        overridden();
+        overridden(status);
         return;
     }
     Architecture::Logger::Log::CloseAndFlush();
     if (browser) browser->TerminateBrowser();
-    ::_exit(0);
+    ::_exit(status);
 }
 
 void CoreApplication::SetBrowserTermination(std::shared_ptr<IBrowserTermination> browser) {
@@ -38,7 +38,7 @@ void CoreApplication::SetBrowserTermination(std::shared_ptr<IBrowserTermination>
     browserTermination = std::move(browser);
 }
 
-void CoreApplication::OverrideExit(std::function<void()> exit) {
+void CoreApplication::OverrideExit(std::function<void(int)> exit) {
     std::lock_guard lock(exitMutex);
     exitOverride = std::move(exit);
 }

@@ -13,14 +13,16 @@ public:
     // Ends the application at once: flushes the log, ends the browser child, then ends
     // the process without running static destructors, which other threads (pool,
     // timers, device events) may still be using. Does not return, unless a test has
-    // overridden the end.
-    static void Exit();
+    // overridden the end. `status` is the process's exit status: non-zero when the
+    // application ends because something failed.
+    static void Exit(int status = 0);
 
     // The browser child to end on exit; null for none.
     static void SetBrowserTermination(std::shared_ptr<IBrowserTermination> browser);
 
-    // For tests: what Exit does instead of all of the above; null restores it.
-    static void OverrideExit(std::function<void()> exit);
+    // For tests: what Exit does instead of all of the above, given the status; null
+    // restores it.
+    static void OverrideExit(std::function<void(int status)> exit);
 };
 
 }  // namespace Dravin::Platform::AppModel

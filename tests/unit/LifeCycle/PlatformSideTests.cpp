@@ -21,7 +21,7 @@ class PlatformSideTest : public LifeCycleFixture {};
 
 TEST_F(PlatformSideTest, ContinueResumesAndEndSignalsExit) {
     std::atomic<int> exits{0};
-    Platform::AppModel::CoreApplication::OverrideExit([&] { ++exits; });
+    Platform::AppModel::CoreApplication::OverrideExit([&](int) { ++exits; });
     Create();
     Launch();
     auto signals = ui_.Run([&] { return App::ProcessSignals::Watch(app_); });

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace Dravin::Platform::AppModel {
 namespace {
@@ -53,11 +54,11 @@ TeardownWitness witness;
             Architecture::Logger::Log::Debug("still running");
         }
     }).detach();
-    CoreApplication::Exit();
+    CoreApplication::Exit(3);
     return false;
 }();
 
-TEST(CoreApplication, ExitFlushesTheLogEndsTheBrowserAndSkipsStaticTeardown) {
+TEST(CoreApplication, ExitFlushesTheLogEndsTheBrowserAndSkipsStaticTeardownWithItsStatus) {
     TempFolder folder;
     // Appended piecewise: g++ 12 warns falsely on a chain of string additions here.
     std::string exitVariable = ExitVariable;
@@ -65,7 +66,7 @@ TEST(CoreApplication, ExitFlushesTheLogEndsTheBrowserAndSkipsStaticTeardown) {
     const auto child = Testing::ChildProgram::Run("/proc/self/exe", {}, {exitVariable},
                                                   std::chrono::seconds(60));
     ASSERT_TRUE(child.exited);
-    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.status, 3);
 
     EXPECT_EQ(TempFolder::ReadAll(folder.Path() / "browser"), "ended");
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "teardown"));
@@ -77,11 +78,12 @@ TEST(CoreApplication, ExitFlushesTheLogEndsTheBrowserAndSkipsStaticTeardown) {
 }
 
 TEST(CoreApplication, AnOverriddenExitRunsInsteadOfEndingTheProcess) {
-    int exits = 0;
-    CoreApplication::OverrideExit([&] { ++exits; });
+    std::vector<int> statuses;
+    CoreApplication::OverrideExit([&](int status) { statuses.push_back(status); });
     CoreApplication::Exit();
+    CoreApplication::Exit(2);
     CoreApplication::OverrideExit(nullptr);
-    EXPECT_EQ(exits, 1);
+    EXPECT_EQ(statuses, (std::vector<int>{0, 2}));
 }
 
 }  // namespace
