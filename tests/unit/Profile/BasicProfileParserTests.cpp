@@ -236,10 +236,10 @@ TEST(BasicProfileParser, RefusesOtherKindsAndAMissingOriginal) {
         }
     };
     const RgbProfileInfo light(Dravin::Testing::ProfileFixtures::cleanLightImage(), true);
-    expectWrongType([&] { parser.ToProfileModel(light); }, "Dravin::Profile::Templates::Spruce::RgbProfileInfo");
+    expectWrongType([&] { parser.ToProfileModel(light); }, "RgbProfileInfo");
     parser.OrginalProfile = original();
     expectWrongType([&] { parser.ToDeviceProfile(Page::LightProfileModel{}); },
-                    "Dravin::Profile::Models::LightProfileModel");
+                    "LightProfileModel");
 
     parser.OrginalProfile.reset();
     EXPECT_THROW(parser.ToDeviceProfile(fromPage(pageProfile())), InvalidOperationException);
