@@ -180,10 +180,10 @@ Task<WebView2Helper::Environment> WebView2Helper::CreateWebView2EnvironmentAsync
         const std::string custom = CustomRuntimePath();
         if (!custom.empty() && isDirectory(custom)) {
             Log::Information("尝试使用自定义 WebView2 Runtime 路径: {0}", custom);
+            hooks->SetEnvironmentVariable(executableFolderVariable, custom);
             auto created = hooks->CreateEnvironmentAsync(custom);
             auto environment = co_await created;
             if (environment) {
-                hooks->SetEnvironmentVariable(executableFolderVariable, custom);
                 Log::Information("成功使用自定义 WebView2 Runtime 创建环境");
                 co_return environment;
             }
@@ -193,10 +193,10 @@ Task<WebView2Helper::Environment> WebView2Helper::CreateWebView2EnvironmentAsync
         const auto fixed = co_await fixedQuery;
         if (fixed && isDirectory(*fixed)) {
             Log::Information("尝试使用已下载的固定版本 WebView2 Runtime: {0}", *fixed);
+            hooks->SetEnvironmentVariable(executableFolderVariable, *fixed);
             auto created = hooks->CreateEnvironmentAsync(*fixed);
             auto environment = co_await created;
             if (environment) {
-                hooks->SetEnvironmentVariable(executableFolderVariable, *fixed);
                 Log::Information("成功使用固定版本 WebView2 Runtime 创建环境");
                 co_return environment;
             }

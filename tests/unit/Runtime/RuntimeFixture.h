@@ -48,6 +48,7 @@ protected:
             {
                 std::lock_guard lock(mutex_);
                 tried_.push_back(source);
+                if (!folder.empty()) folderVariableWhenTried_.push_back(folderVariable());
                 if (auto found = outcomes_.find(source); found != outcomes_.end()) outcome = found->second;
             }
             using Task = Architecture::Async::Task<WebView2Helper::Environment>;
@@ -91,6 +92,11 @@ protected:
         std::lock_guard lock(mutex_);
         return tried_;
     }
+    // What WEBVIEW2_BROWSER_EXECUTABLE_FOLDER held as each runtime folder was tried.
+    std::vector<std::string> FolderVariableWhenTried() const {
+        std::lock_guard lock(mutex_);
+        return folderVariableWhenTried_;
+    }
     std::vector<std::pair<std::string, std::string>> VariablesSet() const {
         std::lock_guard lock(mutex_);
         return set_;
@@ -108,8 +114,17 @@ protected:
     std::optional<std::string> downloadSha256_ = std::string();
 
 private:
+    // Under the lock.
+    std::string folderVariable() const {
+        for (auto it = set_.rbegin(); it != set_.rend(); ++it) {
+            if (it->first == "WEBVIEW2_BROWSER_EXECUTABLE_FOLDER") return it->second;
+        }
+        return {};
+    }
+
     mutable std::mutex mutex_;
     std::vector<std::string> tried_;
+    std::vector<std::string> folderVariableWhenTried_;
     std::vector<std::pair<std::string, std::string>> set_;
 };
 

@@ -136,6 +136,7 @@ TEST_F(RuntimeSearchTest, SourcesAreTriedInOrderUntilOneGivesAnEnvironment) {
         InstallHooks();
         const auto triedBefore = Tried().size();
         const auto setBefore = VariablesSet().size();
+        const auto folderTriesBefore = FolderVariableWhenTried().size();
 
         WebView2Helper::Environment environment;
         std::string failure;
@@ -153,23 +154,31 @@ TEST_F(RuntimeSearchTest, SourcesAreTriedInOrderUntilOneGivesAnEnvironment) {
             }
         }
         EXPECT_THAT(tried, ElementsAreArray(c.tried));
+        // The host page's control starts from the default environment: a folder is named in the variable
+        // before it is tried, and the chosen one stays named there.
         const auto allSet = VariablesSet();
         const std::vector<std::pair<std::string, std::string>> set(allSet.begin() + static_cast<long>(setBefore),
                                                                    allSet.end());
+        std::vector<std::pair<std::string, std::string>> expectedSet;
+        std::vector<std::string> expectedAtTry;
+        for (const auto& source : c.tried) {
+            if (source == "system") continue;
+            expectedSet.emplace_back("WEBVIEW2_BROWSER_EXECUTABLE_FOLDER", sources[source]);
+            expectedAtTry.push_back(sources[source]);
+        }
+        EXPECT_THAT(set, ElementsAreArray(expectedSet));
+        const auto allAtTry = FolderVariableWhenTried();
+        EXPECT_THAT(std::vector<std::string>(allAtTry.begin() + static_cast<long>(folderTriesBefore), allAtTry.end()),
+                    ElementsAreArray(expectedAtTry));
         if (c.chosen.empty()) {
             EXPECT_EQ(environment, nullptr);
             EXPECT_THAT(failure, HasSubstr(c.failure));
             EXPECT_THAT(Lines(), HasSubstr("WebView2 环境创建失败: " + failure));
-            EXPECT_THAT(set, IsEmpty());
         } else {
             EXPECT_NE(environment, nullptr);
             EXPECT_THAT(failure, IsEmpty());
-            if (c.chosen == "system") {
-                EXPECT_THAT(set, IsEmpty()) << "the installed runtime needs no folder";
-            } else {
-                // The host page's control starts from the default environment: it must find the same runtime.
-                EXPECT_THAT(set, ElementsAre(std::pair<std::string, std::string>{"WEBVIEW2_BROWSER_EXECUTABLE_FOLDER",
-                                                                                 sources[c.chosen]}));
+            if (!set.empty()) {
+                EXPECT_EQ(set.back().second, sources[c.chosen]);
             }
         }
     }
