@@ -112,6 +112,10 @@ void App::OnActivated(const ActivatedEventArgs& e) {
 }
 
 void App::OnWindowCreated(Window& window) {
+    // The hub reports its activation work's late failures here, as every unhandled one.
+    Services::AppService::SetUnhandledFailureHandler([weak = weak_from_this()](std::exception_ptr failure) {
+        if (auto application = weak.lock()) application->ReportUnhandledException(failure);
+    });
     window.Activated.Add([this](WindowActivationState state) { Window_Activated(state); });
 }
 

@@ -4,6 +4,9 @@
 #include "Core/Architecture/Logger/Log.h"
 
 #include <chrono>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
 
 namespace Dravin::Services {
@@ -65,9 +68,31 @@ Task<> AppService::startXInputLater(std::shared_ptr<Services::XInputDeviceServic
     xinput->Init();
 }
 
+namespace {
+
+std::mutex unhandledFailureMutex;
+std::function<void(std::exception_ptr)> unhandledFailureHandler;
+
+}  // namespace
+
+void AppService::SetUnhandledFailureHandler(std::function<void(std::exception_ptr)> handler) {
+    std::lock_guard lock(unhandledFailureMutex);
+    unhandledFailureHandler = std::move(handler);
+}
+
 void AppService::SetFocusState(bool focused) {
     auto running = setFocusState(focused);
-    (void)running;
+    std::function<void(std::exception_ptr)> handler;
+    {
+        std::lock_guard lock(unhandledFailureMutex);
+        handler = unhandledFailureHandler;
+    }
+    if (!handler) return;
+    running.State()->OnCompleted([running, handler = std::move(handler)] {
+        if (!running.IsFaulted()) return;
+        running.State()->MarkObserved();
+        handler(running.State()->Failure());
+    });
 }
 
 Task<> AppService::setFocusState(bool focused) {

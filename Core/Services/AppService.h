@@ -54,8 +54,13 @@ public:
 
     // Records the window's activation and tells the page ("setFocusStatus"); delivers a
     // pending "ResumingTips" on activation. Returns at its first wait; a later failure
-    // goes to the unobserved-failure handler. UI thread.
+    // goes to the unhandled-failure handler, or without one to the unobserved-failure
+    // handler. UI thread.
     void SetFocusState(bool focused);
+
+    // Where failures of the hub's work that nobody waits for go: the application's
+    // handler of unhandled failures. Process-wide; null removes it.
+    static void SetUnhandledFailureHandler(std::function<void(std::exception_ptr)> handler);
 
     // Keeps the host page and starts the 1 s activation-mode watch, which only logs.
     void BindWindow(std::shared_ptr<IHostPage> page);

@@ -1,5 +1,6 @@
 #include "BridgeTest.h"
 
+#include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Models/WebMessage.h"
 #include "Core/Services/AppService.h"
 #include "fixtures/ManualTimerService.h"
@@ -7,8 +8,11 @@
 
 #include <gmock/gmock.h>
 
+#include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace Dravin::Testing {
 namespace {
@@ -156,18 +160,35 @@ TEST_F(AppServiceTest, ADeviceServiceFailureReachesInitsCallerAndStartsNothingEl
     EXPECT_THAT(unobserved.Messages(), IsEmpty());
 }
 
-TEST_F(AppServiceTest, AFailingFocusReportGoesToTheUnobservedFailureHandler) {
+TEST_F(AppServiceTest, AFailingFocusReportGoesToTheUnhandledFailureHandlerOrElseToTheUnobservedOne) {
     UnobservedFailures unobserved;
     auto hub = MakeHub();
     const auto failing = EventBus::SubscribeNotification<Models::WebMessage>(
         EType::Dispatch, [](const Models::WebMessage&) -> Architecture::Async::Task<> {
             throw std::runtime_error("page gone");
         });
+
     Focus(*hub, true);
-    EventBus::UnsubscribeNotification(EType::Dispatch, failing);
     EXPECT_TRUE(hub->AppFocused());
     ASSERT_TRUE(UiThread::WaitUntil([&] { return !unobserved.Messages().empty(); }));
     EXPECT_EQ(unobserved.Messages()[0], "page gone");
+
+    std::mutex mutex;
+    std::vector<std::string> unhandled;
+    AppService::SetUnhandledFailureHandler([&](std::exception_ptr failure) {
+        std::lock_guard lock(mutex);
+        unhandled.push_back(Architecture::Logger::ExceptionText::Message(failure));
+    });
+    Focus(*hub, false);
+    const bool reached = UiThread::WaitUntil([&] {
+        std::lock_guard lock(mutex);
+        return !unhandled.empty();
+    });
+    AppService::SetUnhandledFailureHandler(nullptr);
+    EventBus::UnsubscribeNotification(EType::Dispatch, failing);
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(unhandled[0], "page gone");
+    EXPECT_EQ(unobserved.Messages().size(), 1u) << "a handled failure is not also unobserved";
 }
 
 TEST_F(AppServiceTest, TheActivationWatchLogsTheModeOnceAndThenOnlyItsChanges) {
