@@ -42,6 +42,9 @@ WebView2ErrorPage::WebView2ErrorPage(Dependencies dependencies) : dependencies_(
     if (!dependencies_.DownloadAndInstallWebView2RuntimeAsync) {
         dependencies_.DownloadAndInstallWebView2RuntimeAsync = &WebView2Helper::DownloadAndInstallWebView2RuntimeAsync;
     }
+    if (!dependencies_.IsRuntimeDownloadConfigured) {
+        dependencies_.IsRuntimeDownloadConfigured = &WebView2Helper::IsFixedRuntimeDownloadConfigured;
+    }
     if (!dependencies_.LaunchUriAsync) {
         dependencies_.LaunchUriAsync = [](const Platform::Storage::Uri& uri) {
             return Platform::Storage::Launcher::LaunchUriAsync(uri);
@@ -122,7 +125,9 @@ Task<> WebView2ErrorPage::DownloadButton_Click() {
     } else {
         downloadButton_.Content = "下载失败";
         statusText_ = "下载失败";
-        errorText_ = {"下载失败，请检查网络连接。", Red, true};
+        errorText_ = {dependencies_.IsRuntimeDownloadConfigured() ? std::string("下载失败，请检查网络连接。")
+                                                                  : std::string(DownloadNotConfiguredText),
+                      Red, true};
     }
     downloadButton_.IsEnabled = true;
     Changed.Raise();

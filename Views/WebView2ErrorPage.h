@@ -25,6 +25,9 @@ public:
     static constexpr Architecture::Basic::Color Green = Architecture::Basic::Color::FromArgb(0xFF, 0x00, 0x80, 0x00);
     static constexpr Architecture::Basic::Color Red = Architecture::Basic::Color::FromArgb(0xFF, 0xFF, 0x00, 0x00);
     static constexpr Architecture::Basic::Color Orange = Architecture::Basic::Color::FromArgb(0xFF, 0xFF, 0xA5, 0x00);
+    // A download refused because this build names no runtime archive: no network is to blame.
+    static constexpr std::string_view DownloadNotConfiguredText =
+        "下载失败：此版本未配置 Runtime 下载 (the runtime download is not configured in this build)。";
 
     // An empty member takes the real one.
     struct Dependencies {
@@ -33,6 +36,8 @@ public:
         std::function<void()> NavigateToHostPage;
         std::function<Architecture::Async::Task<WebView2Helper::Environment>()> CreateWebView2EnvironmentAsync;
         std::function<Architecture::Async::Task<bool>(DownloadProgressReceiver)> DownloadAndInstallWebView2RuntimeAsync;
+        // Whether a download can happen at all; a failed one then blames the network.
+        std::function<bool()> IsRuntimeDownloadConfigured;
         std::function<Architecture::Async::Task<bool>(const Platform::Storage::Uri&)> LaunchUriAsync;
         std::optional<std::string> RuntimeDownloadPage;
     };

@@ -27,15 +27,18 @@ void reportStatus(const DownloadProgressReceiver& progress, std::string status) 
     report(progress, DownloadProgress{.Status = std::move(status)});
 }
 
+bool isDigest(const std::string& text) {
+    return text.size() == 64 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
 // The configured digest in lower case; refuses a missing or malformed one.
 std::string expectedDigest(const std::string& configured) {
     if (configured.empty()) {
         throw Architecture::Basic::InvalidOperationException(
             "no SHA-256 is configured for the runtime archive (FixedRuntimeSha256); the download is refused");
     }
-    const bool hex = std::all_of(configured.begin(), configured.end(),
-                                 [](unsigned char c) { return std::isxdigit(c) != 0; });
-    if (configured.size() != 64 || !hex) {
+    if (!isDigest(configured)) {
         throw Architecture::Basic::InvalidOperationException(
             "the configured SHA-256 of the runtime archive is not 64 hexadecimal digits");
     }
@@ -86,6 +89,10 @@ FixedRuntimeInstaller::Source FixedRuntimeInstaller::SourceOf(const WebView2Help
     const auto& configuration = Models::SystemConfiguration::Current();
     return {hooks.RuntimeDownloadAddress.value_or(configuration.FixedRuntimeDownloadAddress),
             hooks.RuntimeSha256.value_or(configuration.FixedRuntimeSha256)};
+}
+
+bool FixedRuntimeInstaller::IsConfigured(const Source& source) {
+    return !source.Address.empty() && isDigest(source.Sha256);
 }
 
 std::optional<std::string> FixedRuntimeInstaller::Install(const WebView2Helper::Hooks& hooks, const Source& source,

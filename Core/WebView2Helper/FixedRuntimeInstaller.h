@@ -18,6 +18,8 @@ public:
     };
     // The address and digest from the hooks, else from the system configuration.
     static Source SourceOf(const WebView2Helper::Hooks& hooks);
+    // Whether a download can happen at all: an address and a well-formed digest.
+    static bool IsConfigured(const Source& source);
 
     // The runtime's folder, or absent on failure, which is logged and reported. The
     // archive and the folder get their names only once complete; a checked archive is

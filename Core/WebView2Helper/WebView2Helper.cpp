@@ -226,6 +226,10 @@ Task<bool> WebView2Helper::DownloadAndInstallWebView2RuntimeAsync(DownloadProgre
     co_return path.has_value() && !path->empty();
 }
 
+bool WebView2Helper::IsFixedRuntimeDownloadConfigured() {
+    return FixedRuntimeInstaller::IsConfigured(FixedRuntimeInstaller::SourceOf(*InstalledHooks::Current()));
+}
+
 Task<> WebView2Helper::ExtractCabFileAsync(std::filesystem::path archive, std::filesystem::path destination) {
     return onOwnThread([archive = std::move(archive), destination = std::move(destination)] {
         ZipExtractor::Extract(archive, destination, true);

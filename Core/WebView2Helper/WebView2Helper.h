@@ -83,6 +83,9 @@ public:
     static Architecture::Async::Task<std::optional<std::string>> DownloadAndExtractFixedRuntimeAsync(
         DownloadProgressReceiver progress);
     static Architecture::Async::Task<bool> DownloadAndInstallWebView2RuntimeAsync(DownloadProgressReceiver progress);
+    // Whether this build names a runtime archive and its digest; without them every
+    // download is refused.
+    static bool IsFixedRuntimeDownloadConfigured();
 
     // Unpacks the ZIP archive into `destination` without its top-level folder, keeping
     // executable bits. Refuses (and stops at) an entry at the top level, an absolute name,

@@ -147,13 +147,14 @@ TEST_F(FixedRuntimeDownloadTest, AFailedDownloadLeavesNothingBehind) {
         LocalHttpServer::Reply reply;
         std::string sha256;  // empty: the reply's own
         std::string failure;
+        bool configured;     // the page then blames the network, not the build
     };
     const std::vector<Case> cases{
-        {"not found", {404, "gone"}, "", "answered HTTP 404"},
-        {"wrong digest", {200, archive_}, std::string(64, 'a'), "does not match its configured SHA-256"},
-        {"truncated transfer", {200, archive_, true, archive_.size() / 2}, "", "the runtime download failed"},
-        {"no digest configured", {200, archive_}, "-", "no SHA-256 is configured"},
-        {"malformed digest", {200, archive_}, "abc", "not 64 hexadecimal digits"},
+        {"not found", {404, "gone"}, "", "answered HTTP 404", true},
+        {"wrong digest", {200, archive_}, std::string(64, 'a'), "does not match its configured SHA-256", true},
+        {"truncated transfer", {200, archive_, true, archive_.size() / 2}, "", "the runtime download failed", true},
+        {"no digest configured", {200, archive_}, "-", "no SHA-256 is configured", false},
+        {"malformed digest", {200, archive_}, "abc", "not 64 hexadecimal digits", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,6 +162,7 @@ TEST_F(FixedRuntimeDownloadTest, AFailedDownloadLeavesNothingBehind) {
         server_.Serve("/case.zip", c.reply);
         Configure("/case.zip", c.sha256 == "-" ? std::string() : c.sha256.empty() ? Sha256Hex(c.reply.Body) : c.sha256);
 
+        EXPECT_EQ(WebView2Helper::IsFixedRuntimeDownloadConfigured(), c.configured);
         EXPECT_EQ(Download(), std::nullopt);
         ASSERT_FALSE(reports_.empty());
         EXPECT_THAT(reports_.back().Status, StartsWith("失败: "));

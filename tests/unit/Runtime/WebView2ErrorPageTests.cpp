@@ -35,6 +35,7 @@ protected:
             progress_ = std::move(progress);
             return installed_.GetTask();
         };
+        dependencies.IsRuntimeDownloadConfigured = [this] { return downloadConfigured_; };
         dependencies.LaunchUriAsync = [this](const Platform::Storage::Uri& uri) {
             launched_ = uri.ToString();
             return launchResult_;
@@ -68,6 +69,7 @@ protected:
     int creations_ = 0;
     TaskCompletionSource<WebView2Helper::Environment> environment_;
     TaskCompletionSource<bool> installed_;
+    bool downloadConfigured_ = true;
     DownloadProgressReceiver progress_;
     std::string launched_;
     Task<bool> launchResult_ = Task<bool>::FromResult(true);
@@ -124,6 +126,7 @@ TEST_F(WebView2ErrorPageTest, RetryOutcomesWithoutARuntime) {
 TEST_F(WebView2ErrorPageTest, ADownloadShowsItsProgressAndOutcome) {
     struct Case {
         const char* name;
+        bool configured;
         std::function<void(TaskCompletionSource<bool>&)> end;
         std::string button;
         std::string status;
@@ -132,17 +135,20 @@ TEST_F(WebView2ErrorPageTest, ADownloadShowsItsProgressAndOutcome) {
         std::int32_t bar;
     };
     const std::vector<Case> cases{
-        {"installed", [](auto& done) { done.SetResult(true); }, "下载完成", "安装完成！",
+        {"installed", true, [](auto& done) { done.SetResult(true); }, "下载完成", "安装完成！",
          "固定版本 WebView2 Runtime 安装完成，请点击重试。", WebView2ErrorPage::Green, 100},
-        {"not installed", [](auto& done) { done.SetResult(false); }, "下载失败", "下载失败", "下载失败，请检查网络连接。",
-         WebView2ErrorPage::Red, 40},
-        {"failed",
+        {"not installed", true, [](auto& done) { done.SetResult(false); }, "下载失败", "下载失败",
+         "下载失败，请检查网络连接。", WebView2ErrorPage::Red, 40},
+        {"no archive configured", false, [](auto& done) { done.SetResult(false); }, "下载失败", "下载失败",
+         std::string(WebView2ErrorPage::DownloadNotConfiguredText), WebView2ErrorPage::Red, 40},
+        {"failed", true,
          [](auto& done) { done.SetException(std::make_exception_ptr(std::runtime_error("disk full"))); },
          "下载失败", "发生错误", "下载失败: disk full", WebView2ErrorPage::Red, 40},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         installed_ = {};
+        downloadConfigured_ = c.configured;
         OnUi([&] { return page_->DownloadButton_Click(); });
         EXPECT_EQ(page_->DownloadButton().Content, "下载中...");
         EXPECT_FALSE(page_->DownloadButton().IsEnabled);
