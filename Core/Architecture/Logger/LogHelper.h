@@ -16,7 +16,8 @@ public:
 
     // Installs the logger: minimum level Debug, lines as OUTPUT_TEMPLATE into the rolling
     // files of `folder` (the application passes "Logs" of its local data folder). Never
-    // fails: when the folder cannot be written, lines are lost.
+    // fails: when the folder cannot be written, lines are lost and standard error says
+    // why, once.
     static void ConfigureLogger(const std::filesystem::path& folder);
 
     // Below the minimum level: never written.

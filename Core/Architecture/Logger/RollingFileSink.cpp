@@ -7,8 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 
 namespace Dravin::Architecture::Logger {
@@ -68,8 +71,8 @@ void RollingFileSink::Dispose() noexcept {
 
 void RollingFileSink::openFile(int date, int minimumSequence) {
     closeFile();
-    std::error_code ignored;
-    std::filesystem::create_directories(settings_.Folder, ignored);
+    std::error_code folderError;
+    std::filesystem::create_directories(settings_.Folder, folderError);
 
     std::vector<LogFileName> files = existingFiles();
     int sequence = minimumSequence;
@@ -83,6 +86,7 @@ void RollingFileSink::openFile(int date, int minimumSequence) {
         const std::filesystem::path path = settings_.Folder / name.ToString();
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd < 0) {
+            reportUnwritable(path, errno, folderError);
             return;
         }
         // Another writer holds this file; a file system without locks is used as it is.
@@ -96,6 +100,29 @@ void RollingFileSink::openFile(int date, int minimumSequence) {
         current_ = name;
         removeOldFiles(std::move(files));
         return;
+    }
+}
+
+void RollingFileSink::reportUnwritable(const std::filesystem::path& file, int openError,
+                                       std::error_code folderError) noexcept {
+    if (reported_) {
+        return;
+    }
+    reported_ = true;
+    try {
+        std::error_code ignored;
+        const auto folder = std::filesystem::status(settings_.Folder, ignored);
+        std::string why;
+        if (std::filesystem::exists(folder) && !std::filesystem::is_directory(folder)) {
+            why = settings_.Folder.string() + " is not a folder";
+        } else if (folderError) {
+            why = "the folder " + settings_.Folder.string() + " cannot be created (" + folderError.message() + ")";
+        } else {
+            why = file.string() + " cannot be opened (" + std::generic_category().message(openError) + ")";
+        }
+        fmt::print(stderr, "dravin: logs are not written: {}\n", why);
+    } catch (...) {
+        // Standard error is gone as well: nobody can be told.
     }
 }
 

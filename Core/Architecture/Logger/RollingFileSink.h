@@ -10,6 +10,7 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -25,7 +26,8 @@ namespace Dravin::Architecture::Logger {
 // a timer thread every flush interval, when the buffer fills, at a roll and at Dispose.
 // Files are held with an exclusive lock: a second writer on the same folder moves on to
 // the next sequence number instead of mixing its lines in. No failure leaves the sink: a
-// line that cannot be written is lost, and a file that cannot be deleted stays.
+// line that cannot be written is lost, and a file that cannot be deleted stays. The first
+// time no file can be opened, standard error says why; the log itself cannot.
 class RollingFileSink final : public ILogEventSink {
 public:
     struct Settings {
@@ -45,6 +47,7 @@ public:
 
 private:
     void openFile(int date, int minimumSequence);
+    void reportUnwritable(const std::filesystem::path& file, int openError, std::error_code folderError) noexcept;
     void closeFile() noexcept;
     void writeBuffer() noexcept;
     std::vector<LogFileName> existingFiles() const;
@@ -59,6 +62,7 @@ private:
     std::uint64_t size_ = 0;  // bytes in the file plus bytes buffered for it
     std::string buffer_;
     bool disposed_ = false;
+    bool reported_ = false;
     std::once_flag stopFlusher_;
     std::jthread flusher_;
 };

@@ -200,7 +200,7 @@ TEST(RollingFileSink, ASecondWriterOnTheFolderTakesTheNextFile) {
     EXPECT_EQ(TempFolder::ReadAll(folder.Path() / "Log - 20250307_001.log"), line("second"));
 }
 
-TEST(RollingFileSink, LosesLinesQuietlyWhileTheFolderCannotBeMadeAndRecovers) {
+TEST(RollingFileSink, LosesLinesWhileTheFolderCannotBeMadeAndRecovers) {
     TempFolder folder;
     const auto blocker = folder.Path() / "blocker";
     TempFolder::Write(blocker, "a file where the folder should be");
