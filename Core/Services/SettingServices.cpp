@@ -2,10 +2,12 @@
 
 #include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/ExtensionMethod.h"
+#include "Core/Architecture/Logger/Log.h"
 #include "Platform/Storage/ApplicationData.h"
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -13,6 +15,7 @@
 namespace Dravin::Services {
 
 using Architecture::Basic::ExtensionMethod;
+using Architecture::Logger::Log;
 using Platform::Storage::PropertyValue;
 
 namespace {
@@ -54,12 +57,28 @@ bool toInteger(const PropertyValue& stored, Integer& target) {
     return true;
 }
 
+// Bytes of the value's text form; text is not copied for it.
+std::size_t sizeOf(const PropertyValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) return text->size();
+    return std::visit([](const auto& other) { return ExtensionMethod::ToStr(other).size(); }, value);
+}
+
 }  // namespace
 
 SettingServices::SettingServices() : SettingServices(Platform::Storage::ApplicationData::Current().LocalSettings()) {}
 
 SettingServices::SettingServices(std::shared_ptr<Platform::Storage::ApplicationDataContainer> container)
     : container_(std::move(container)) {}
+
+void SettingServices::store(const std::string& key, PropertyValue value) {
+    const std::size_t bytes = sizeOf(value);
+    try {
+        container_->Insert(key, std::move(value));
+    } catch (...) {
+        Log::Warning("The setting {0} ({1} bytes) was not stored: {2}", key, bytes, std::current_exception());
+        throw;
+    }
+}
 
 bool SettingServices::Convert(const PropertyValue& stored, std::string& target) {
     target = std::visit([](const auto& value) { return ExtensionMethod::ToStr(value); }, stored);

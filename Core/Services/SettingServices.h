@@ -37,10 +37,11 @@ public:
     }
 
     // Stores `value` (text, integer, floating or boolean) under `key`, replacing an
-    // earlier value. A value the store refuses fails the call.
+    // earlier value. A value the store refuses, or cannot write, fails the call after a
+    // warning with the key and the value's size.
     template <typename T>
     void Set(const std::string& key, const T& value) {
-        container_->Insert(key, ToPropertyValue(value));
+        store(key, ToPropertyValue(value));
     }
 
     const std::shared_ptr<Platform::Storage::ApplicationDataContainer>& Container() const { return container_; }
@@ -59,6 +60,8 @@ private:
             return std::string(value);
         }
     }
+
+    void store(const std::string& key, Platform::Storage::PropertyValue value);
 
     static bool Convert(const Platform::Storage::PropertyValue& stored, std::string& target);
     static bool Convert(const Platform::Storage::PropertyValue& stored, bool& target);

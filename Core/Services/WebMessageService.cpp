@@ -4,7 +4,9 @@
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Architecture/Basic/Utils.h"
 #include "Core/Architecture/Event/EventBus.h"
+#include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Models/ContentModel.h"
 #include "Core/Models/DeviceRequestModel.h"
 #include "Core/Models/HostInfo.h"
@@ -29,8 +31,10 @@ using Architecture::Basic::JsonMapper;
 using Architecture::Basic::Utils;
 using Architecture::Event::EType;
 using Architecture::Event::EventBus;
+using Architecture::Logger::ExceptionText;
 using Architecture::Logger::Log;
 using Architecture::Logger::LogEventLevel;
+using Architecture::Logger::UntrustedText;
 using Platform::Storage::Launcher;
 using Platform::Storage::Uri;
 
@@ -122,7 +126,7 @@ Architecture::Async::Task<> WebMessageService::DealWebMessage(std::string json) 
         }
         if (found == nullptr) {
             // Page text goes in as values, never as part of a template.
-            Log::Warning("unexpected action: {0}, actions: {1}", message.action, ActionNames());
+            Log::Warning("unexpected action: {0}, actions: {1}", UntrustedText::ForLog(message.action), ActionNames());
             co_return;
         }
         if (message.action != "webViewLog") Log::Debug("WebMessageReceived, {0}", message.action);
@@ -132,8 +136,9 @@ Architecture::Async::Task<> WebMessageService::DealWebMessage(std::string json) 
         failure = std::current_exception();
     }
     if (failure) {
-        Log::Warning("unexpected message: {0}", json);
-        Log::Error("{0}", failure);
+        Log::Warning("unexpected message: {0}", UntrustedText::ForLog(json));
+        // Failure texts may quote the page (an address that is no URI, a JSON token).
+        Log::Error("{0}", UntrustedText::ForLog(ExceptionText::FullText(failure)));
     }
 }
 
@@ -144,7 +149,7 @@ Architecture::Async::Task<> WebMessageService::SendMsgToWeb(const std::string& a
 Architecture::Async::Task<> WebMessageService::ReqSyncProfile() const { return SendMsgToWeb("reqSyncProfile"); }
 
 std::string WebMessageService::FormatLogMessage(const Models::LogModel& model) {
-    return "[Web]" + model.message + " (" + model.url + ")";
+    return "[Web]" + UntrustedText::ForLog(model.message) + " (" + UntrustedText::ForLog(model.url) + ")";
 }
 
 std::string WebMessageService::StoreWebPage() {
@@ -176,7 +181,8 @@ WebMessageService::Task WebMessageService::openLink(Object payload) {
     const Uri uri(model.content);  // text that is no absolute URI fails the message
     if (!uri.IsWebLink()) {
         // Only web links: other schemes could name local files or programs.
-        Log::Warning("Refused to open {0}: only http and https links are opened", uri.ToString());
+        Log::Warning("Refused to open {0}: only http and https links are opened",
+                     UntrustedText::ForLog(uri.ToString()));
         auto refused = SendMsgToWeb("promptMsg", "Cannot open the link: " + uri.ToString());
         co_await refused;
         co_return;
@@ -202,7 +208,7 @@ WebMessageService::Task WebMessageService::pasteFromClipboard(Object) { return n
 WebMessageService::Task WebMessageService::setLanguage(Object payload) {
     const std::string language = ExtensionMethod::ToStr(payload);
     settings_->Set("Lang", language);
-    Log::Information("Set language code: {0}", language);
+    Log::Information("Set language code: {0}", UntrustedText::ForLog(language));
     return Task::CompletedTask();
 }
 

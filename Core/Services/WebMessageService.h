@@ -61,7 +61,8 @@ public:
 
     const std::shared_ptr<Services::SettingServices>& SettingServices() const { return settings_; }
 
-    // "[Web]" + message + " (" + url + ")".
+    // "[Web]" + message + " (" + url + ")", the page's texts made fit for the log
+    // (UntrustedText::ForLog).
     static std::string FormatLogMessage(const Models::LogModel& model);
     // The configured store web address + "/detail/" + the product id.
     static std::string StoreWebPage();

@@ -126,10 +126,15 @@ TEST_F(BridgeTest, ASettingTheStoreRefusesFailsTheMessageAndKeepsTheOldValue) {
 
     EXPECT_EQ(Stored("Config"), "small");
     const auto entries = Log();
-    ASSERT_EQ(entries.size(), 4u);
-    EXPECT_EQ(entries[2], (Entry{LogEventLevel::Warning, "unexpected message: " + json}));
-    EXPECT_EQ(entries[3].first, LogEventLevel::Error);
-    EXPECT_THAT(entries[3].second, HasSubstr("refuses the value of \"Config\""));
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[2].first, LogEventLevel::Warning);
+    EXPECT_THAT(entries[2].second, ::testing::StartsWith("The setting Config (65537 bytes) was not stored: "));
+    // The message is longer than a log line takes.
+    EXPECT_EQ(entries[3], (Entry{LogEventLevel::Warning, "unexpected message: " + json.substr(0, 65536) +
+                                                             "… [" + std::to_string(json.size() - 65536) +
+                                                             " bytes left out]"}));
+    EXPECT_EQ(entries[4].first, LogEventLevel::Error);
+    EXPECT_THAT(entries[4].second, HasSubstr("refuses the value of \"Config\""));
 }
 
 TEST_F(BridgeTest, CommonReqReachesTheControllersHandlerWithTheInnerPayloadUnchanged) {
