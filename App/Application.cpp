@@ -12,7 +12,33 @@ namespace Dravin::App {
 using Architecture::Async::Task;
 using Architecture::Logger::Log;
 
-int Application::Start(const Creator& create, std::optional<Platform::Storage::Uri> protocolUri) {
+namespace {
+
+// What a later start handed over, as the platform delivers it: a launch, or an activation
+// by the protocol address.
+void activateFromLaterStart(const std::weak_ptr<Application>& weak, std::optional<std::string> address) {
+    auto application = weak.lock();
+    if (!application) return;
+    if (!address) {
+        Log::Information("A later start of the application was handed over as a launch");
+        application->Launch(LaunchActivatedEventArgs{});
+        return;
+    }
+    std::optional<Platform::Storage::Uri> uri;
+    try {
+        uri.emplace(*address);
+    } catch (const std::exception& failure) {
+        Log::Warning("A later start handed over an address that is not one: {0}", failure);
+        return;
+    }
+    Log::Information("A later start of the application was handed over as the activation {0}", *address);
+    application->Activate(ActivatedEventArgs{ActivationKind::Protocol, std::move(uri)});
+}
+
+}  // namespace
+
+int Application::Start(const Creator& create, std::optional<Platform::Storage::Uri> protocolUri,
+                       std::shared_ptr<Platform::AppModel::AppInstance> instance) {
     auto dispatcher = Platform::AppModel::CoreDispatcher::Create();
     std::shared_ptr<Application> application;
     std::shared_ptr<ProcessSignals> signals;
@@ -29,6 +55,14 @@ int Application::Start(const Creator& create, std::optional<Platform::Storage::U
             return;
         }
         signals = ProcessSignals::Watch(application);
+        if (instance) {
+            if (!instance->ListenFailure().empty()) {
+                Log::Warning("Later starts of the application cannot reach this one: {0}", instance->ListenFailure());
+            }
+            instance->Listen(dispatcher->IoContext(), [weak = std::weak_ptr(application)](auto address) {
+                activateFromLaterStart(weak, std::move(address));
+            });
+        }
         if (protocolUri) {
             application->Activate(ActivatedEventArgs{ActivationKind::Protocol, std::move(protocolUri)});
         } else {

@@ -7,6 +7,7 @@
 #include "App/Window.h"
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Event/TypedEvent.h"
+#include "Platform/AppModel/AppInstance.h"
 #include "Platform/AppModel/CoreDispatcher.h"
 #include "Platform/Storage/Uri.h"
 
@@ -28,8 +29,11 @@ public:
     // Makes the calling thread the UI thread: constructs the application there through
     // `create`, launches it (or, given an address, activates it by that protocol address),
     // turns the process's job-control and end signals into its life-cycle events, and
-    // runs the UI loop. Returns only when the application could not be constructed.
-    static int Start(const Creator& create, std::optional<Platform::Storage::Uri> protocolUri);
+    // runs the UI loop. Given the instance that holds the local data folder, activations
+    // of later starts reach the application as launches or protocol activations. Returns
+    // only when the application could not be constructed.
+    static int Start(const Creator& create, std::optional<Platform::Storage::Uri> protocolUri,
+                     std::shared_ptr<Platform::AppModel::AppInstance> instance = nullptr);
 
     virtual ~Application() = default;
     Application(const Application&) = delete;

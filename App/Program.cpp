@@ -1,12 +1,39 @@
 #include "App/Program.h"
 
 #include "App/App.h"
+#include "Platform/AppModel/AppInstance.h"
+#include "Platform/Storage/ApplicationData.h"
 
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <string>
 
 namespace Dravin::App {
+
+namespace {
+
+// This start found the application running for its local data folder: it tells that one
+// and leaves, touching none of the folder's files.
+int handOver(Platform::AppModel::AppInstance& running, const std::filesystem::path& folder,
+             const ProgramOptions& options) {
+    std::optional<std::string> address;
+    if (options.ProtocolUri) address = options.ProtocolUri->ToString();
+    const std::string failure = running.RedirectActivationTo(address);
+    std::cerr << "dravin: the application is already running for " << folder.string();
+    if (const auto pid = running.HolderProcessId()) std::cerr << " (process " << *pid << ")";
+    if (!failure.empty()) {
+        std::cerr << ", but it could not be told of this start: " << failure << std::endl;
+        return 1;
+    }
+    std::cerr << (address ? "; the address was handed to it" : "; it was asked to show its window") << std::endl;
+    return 0;
+}
+
+}  // namespace
 
 int Program::Main(const ProgramOptions& options) {
     // Before any thread exists: nothing else may read the environment while it changes.
@@ -15,10 +42,20 @@ int Program::Main(const ProgramOptions& options) {
         ::unsetenv("DISPLAY");
         ::unsetenv("WAYLAND_DISPLAY");
     }
+    const auto folder = Platform::Storage::ApplicationData::Current().LocalFolder();
+    std::shared_ptr<Platform::AppModel::AppInstance> instance;
+    try {
+        instance = Platform::AppModel::AppInstance::FindOrRegisterForFolder(folder);
+    } catch (const std::exception& failure) {
+        std::cerr << "dravin: a second start with the same local data folder cannot be kept out: " << failure.what()
+                  << std::endl;
+    }
+    if (instance && !instance->IsCurrentInstance()) return handOver(*instance, folder, options);
+
     curl_global_init(CURL_GLOBAL_DEFAULT);
     return Application::Start(
         [](std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher) { return App::Create(std::move(dispatcher)); },
-        options.ProtocolUri);
+        options.ProtocolUri, std::move(instance));
 }
 
 }  // namespace Dravin::App

@@ -2,6 +2,7 @@
 
 #include "Core/Architecture/Basic/ExtensionMethod.h"
 #include "Core/Architecture/Event/EventBus.h"
+#include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Models/SystemConfiguration.h"
 #include "Platform/AppModel/CoreApplication.h"
@@ -179,7 +180,7 @@ Task<> Entrance::InitializeAsync() {
         core->ProcessFailed.Add([](Platform::Browser::CoreWebView2ProcessFailedKind) {});
 
         stopwatch = std::chrono::steady_clock::now();
-        Platform::Storage::ApplicationData::Current().LocalSettings()->Insert("vueAppPath", webFolder_.string());
+        rememberWebFolder();
         core->SetVirtualHostNameToFolderMapping(virtualHostName_, webFolder_,
                                                 Platform::Browser::CoreWebView2HostResourceAccessKind::Allow);
         core->Navigate(startUri_);
@@ -205,7 +206,23 @@ Task<> Entrance::InitializeAsync() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) Log::Error("InitializeAsync异常 {0}", failure);
+    if (failure) {
+        Log::Error("InitializeAsync异常 {0}", failure);
+        // Without a browser there is no window for the user to close.
+        if (!webView_->CoreWebView2()) {
+            Platform::AppModel::CoreApplication::ExitWithFailure(
+                "no application window can be shown: " + Architecture::Logger::ExceptionText::Message(failure));
+        }
+    }
+}
+
+void Entrance::rememberWebFolder() const {
+    // Only a record for others; the page loads without it.
+    try {
+        Platform::Storage::ApplicationData::Current().LocalSettings()->Insert("vueAppPath", webFolder_.string());
+    } catch (const std::exception& failure) {
+        Log::Error("The setting vueAppPath could not be written; the page loads all the same: {0}", failure);
+    }
 }
 
 void Entrance::attachBrowser(const std::shared_ptr<Platform::Browser::CoreWebView2>& core) {

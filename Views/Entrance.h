@@ -114,6 +114,7 @@ private:
     Task InitializeAsync();
     void Entrance_Loaded();
     void attachBrowser(const std::shared_ptr<Platform::Browser::CoreWebView2>& core);
+    void rememberWebFolder() const;
 
     void CoreWebView2_NavigationStarting(Platform::Browser::CoreWebView2NavigationStartingEventArgs& args);
     void CoreWebView2_NavigationCompleted(const Platform::Browser::CoreWebView2NavigationCompletedEventArgs& args);

@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <iostream>
 #include <mutex>
 
 namespace Dravin::Platform::AppModel {
@@ -31,6 +33,12 @@ void CoreApplication::Exit(int status) {
     Architecture::Logger::Log::CloseAndFlush();
     if (browser) browser->TerminateBrowser();
     ::_exit(status);
+}
+
+void CoreApplication::ExitWithFailure(const std::string& reason) {
+    Architecture::Logger::Log::Fatal("The application ends: {0}", reason);
+    std::cerr << program_invocation_short_name << ": " << reason << std::endl;
+    Exit(1);
 }
 
 void CoreApplication::SetBrowserTermination(std::shared_ptr<IBrowserTermination> browser) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace Dravin::Platform::AppModel {
 
@@ -16,6 +17,10 @@ public:
     // overridden the end. `status` is the process's exit status: non-zero when the
     // application ends because something failed.
     static void Exit(int status = 0);
+
+    // Ends the application because it cannot go on (no window can be shown): says why on
+    // standard error and in the log, then exits with status 1.
+    static void ExitWithFailure(const std::string& reason);
 
     // The browser child to end on exit; null for none.
     static void SetBrowserTermination(std::shared_ptr<IBrowserTermination> browser);

@@ -208,16 +208,20 @@ void ApplicationDataContainer::persist(const Values& values) const {
     const std::filesystem::path temporary = file_.string() + ".tmp";
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) throw fileError(errno, "Cannot create the temporary settings file", temporary);
+    bool open = true;
     try {
         writeAll(fd, text, temporary);
         if (::fsync(fd) != 0) throw fileError(errno, "Cannot flush the temporary settings file", temporary);
+        open = false;
+        if (::close(fd) != 0) throw fileError(errno, "Cannot close the temporary settings file", temporary);
+        if (::rename(temporary.c_str(), file_.c_str()) != 0) {
+            throw fileError(errno, "Cannot replace the local settings file", file_);
+        }
     } catch (...) {
-        ::close(fd);
+        // A half-written copy is of no use to anyone; the settings file stays as it was.
+        if (open) ::close(fd);
+        ::unlink(temporary.c_str());
         throw;
-    }
-    if (::close(fd) != 0) throw fileError(errno, "Cannot close the temporary settings file", temporary);
-    if (::rename(temporary.c_str(), file_.c_str()) != 0) {
-        throw fileError(errno, "Cannot replace the local settings file", file_);
     }
     // The rename itself must reach the disk too.
     if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {

@@ -55,13 +55,17 @@ TEST_F(HostPageTest, TheBrowserServesTheWebFolderAndOpensIndexAfterThePageListen
     EXPECT_THAT(LogLines(LogEventLevel::Error), IsEmpty());
 }
 
-TEST_F(HostPageTest, AFailedBrowserStartIsLoggedAndLeavesThePageWithoutBrowser) {
+TEST_F(HostPageTest, AFailedBrowserStartIsLoggedAndEndsTheApplicationWithAFailure) {
     browser_->HoldInitialization();
     Start(DefaultOptions());
     ui_.Run([&] { browser_->FailInitialization(std::make_exception_ptr(std::runtime_error("no runtime"))); });
-    ASSERT_TRUE(UiThread::WaitUntil([&] { return !LogLines(LogEventLevel::Error).empty(); }));
+    ASSERT_TRUE(UiThread::WaitUntil([&] { return exits_ > 0; }));
     EXPECT_THAT(LogLines(LogEventLevel::Error), ElementsAre(HasSubstr("InitializeAsync异常 ")));
     EXPECT_THAT(LogLines(LogEventLevel::Error)[0], HasSubstr("no runtime"));
+    EXPECT_THAT(LogLines(LogEventLevel::Fatal),
+                ElementsAre(HasSubstr("The application ends: no application window can be shown: no runtime")));
+    EXPECT_EQ(exits_, 1);
+    EXPECT_EQ(lastExitStatus_, 1) << "no window the user could close: the program ends, and not as a success";
     EXPECT_EQ(ui_.Run([&] { return page_->ActivationMode(); }), CoreWindowActivationMode::None);
 }
 

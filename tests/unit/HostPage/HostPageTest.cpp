@@ -42,7 +42,10 @@ HostPageTest::HostPageTest() {
     Platform::Storage::ApplicationData::Current().LocalSettings()->Clear();
     Platform::Storage::Launcher::SetCurrent(launcher_);
     Platform::Storage::GlobalizationPreferences::OverrideLanguages(std::vector<std::string>{"en-US"});
-    Platform::AppModel::CoreApplication::OverrideExit([this](int) { ++exits_; });
+    Platform::AppModel::CoreApplication::OverrideExit([this](int status) {
+        lastExitStatus_ = status;
+        ++exits_;
+    });
     hub_ = Services::AppService::Create({.settingServices = {},
                                          .deviceService = [this] { return devices_; },
                                          .messageService = {},

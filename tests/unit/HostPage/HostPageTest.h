@@ -81,6 +81,7 @@ protected:
     std::shared_ptr<Services::AppService> hub_;
     std::shared_ptr<Views::Entrance> page_;
     std::atomic<int> exits_{0};
+    std::atomic<int> lastExitStatus_{-1};
 };
 
 // Parses "window.vueApp.<function>(<arguments>)".

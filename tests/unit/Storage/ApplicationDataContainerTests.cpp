@@ -122,6 +122,20 @@ TEST(ApplicationDataContainer, AFailedWriteReportsItAndKeepsTheOldValue) {
     EXPECT_EQ(settings.Lookup("Theme"), PropertyValue(std::string("dark")));
 }
 
+TEST(ApplicationDataContainer, AWriteThatCannotReplaceTheFileLeavesNoTemporaryCopy) {
+    TempFolder folder;
+    const auto file = folder.Path() / "LocalSettings.json";
+    ApplicationDataContainer settings(file);
+    EXPECT_FALSE(settings.Lookup("vueAppPath"));
+    // A folder where the file belongs, once it was read: the temporary copy is written but
+    // cannot take its place.
+    std::filesystem::create_directories(file / "in-the-way");
+
+    EXPECT_THROW(settings.Insert("vueAppPath", std::string("/opt/web")), std::system_error);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "LocalSettings.json.tmp"));
+    EXPECT_TRUE(std::filesystem::is_directory(file / "in-the-way"));
+}
+
 TEST(ApplicationDataContainer, AnUnusableFileIsMovedAsideAndTheDefaultsApply) {
     auto sink = std::make_shared<Testing::MemorySink>();
     Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
