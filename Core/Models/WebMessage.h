@@ -18,7 +18,9 @@ struct WebMessage {
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple{JsonField("action", &WebMessage::action), JsonField("payload", &WebMessage::payload)};
+        using Architecture::Basic::JsonNull;
+        return std::tuple{JsonField("action", &WebMessage::action, JsonNull::Refused),
+                          JsonField("payload", &WebMessage::payload)};
     }
 
     // Reads a page message. Throws FormatException for text that is not a JSON object of

@@ -1,8 +1,15 @@
 #pragma once
 
+#include <concepts>
+#include <string>
 #include <string_view>
 
 namespace Dravin::Architecture::Basic {
+
+// How a member takes null: as its kind reads it (empty text, an absent optional; refused
+// by kinds that have no "none"), or refused outright, for a text the record cannot do
+// without (a message's action must not read as empty).
+enum class JsonNull { AsKindReads, Refused };
 
 // One member of a JSON record: its key, exactly as written, and the member it maps to.
 // The member may belong to a base of the record (a property the record inherits).
@@ -10,8 +17,13 @@ template <typename Owner, typename Member>
 struct JsonField {
     constexpr JsonField(std::string_view key, Member Owner::*member) noexcept : Key(key), Pointer(member) {}
 
+    constexpr JsonField(std::string_view key, Member Owner::*member, JsonNull null) noexcept
+        requires std::same_as<Member, std::string>
+        : Key(key), Pointer(member), Null(null) {}
+
     std::string_view Key;
     Member Owner::*Pointer;
+    JsonNull Null = JsonNull::AsKindReads;
 };
 
 }  // namespace Dravin::Architecture::Basic

@@ -25,11 +25,22 @@
 // - keys match members regardless of letter case, and when the document names a member
 //   twice the later value counts; keys that name no member are ignored; a member whose
 //   key is missing keeps the value the record's constructor gave it;
-// - a value of the wrong JSON type, an integer outside the member's range or a fraction
-//   in an integer member fails with FormatException naming the key's path, for example
-//   "JSON key 'BasicInfo.motor.leftMotor' must hold a 32-bit integer, not a string";
-// - null is taken only by members that can be absent (std::optional, std::shared_ptr,
-//   Event::Object); a present nested record, list or map is built afresh from the JSON.
+// - scalars convert between the JSON forms the page mixes up: a number or true/false
+//   into a text member as its JSON text (17 as "17", 2.5 as "2.5", true as "true"); a
+//   text holding a number as JSON writes it, blanks around it allowed, into a number
+//   member ("3", " -2.5 "); 0 and 1 (in any number form) and the texts "true" and
+//   "false" (any letter case, blanks around allowed) into true/false;
+// - what still does not fit fails with FormatException naming the key's path and the
+//   kind of value found, never a text's content, for example
+//   "JSON key 'BasicInfo.motor.leftMotor' must hold a 32-bit integer, not a string":
+//   another JSON type, a text that holds no number, an integer outside the member's range,
+//   a fraction in an integer member (also as text: "2.5"), another number or text for
+//   true/false;
+// - null reads as empty text in a text member (a key name of a profile's mapKeys thus
+//   reads as no key) and as absent in members that can be absent (std::optional,
+//   std::shared_ptr, Event::Object); a text member declared with JsonNull::Refused, and
+//   every other kind, refuses it; a present nested record, list or map is built afresh
+//   from the JSON.
 //
 // Member kinds: bool, integers, floating point, enumerations, std::string, records,
 // std::optional<T>, std::shared_ptr<T>, std::vector<T>, nlohmann::ordered_map<std::string, T>,
@@ -49,8 +60,10 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace Dravin::Architecture::Basic {
@@ -102,13 +115,21 @@ struct JsonValue<T, std::enable_if_t<JsonRecord<T>>> {
             std::apply(
                 [&](const auto&... field) {
                     std::size_t index = 0;
-                    ((index++ == target ? JsonValue<JsonDetail::MemberOf<decltype(field)>>::Read(
-                                              it.value(), record.*(field.Pointer), path.Key(field.Key))
-                                        : void()),
-                     ...);
+                    ((index++ == target ? readField(field, it.value(), record, path) : void()), ...);
                 },
                 fields);
         }
+    }
+
+private:
+    template <typename Field, typename J>
+    static void readField(const Field& field, const J& json, T& record, const JsonPath& path) {
+        using Member = JsonDetail::MemberOf<Field>;
+        const JsonPath at = path.Key(field.Key);
+        if constexpr (std::is_same_v<Member, std::string>) {
+            if (json.is_null() && field.Null == JsonNull::Refused) at.Fail(JsonValue<Member>::Expected, "null");
+        }
+        JsonValue<Member>::Read(json, record.*(field.Pointer), at);
     }
 };
 

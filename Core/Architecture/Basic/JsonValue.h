@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/JsonPath.h"
 #include "Core/Architecture/Event/Object.h"
 
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -46,9 +48,10 @@ constexpr auto FieldsOf() {
 
 }  // namespace JsonDetail
 
-// How one kind of member value is written to and read from JSON. Reading always checks
-// the JSON type first and fails with the member's path, so no value from outside can
-// reach a member it does not fit.
+// How one kind of member value is written to and read from JSON. Reading checks the JSON
+// type first, converts between the scalar forms the page mixes up (numbers, texts,
+// true/false) and fails with the member's path for anything else, so no value from
+// outside can reach a member it does not fit.
 template <typename T, typename Enable = void>
 struct JsonValue;
 
@@ -87,6 +90,19 @@ std::string IntegerRange() {
     }
 }
 
+// The number a text holds, for a number member: the text without its surrounding blanks
+// must be a number as JSON writes it ("3", "-2.5", "1e3"; not "+3", "0x1F" or "NaN").
+// Anything else gives null.
+template <typename J>
+J NumberInText(const J& json) {
+    const std::string_view text = AsciiText::TrimBlanks(json.template get_ref<const typename J::string_t&>());
+    // A number starts with a minus or a digit; checking that first keeps the parser from
+    // building anything but a number.
+    if (text.empty() || (text.front() != '-' && (text.front() < '0' || text.front() > '9'))) return J();
+    J number = J::parse(text, nullptr, false);
+    return number.is_number() ? number : J();
+}
+
 // Untyped JSON is copied by recursion, so a value nested deeper than this is refused
 // before it is copied; the page's records nest a few levels.
 inline constexpr std::size_t MaxUntypedDepth = 64;
@@ -107,56 +123,87 @@ void CheckUntypedDepth(const J& json, const JsonPath& path) {
 
 }  // namespace JsonDetail
 
+// true and false, the numbers 0 and 1 in any number form, and the texts "true" and
+// "false" in any letter case and with surrounding blanks.
 template <>
 struct JsonValue<bool> {
     static nlohmann::ordered_json Write(bool value) { return value; }
     template <typename J>
     static void Read(const J& json, bool& target, const JsonPath& path) {
-        if (!json.is_boolean()) path.Fail("true or false", JsonDetail::Describe(json));
-        target = json.template get<bool>();
+        if (json.is_boolean()) {
+            target = json.template get<bool>();
+            return;
+        }
+        if (json.is_number()) {
+            const auto value = json.template get<double>();
+            if (value == 0 || value == 1) {
+                target = value == 1;
+                return;
+            }
+        } else if (json.is_string()) {
+            const std::string_view text = AsciiText::TrimBlanks(json.template get_ref<const typename J::string_t&>());
+            if (AsciiText::EqualsIgnoringCase(text, "true") || AsciiText::EqualsIgnoringCase(text, "false")) {
+                target = AsciiText::EqualsIgnoringCase(text, "true");
+                return;
+            }
+        }
+        path.Fail("true or false", JsonDetail::Describe(json));
     }
 };
 
 // Integers must be whole numbers within the member's range; a float is taken only when
-// it is whole (the page's numbers all arrive as doubles on its side).
+// it is whole (the page's numbers all arrive as doubles on its side), and a text by the
+// number it holds.
 template <typename I>
 struct JsonValue<I, std::enable_if_t<std::is_integral_v<I> && !std::is_same_v<I, bool>>> {
     static nlohmann::ordered_json Write(I value) { return value; }
     template <typename J>
     static void Read(const J& json, I& target, const JsonPath& path) {
+        const bool read =
+            json.is_string() ? readNumber(JsonDetail::NumberInText(json), target) : readNumber(json, target);
+        if (!read) path.Fail(JsonDetail::IntegerRange<I>(), JsonDetail::Describe(json));
+    }
+
+private:
+    template <typename J>
+    static bool readNumber(const J& json, I& target) {
         constexpr auto low = std::numeric_limits<I>::min();
         constexpr auto high = std::numeric_limits<I>::max();
         if (json.is_number_unsigned()) {
             const auto value = json.template get<std::uint64_t>();
-            if (value <= static_cast<std::uint64_t>(high)) {
-                target = static_cast<I>(value);
-                return;
-            }
+            if (value > static_cast<std::uint64_t>(high)) return false;
+            target = static_cast<I>(value);
         } else if (json.is_number_integer()) {
             const auto value = json.template get<std::int64_t>();
-            if (value >= static_cast<std::int64_t>(low) && value <= static_cast<std::int64_t>(high)) {
-                target = static_cast<I>(value);
-                return;
-            }
+            if (value < static_cast<std::int64_t>(low) || value > static_cast<std::int64_t>(high)) return false;
+            target = static_cast<I>(value);
         } else if (json.is_number_float()) {
             const auto value = json.template get<double>();
-            if (std::isfinite(value) && std::floor(value) == value && value >= static_cast<double>(low) &&
-                value <= static_cast<double>(high)) {
-                target = static_cast<I>(value);
-                return;
+            if (!std::isfinite(value) || std::floor(value) != value || value < static_cast<double>(low) ||
+                value > static_cast<double>(high)) {
+                return false;
             }
+            target = static_cast<I>(value);
+        } else {
+            return false;
         }
-        path.Fail(JsonDetail::IntegerRange<I>(), JsonDetail::Describe(json));
+        return true;
     }
 };
 
+// Any number, or a text by the number it holds.
 template <typename F>
 struct JsonValue<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     static nlohmann::ordered_json Write(F value) { return value; }
     template <typename J>
     static void Read(const J& json, F& target, const JsonPath& path) {
-        if (!json.is_number()) path.Fail("a number", JsonDetail::Describe(json));
-        target = json.template get<F>();
+        if (json.is_number()) {
+            target = json.template get<F>();
+            return;
+        }
+        const J number = json.is_string() ? JsonDetail::NumberInText(json) : J();
+        if (!number.is_number()) path.Fail("a number", JsonDetail::Describe(json));
+        target = number.template get<F>();
     }
 };
 
@@ -174,13 +221,24 @@ struct JsonValue<E, std::enable_if_t<std::is_enum_v<E>>> {
     }
 };
 
+// A text; a number or true/false as its JSON text (17 as "17", true as "true"), null
+// as empty text.
 template <>
 struct JsonValue<std::string> {
+    static constexpr std::string_view Expected = "a string";
+
     static nlohmann::ordered_json Write(const std::string& value) { return value; }
     template <typename J>
     static void Read(const J& json, std::string& target, const JsonPath& path) {
-        if (!json.is_string()) path.Fail("a string", JsonDetail::Describe(json));
-        target = json.template get<std::string>();
+        if (json.is_string()) {
+            target = json.template get<std::string>();
+        } else if (json.is_number() || json.is_boolean()) {
+            target = json.dump();
+        } else if (json.is_null()) {
+            target.clear();
+        } else {
+            path.Fail(Expected, JsonDetail::Describe(json));
+        }
     }
 };
 

@@ -32,6 +32,8 @@ struct Base {
 
 // Every kind of member, some with constructor defaults that are not zero.
 struct Sample : Base {
+    std::string Label = "L";
+    std::string Action = "A";
     std::int32_t Count = 7;
     std::uint8_t Level = 0;
     bool On = false;
@@ -46,6 +48,8 @@ struct Sample : Base {
 
     static constexpr auto JsonFields() {
         return std::tuple{JsonField("Name", &Sample::Name),
+                          JsonField("Label", &Sample::Label),
+                          JsonField("Action", &Sample::Action, JsonNull::Refused),
                           JsonField("Count", &Sample::Count),
                           JsonField("level", &Sample::Level),
                           JsonField("On", &Sample::On),
@@ -69,6 +73,19 @@ std::string formatError(const std::string& text) {
     return "no error";
 }
 
+// The JSON form of `member` after reading `text` into a default Sample, or the error
+// that reading gave, which must leave the record as it was.
+std::string readBack(const std::string& text, const std::string& member) {
+    Sample sample;
+    try {
+        JsonMapper::Populate(ordered_json::parse(text), sample);
+    } catch (const FormatException& error) {
+        const bool untouched = JsonMapper::ToJson(sample) == JsonMapper::ToJson(Sample());
+        return std::string(error.what()) + (untouched ? "" : " (and the record was changed)");
+    }
+    return JsonMapper::ToJson(sample).at(member).dump();
+}
+
 }  // namespace
 
 TEST(JsonMapper, WritesEveryMemberInDeclaredOrder) {
@@ -77,7 +94,7 @@ TEST(JsonMapper, WritesEveryMemberInDeclaredOrder) {
     sample.Named["a"] = Point{3, 4};
     sample.Any = Point{5, 6};
     EXPECT_EQ(JsonMapper::ToJson(sample).dump(),
-              R"({"Name":null,"Count":7,"level":0,"On":false,"Ratio":0.0,"Tone":1,"Keys":["A"],"Points":null,)"
+              R"({"Name":null,"Label":"L","Action":"A","Count":7,"level":0,"On":false,"Ratio":0.0,"Tone":1,"Keys":["A"],"Points":null,)"
               R"("Origin":null,"Named":{"b":{"x":1,"y":2},"a":{"x":3,"y":4}},"Any":{"x":5,"y":6},"Color":null})");
 }
 
@@ -117,31 +134,95 @@ TEST(JsonMapper, NullEmptiesOnlyWhatCanBeAbsent) {
     EXPECT_TRUE(sample.Any.IsNull());
 }
 
-TEST(JsonMapper, WholeNumbersAreTakenInAnyNumberForm) {
-    EXPECT_EQ(JsonMapper::Parse<Sample>(R"({"Count":3.0})").Count, 3);
-    EXPECT_EQ(JsonMapper::Parse<Sample>(R"({"Count":-2147483648})").Count, INT32_MIN);
-    EXPECT_EQ(JsonMapper::Parse<Sample>(R"({"Ratio":2})").Ratio, 2.0);
+// Scalars convert between their JSON forms; what still does not fit is refused with its
+// path and the kind of value found.
+TEST(JsonMapper, ScalarsConvertBetweenFormsAndWhatDoesNotFitIsRefused) {
+    struct Case {
+        const char* json;
+        const char* member;
+        const char* result;  // the member's JSON form after reading, or the error
+    };
+    const std::vector<Case> cases{
+        // text members
+        {R"({"Label":"pad"})", "Label", R"("pad")"},
+        {R"({"Label":17})", "Label", R"("17")"},
+        {R"({"Label":-4})", "Label", R"("-4")"},
+        {R"({"Label":2.5})", "Label", R"("2.5")"},
+        {R"({"Label":true})", "Label", R"("true")"},
+        {R"({"Label":false})", "Label", R"("false")"},
+        {R"({"Label":null})", "Label", R"("")"},
+        {R"({"Name":5})", "Name", R"("5")"},
+        {R"({"Keys":["a",null,3]})", "Keys", R"(["a","","3"])"},
+        {R"({"Action":3})", "Action", R"("3")"},
+        {R"({"Label":{}})", "Label", "JSON key 'Label' must hold a string, not an object"},
+        {R"({"Label":["a"]})", "Label", "JSON key 'Label' must hold a string, not an array"},
+        {R"({"Action":null})", "Action", "JSON key 'Action' must hold a string, not null"},
+        // integer members
+        {R"({"Count":3.0})", "Count", "3"},
+        {R"({"Count":-2147483648})", "Count", "-2147483648"},
+        {R"({"Count":"3"})", "Count", "3"},
+        {R"({"Count":" -12\t"})", "Count", "-12"},
+        {R"({"Count":"3.0"})", "Count", "3"},
+        {R"({"Count":"1e3"})", "Count", "1000"},
+        {R"({"level":"255"})", "level", "255"},
+        {R"({"Tone":"0"})", "Tone", "0"},
+        {R"({"Count":2.5})", "Count", "JSON key 'Count' must hold a 32-bit integer, not the number 2.5"},
+        {R"({"Count":"2.5"})", "Count", "JSON key 'Count' must hold a 32-bit integer, not a string"},
+        {R"({"Count":3000000000})", "Count",
+         "JSON key 'Count' must hold a 32-bit integer, not the number 3000000000"},
+        {R"({"Count":"3000000000"})", "Count", "JSON key 'Count' must hold a 32-bit integer, not a string"},
+        {R"({"level":256})", "level", "JSON key 'level' must hold an integer from 0 to 255, not the number 256"},
+        {R"({"level":-1})", "level", "JSON key 'level' must hold an integer from 0 to 255, not the number -1"},
+        {R"({"level":"-1"})", "level", "JSON key 'level' must hold an integer from 0 to 255, not a string"},
+        {R"({"Count":null})", "Count", "JSON key 'Count' must hold a 32-bit integer, not null"},
+        {R"({"Count":true})", "Count", "JSON key 'Count' must hold a 32-bit integer, not a boolean"},
+        {R"({"Count":{}})", "Count", "JSON key 'Count' must hold a 32-bit integer, not an object"},
+        {R"({"Tone":"Dark"})", "Tone", "JSON key 'Tone' must hold a 32-bit integer, not a string"},
+        // texts that hold no number, as JSON writes one
+        {R"({"Count":""})", "Count", "JSON key 'Count' must hold a 32-bit integer, not a string"},
+        {R"({"Count":"+3"})", "Count", "JSON key 'Count' must hold a 32-bit integer, not a string"},
+        {R"({"Count":"0x1F"})", "Count", "JSON key 'Count' must hold a 32-bit integer, not a string"},
+        {R"({"Count":"3 4"})", "Count", "JSON key 'Count' must hold a 32-bit integer, not a string"},
+        {R"({"Count":"-"})", "Count", "JSON key 'Count' must hold a 32-bit integer, not a string"},
+        {R"({"Count":"[3]"})", "Count", "JSON key 'Count' must hold a 32-bit integer, not a string"},
+        // floating members
+        {R"({"Ratio":2})", "Ratio", "2.0"},
+        {R"({"Ratio":"2.5"})", "Ratio", "2.5"},
+        {R"({"Ratio":" -1e-3 "})", "Ratio", "-0.001"},
+        {R"({"Ratio":"7"})", "Ratio", "7.0"},
+        {R"({"Ratio":"1e400"})", "Ratio", "JSON key 'Ratio' must hold a number, not a string"},
+        {R"({"Ratio":"NaN"})", "Ratio", "JSON key 'Ratio' must hold a number, not a string"},
+        {R"({"Ratio":"2,5"})", "Ratio", "JSON key 'Ratio' must hold a number, not a string"},
+        {R"({"Ratio":null})", "Ratio", "JSON key 'Ratio' must hold a number, not null"},
+        {R"({"Ratio":false})", "Ratio", "JSON key 'Ratio' must hold a number, not a boolean"},
+        {R"({"Color":{"H":"red"}})", "Color", "JSON key 'Color.H' must hold a number, not a string"},
+        // true/false members
+        {R"({"On":true})", "On", "true"},
+        {R"({"On":1})", "On", "true"},
+        {R"({"On":1.0})", "On", "true"},
+        {R"({"On":0})", "On", "false"},
+        {R"({"On":"TRUE"})", "On", "true"},
+        {R"({"On":" false\n"})", "On", "false"},
+        {R"({"On":"False"})", "On", "false"},
+        {R"({"On":2})", "On", "JSON key 'On' must hold true or false, not the number 2"},
+        {R"({"On":0.5})", "On", "JSON key 'On' must hold true or false, not the number 0.5"},
+        {R"({"On":"1"})", "On", "JSON key 'On' must hold true or false, not a string"},
+        {R"({"On":"yes"})", "On", "JSON key 'On' must hold true or false, not a string"},
+        {R"({"On":"truely"})", "On", "JSON key 'On' must hold true or false, not a string"},
+        {R"({"On":null})", "On", "JSON key 'On' must hold true or false, not null"},
+        // shapes
+        {R"({"Keys":{}})", "Keys", "JSON key 'Keys' must hold an array, not an object"},
+        {R"({"Keys":["a",[]]})", "Keys", "JSON key 'Keys[1]' must hold a string, not an array"},
+        {R"({"Points":[{"x":1},{"y":true}]})", "Points",
+         "JSON key 'Points[1].y' must hold a 32-bit integer, not a boolean"},
+        {R"({"Named":{"k":[]}})", "Named", "JSON key 'Named.k' must hold an object, not an array"},
+        {R"({"Origin":"1"})", "Origin", "JSON key 'Origin' must hold an object, not a string"},
+        {R"([1])", "", "the JSON document must hold an object, not an array"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(readBack(c.json, c.member), c.result) << c.json;
 }
 
-TEST(JsonMapper, AValueOfTheWrongKindIsAnErrorNamingItsKey) {
-    const std::vector<std::pair<const char*, const char*>> cases{
-        {R"({"Count":"5"})", "JSON key 'Count' must hold a 32-bit integer, not a string"},
-        {R"({"Count":2.5})", "JSON key 'Count' must hold a 32-bit integer, not the number 2.5"},
-        {R"({"Count":3000000000})", "JSON key 'Count' must hold a 32-bit integer, not the number 3000000000"},
-        {R"({"Count":null})", "JSON key 'Count' must hold a 32-bit integer, not null"},
-        {R"({"level":256})", "JSON key 'level' must hold an integer from 0 to 255, not the number 256"},
-        {R"({"level":-1})", "JSON key 'level' must hold an integer from 0 to 255, not the number -1"},
-        {R"({"On":1})", "JSON key 'On' must hold true or false, not the number 1"},
-        {R"({"Tone":"Dark"})", "JSON key 'Tone' must hold a 32-bit integer, not a string"},
-        {R"({"Keys":{}})", "JSON key 'Keys' must hold an array, not an object"},
-        {R"({"Keys":["a",null]})", "JSON key 'Keys[1]' must hold a string, not null"},
-        {R"({"Points":[{"x":1},{"y":true}]})", "JSON key 'Points[1].y' must hold a 32-bit integer, not a boolean"},
-        {R"({"Named":{"k":[]}})", "JSON key 'Named.k' must hold an object, not an array"},
-        {R"({"Ratio":"1"})", "JSON key 'Ratio' must hold a number, not a string"},
-        {R"({"Color":{"H":"red"}})", "JSON key 'Color.H' must hold a number, not a string"},
-        {R"([1])", "the JSON document must hold an object, not an array"},
-    };
-    for (const auto& [json, message] : cases) EXPECT_EQ(formatError(json), message) << json;
+TEST(JsonMapper, TextThatIsNotJsonIsRefused) {
     for (const char* notJson : {"{\"Name\": ", "{\"Count\": 4e400}", ""}) {
         EXPECT_EQ(formatError(notJson).rfind("the text is not valid JSON", 0), 0u) << notJson;
     }
