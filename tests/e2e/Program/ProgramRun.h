@@ -1,0 +1,42 @@
+#pragma once
+
+#include "fixtures/ChildProgram.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace Dravin::Testing {
+
+// The built program (DRAVIN_PROGRAM) run for an end-to-end test, with a page of the tests
+// (from DRAVIN_TEST_PAGES), and what it logged.
+struct ProgramRun {
+    // The program with `arguments` and the extra `variables`, killed if still running
+    // after `limit`.
+    static ChildProgram::Outcome Run(const std::vector<std::string>& arguments,
+                                     const std::vector<std::string>& variables, std::chrono::milliseconds limit) {
+        return ChildProgram::Run(DRAVIN_PROGRAM, arguments, variables, limit);
+    }
+
+    // Makes `page`, a path under the tests' pages folder, the page the program installed
+    // in `install` shows.
+    static void InstallPage(const std::filesystem::path& install, const std::filesystem::path& page) {
+        std::filesystem::create_directories(install / "Web");
+        std::filesystem::copy_file(std::filesystem::path(DRAVIN_TEST_PAGES) / page, install / "Web" / "index.html");
+    }
+
+    // Every line of every log file in `folder`.
+    static std::vector<std::string> LogLines(const std::filesystem::path& folder) {
+        std::vector<std::string> lines;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+            std::ifstream in(entry.path());
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+}  // namespace Dravin::Testing
