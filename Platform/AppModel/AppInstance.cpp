@@ -163,8 +163,12 @@ std::shared_ptr<AppInstance> AppInstance::FindOrRegisterForFolder(const std::fil
 
     const auto lockPath = folder / LockFileName;
     int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    // A folder we may only read can still be held: the lock needs no write.
-    if (fd < 0) fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        // A folder we may only read can still be held: the lock needs no write.
+        const int reason = errno;
+        fd = open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0 && errno == ENOENT) errno = reason;
+    }
     if (fd < 0) throw systemError("cannot open " + lockPath.string());
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int reason = errno;
