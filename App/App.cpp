@@ -18,6 +18,7 @@
 #include "Platform/Storage/GlobalizationPreferences.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -53,8 +54,12 @@ App::App(std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher, Depende
 
     if (!dependencies_.ConfigureLogger) {
         dependencies_.ConfigureLogger = [] {
-            Architecture::Logger::LogHelper::ConfigureLogger(Platform::Storage::ApplicationData::Current().LocalFolder() /
-                                                             "Logs");
+            // Whoever started the program from a terminal learns where to look.
+            Architecture::Logger::LogHelper::ConfigureLogger(
+                Platform::Storage::ApplicationData::Current().LocalFolder() / "Logs",
+                [](const std::filesystem::path& file) {
+                    std::cerr << "dravin: logging to " << file.string() << std::endl;
+                });
         };
     }
     dependencies_.ConfigureLogger();

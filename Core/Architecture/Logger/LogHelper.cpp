@@ -7,9 +7,11 @@
 
 namespace Dravin::Architecture::Logger {
 
-void LogHelper::ConfigureLogger(const std::filesystem::path& folder) {
+void LogHelper::ConfigureLogger(const std::filesystem::path& folder,
+                                std::function<void(const std::filesystem::path&)> fileOpened) {
     RollingFileSink::Settings files;
     files.Folder = folder;
+    files.FileOpened = std::move(fileOpened);
     Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
         .MinimumLevel = LogEventLevel::Debug,
         .Sink = std::make_shared<RollingFileSink>(std::move(files)),

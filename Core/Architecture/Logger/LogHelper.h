@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace Dravin::Architecture::Logger {
@@ -17,8 +18,9 @@ public:
     // Installs the logger: minimum level Debug, lines as OUTPUT_TEMPLATE into the rolling
     // files of `folder` (the application passes "Logs" of its local data folder). Never
     // fails: when the folder cannot be written, lines are lost and standard error says
-    // why, once.
-    static void ConfigureLogger(const std::filesystem::path& folder);
+    // why, once. `fileOpened` learns the path of each log file as it is opened.
+    static void ConfigureLogger(const std::filesystem::path& folder,
+                                std::function<void(const std::filesystem::path&)> fileOpened = {});
 
     // Below the minimum level: never written.
     template <typename... Values>

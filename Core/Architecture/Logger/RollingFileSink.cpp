@@ -99,6 +99,7 @@ void RollingFileSink::openFile(int date, int minimumSequence) {
         fd_ = fd;
         current_ = name;
         removeOldFiles(std::move(files));
+        if (settings_.FileOpened) settings_.FileOpened(path);
         return;
     }
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -35,6 +36,8 @@ public:
         std::uint64_t FileSizeLimitBytes = 10'485'760;
         std::size_t RetainedFileCountLimit = 31;
         std::chrono::milliseconds FlushInterval{1000};
+        // Told the path of each file the sink opens, under its lock.
+        std::function<void(const std::filesystem::path&)> FileOpened{};
     };
 
     explicit RollingFileSink(Settings settings);

@@ -1,5 +1,5 @@
-// The built program, headless, with a page of the test's own that greets and then asks
-// the program to end.
+// The built program, headless, with pages of the tests' own, in surroundings a user may
+// give it: a good installation, a second start, local data it may not change.
 
 #include "ProgramRun.h"
 #include "fixtures/StartedProgram.h"
@@ -28,16 +28,10 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-ChildProgram::Outcome runProgram(const std::vector<std::string>& arguments, const std::vector<std::string>& variables,
-                                 std::chrono::milliseconds limit) {
-    return ProgramRun::Run(arguments, variables, limit);
-}
-
-std::vector<std::string> logLines(const std::filesystem::path& folder) { return ProgramRun::LogLines(folder); }
-
 // Where each of `texts` first appears in `lines`, in order; npos for a text missing
 // after the one before it.
-std::vector<std::size_t> positionsInOrder(const std::vector<std::string>& lines, const std::vector<std::string>& texts) {
+std::vector<std::size_t> positionsInOrder(const std::vector<std::string>& lines,
+                                          const std::vector<std::string>& texts) {
     std::vector<std::size_t> positions;
     std::size_t from = 0;
     for (const auto& text : texts) {
@@ -56,7 +50,8 @@ std::vector<std::size_t> positionsInOrder(const std::vector<std::string>& lines,
 
 std::size_t countOf(const std::vector<std::string>& lines, const std::string& text) {
     return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+        std::count_if(lines.begin(), lines.end(),
+                      [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 // A folder the program may read but not change, for the time of a test: by its mode, or
@@ -119,7 +114,7 @@ public:
     bool WaitForLogLine(const std::string& text, std::chrono::milliseconds limit) const {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (std::chrono::steady_clock::now() < deadline) {
-            if (countOf(logLines(Logs()), text) > 0) return true;
+            if (countOf(ProgramRun::LogLines(Logs()), text) > 0) return true;
             std::this_thread::sleep_for(50ms);
         }
         return false;
@@ -132,12 +127,12 @@ private:
 
 TEST(ProgramEndToEnd, ThePageGreetsAsksToExitAndTheProgramEndsWithItsStartLinesLogged) {
     const ProgramFolders folders("index.html");
-    const auto outcome = runProgram({"--headless"}, folders.Variables(), 60s);
+    const auto outcome = ProgramRun::Run({"--headless"}, folders.Variables(), 60s);
 
     ASSERT_TRUE(outcome.exited) << "the program did not end by itself";
     EXPECT_EQ(outcome.status, 0);
     EXPECT_LT(outcome.took, 20s);
-    const auto lines = logLines(folders.Logs());
+    const auto lines = ProgramRun::LogLines(folders.Logs());
     const std::vector<std::string> expected{"App started, V",
                                             "WebView2 环境创建成功",
                                             "导航到 Entrance 页面...",
@@ -152,7 +147,7 @@ TEST(ProgramEndToEnd, ThePageGreetsAsksToExitAndTheProgramEndsWithItsStartLinesL
 
 TEST(ProgramEndToEnd, AnUnknownOptionIsRefusedBeforeAnythingStarts) {
     TempFolder local;
-    const auto outcome = runProgram({"--no-such-option"}, {"DRAVIN_LOCAL_DIR=" + local.Path().string()}, 10s);
+    const auto outcome = ProgramRun::Run({"--no-such-option"}, {"DRAVIN_LOCAL_DIR=" + local.Path().string()}, 10s);
 
     ASSERT_TRUE(outcome.exited);
     EXPECT_NE(outcome.status, 0);
@@ -179,8 +174,9 @@ TEST(ProgramEndToEnd, ABrowserThatCannotStartIsExplainedAndEndsTheProgramWithAFa
 
     ASSERT_TRUE(outcome.exited) << "the program idled on without a window";
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_THAT(program.ErrorText(), HasSubstr("no application window can be shown: cannot create the browser profile folder"));
-    const auto lines = logLines(folders.Logs());
+    EXPECT_THAT(program.ErrorText(),
+                HasSubstr("no application window can be shown: cannot create the browser profile folder"));
+    const auto lines = ProgramRun::LogLines(folders.Logs());
     EXPECT_THAT(lines, Contains(AllOf(HasSubstr("[FTL]"), HasSubstr("The application ends: no application window"))));
 }
 
@@ -195,9 +191,10 @@ TEST(ProgramEndToEnd, ASettingThatCannotBeWrittenIsLoggedAndThePageStillLoads) {
 
     ASSERT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 0) << program.ErrorText();
-    const auto lines = logLines(folders.Logs());
+    const auto lines = ProgramRun::LogLines(folders.Logs());
     EXPECT_THAT(lines, Contains(AllOf(HasSubstr("[ERR]"), HasSubstr("The setting vueAppPath could not be written"))));
-    const auto positions = positionsInOrder(lines, {"WebMessageReceived, helloFromAnothorSide", "WebMessageReceived, exitApp"});
+    const auto positions =
+        positionsInOrder(lines, {"WebMessageReceived, helloFromAnothorSide", "WebMessageReceived, exitApp"});
     EXPECT_NE(positions[1], std::string::npos) << "the page did not load, greet and ask to exit";
     EXPECT_FALSE(std::filesystem::exists(folders.Local() / "LocalSettings.json.tmp"));
 }
@@ -206,9 +203,10 @@ TEST(ProgramEndToEnd, ASecondStartHandsItsAddressToTheFirstAndLeavesItsFilesAlon
     ProgramFolders folders("stays/index.html");
     auto first = folders.Start("first");
     ASSERT_TRUE(folders.WaitForLogLine("WebMessageReceived, helloFromAnothorSide", 60s)) << first.ErrorText();
+    EXPECT_THAT(first.ErrorText(), HasSubstr("dravin: logging to " + (folders.Logs() / "Log - ").string()));
     const auto browserLog = folders.Local() / "BrowserProfile" / "chromium-stderr.log";
     const auto browserLogBefore = TempFolder::ReadAll(browserLog);
-    const auto linesBefore = logLines(folders.Logs()).size();
+    const auto linesBefore = ProgramRun::LogLines(folders.Logs()).size();
 
     auto second = folders.Start("second", {"--headless", "velmora-dravin:open?from=second"});
     const auto secondOutcome = second.Wait(20s);
@@ -221,7 +219,7 @@ TEST(ProgramEndToEnd, ASecondStartHandsItsAddressToTheFirstAndLeavesItsFilesAlon
                       HasSubstr("the address was handed to it")));
     EXPECT_TRUE(folders.WaitForLogLine(
         "A later start of the application was handed over as the activation velmora-dravin:open?from=second", 10s));
-    const auto lines = logLines(folders.Logs());
+    const auto lines = ProgramRun::LogLines(folders.Logs());
     EXPECT_EQ(countOf(lines, "App started, V"), 1u) << "the second start wrote to the first's log";
     EXPECT_GE(lines.size(), linesBefore);
     EXPECT_EQ(TempFolder::ReadAll(browserLog).substr(0, browserLogBefore.size()), browserLogBefore)

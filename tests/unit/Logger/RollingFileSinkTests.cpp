@@ -39,15 +39,20 @@ RollingFileSink::Settings settings(const TempFolder& folder, std::uint64_t limit
     return RollingFileSink::Settings{.Folder = folder.Path(), .FileSizeLimitBytes = limit, .FlushInterval = 1h};
 }
 
-TEST(RollingFileSink, RollsBySizeCountingBufferedBytes) {
+TEST(RollingFileSink, RollsBySizeCountingBufferedBytesAndAnnouncesEachFile) {
     TempFolder folder;
+    std::vector<std::string> announced;
     {
         // Each line is 53 bytes: a file takes the line that reaches 100 bytes, the next goes on.
-        RollingFileSink sink(settings(folder, 100));
+        auto rolling = settings(folder, 100);
+        rolling.FileOpened = [&](const std::filesystem::path& file) { announced.push_back(file.filename().string()); };
+        RollingFileSink sink(std::move(rolling));
         for (int i = 1; i <= 5; ++i) {
             sink.Emit(event("message-0" + std::to_string(i), march7, i));
         }
     }
+    EXPECT_EQ(announced,
+              (std::vector<std::string>{"Log - 20250307.log", "Log - 20250307_001.log", "Log - 20250307_002.log"}));
     EXPECT_EQ(fileNames(folder.Path()),
               (std::set<std::string>{"Log - 20250307.log", "Log - 20250307_001.log", "Log - 20250307_002.log"}));
     EXPECT_EQ(TempFolder::ReadAll(folder.Path() / "Log - 20250307.log"), line("message-01", 1) + line("message-02", 2));
