@@ -4,6 +4,7 @@
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Models/SystemConfiguration.h"
 #include "Platform/AppModel/CoreApplication.h"
 #include "Platform/AppModel/InstalledFolder.h"
@@ -247,21 +248,26 @@ void Entrance::CoreWebView2_NavigationStarting(Platform::Browser::CoreWebView2Na
 }
 
 Task<> Entrance::launchElsewhere(std::string uri) {
+    // The address comes from the page: one bounded line in the log, whatever it holds.
+    const std::string shown = Architecture::Logger::UntrustedText::ForLog(uri);
     std::exception_ptr failure;
     try {
         const Platform::Storage::Uri link(uri);
         if (!link.IsWebLink()) {
-            Log::Warning("Navigation to {0} refused: only the application's pages load in its window", uri);
+            Log::Warning("Navigation to {0} refused: only the application's pages load in its window", shown);
             co_return;
         }
-        Log::Information("Navigation to {0} kept out of the application's window; handed to the launcher", uri);
+        Log::Information("Navigation to {0} kept out of the application's window; handed to the launcher", shown);
         auto launch = Platform::Storage::Launcher::LaunchUriAsync(link);
         const bool launched = co_await launch;
-        if (!launched) Log::Warning("The launcher did not open {0}", uri);
+        if (!launched) Log::Warning("The launcher did not open {0}", shown);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) Log::Warning("Navigation to {0} refused and not opened elsewhere: {1}", uri, failure);
+    if (failure) {
+        Log::Warning("Navigation to {0} refused and not opened elsewhere: {1}", shown,
+                     Architecture::Logger::UntrustedText::ForLog(Architecture::Logger::ExceptionText::FullText(failure)));
+    }
 }
 
 void Entrance::CoreWebView2_NavigationCompleted(const Platform::Browser::CoreWebView2NavigationCompletedEventArgs& args) {
@@ -272,7 +278,8 @@ void Entrance::CoreWebView2_NavigationCompleted(const Platform::Browser::CoreWeb
 
 void Entrance::CoreWebView2_WebMessageReceived(const Platform::Browser::CoreWebView2WebMessageReceivedEventArgs& args) {
     if (!origins_.Accepts(args.Source(), developerMode_.load())) {
-        Log::Warning("Page message from {0} dropped: only the application's page may use the bridge", args.Source());
+        Log::Warning("Page message from {0} dropped: only the application's page may use the bridge",
+                     Architecture::Logger::UntrustedText::ForLog(args.Source()));
         return;
     }
     auto published = EventBus::NotifyAsync(EType::WebMessageReceived, args.WebMessageAsJson());

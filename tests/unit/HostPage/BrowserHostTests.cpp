@@ -158,6 +158,20 @@ TEST_F(HostPageTest, OtherSitesDoNotLoadInTheWindowAndWebLinksGoToTheLauncher) {
     EXPECT_EQ(launcher_->Targets(), expectedLaunches);
 }
 
+TEST_F(HostPageTest, ARefusedAddressIsLoggedAsOneBoundedLine) {
+    Start(DefaultOptions());
+    const std::string uri = "javascript:x\r\n[ERR] forged" + std::string(1 << 20, 'a');
+    ui_.Run([&] { return Core()->SimulateNavigationStarting(uri); });
+    ui_.Drain();
+    const auto warnings = LogLines(LogEventLevel::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_THAT(warnings[0], HasSubstr("Navigation to javascript:x\\r\\n[ERR] forged"));
+    EXPECT_THAT(warnings[0], HasSubstr("bytes left out]"));
+    // The address, and the failure that quotes it, are bounded each.
+    EXPECT_LT(warnings[0].size(), 2 * 65536u + 1000u);
+    EXPECT_EQ(warnings[0].find('\n'), std::string::npos);
+}
+
 TEST_F(HostPageTest, TheWindowChromeIsSetAtConstructionAndTheThemeRecoloursItInTableOrder) {
     Start(DefaultOptions());
     auto& window = Core()->Window();
