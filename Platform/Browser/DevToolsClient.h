@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -35,14 +36,17 @@ public:
     using EventHandler = std::function<void(const DevToolsEvent&)>;
     using ClosedHandler = std::function<void(const std::string& reason)>;
 
-    // Takes ownership of both descriptors.
-    static std::shared_ptr<DevToolsClient> Create(asio::io_context& io, int commandFd, int eventFd);
+    // Takes ownership of both descriptors. A message from the browser longer than
+    // `maxMessageSize` is skipped with a warning.
+    static std::shared_ptr<DevToolsClient> Create(asio::io_context& io, int commandFd, int eventFd,
+                                                  std::size_t maxMessageSize = DevToolsFraming::DefaultMaxMessageSize);
     ~DevToolsClient();
 
     // Handlers are added before Start. Every handler of an event's method is called, in
     // the order added.
     void OnEvent(const std::string& method, EventHandler handler);
-    // Called once, on the io_context's thread, when the pipe closes or breaks.
+    // Called once, on the io_context's thread, when the browser closes or breaks the pipe;
+    // not when the application closes it.
     void OnClosed(ClosedHandler handler);
 
     void Start();
@@ -60,6 +64,12 @@ public:
     // Closes the pipe; pending commands fail. Safe from any thread.
     void Close();
 
+    // Writes `method` (a command without parameters, its answer unread) behind every
+    // command sent before, then closes the pipe. The writing is done on the calling
+    // thread, waiting at most `bound` for room in the pipe: the caller may be the
+    // io_context's own thread, blocked until the process ends.
+    void CloseWith(std::string_view method, std::chrono::milliseconds bound);
+
     bool IsClosed() const;
 
 private:
@@ -69,12 +79,19 @@ private:
         std::optional<Architecture::Async::TaskCompletionSource<nlohmann::json>> source;
     };
 
-    DevToolsClient(asio::io_context& io, int commandFd, int eventFd);
+    DevToolsClient(asio::io_context& io, int commandFd, int eventFd, std::size_t maxMessageSize);
+    std::string frame(std::int64_t id, std::string_view method, nlohmann::json params, std::string_view sessionId);
     std::int64_t enqueue(std::string_view method, nlohmann::json& params, std::string_view sessionId,
                          std::optional<Architecture::Async::TaskCompletionSource<nlohmann::json>> source);
     void writeQueued();
     void readMore();
     void handleMessage(std::string_view text);
+    // With mutex_ held: no command goes out after it, and its close is not reported.
+    void closeByApplication();
+    // With mutex_ held.
+    void closeDescriptors();
+    // On the io_context's thread: closes the pipe, fails what is pending and, when the
+    // browser closed it, reports it.
     void shutDown(const std::string& reason);
 
     asio::io_context& io_;
@@ -85,13 +102,19 @@ private:
     std::unordered_map<std::string, std::vector<EventHandler>> handlers_;
     ClosedHandler closedHandler_;
 
-    mutable std::mutex mutex_;  // guards what follows
+    // Guards what follows, and every write to the command pipe, so that a closing write
+    // from another thread never lands inside a frame.
+    mutable std::mutex mutex_;
     std::int64_t lastId_ = 0;
     std::unordered_map<std::int64_t, Pending> pending_;
     std::string queued_;
     std::string writing_;
+    std::size_t written_ = 0;  // of writing_
     bool writeActive_ = false;
+    // No command goes out any more; set before the pipe is shut down.
     bool closed_ = false;
+    bool closedByApplication_ = false;
+    bool shutDown_ = false;
     std::string closedReason_;
 };
 

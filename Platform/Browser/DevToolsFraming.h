@@ -11,7 +11,7 @@ namespace Dravin::Platform::Browser {
 // bytes as they come, in pieces of any size, and hands out whole messages.
 class DevToolsFraming {
 public:
-    // A browser that never ends a message must not make us buffer without bound.
+    // A browser that sends a message without bound must not make us buffer without bound.
     static constexpr std::size_t DefaultMaxMessageSize = 256 * 1024 * 1024;
 
     explicit DevToolsFraming(std::size_t maxMessageSize = DefaultMaxMessageSize) : maxMessageSize_(maxMessageSize) {}
@@ -21,23 +21,32 @@ public:
     static void AppendFrame(std::string& out, std::string_view message);
 
     // Calls `onMessage(std::string_view)` for every message completed by `bytes`, in
-    // order; the view is valid during the call only. Throws std::length_error when an
-    // unfinished message grows past the limit.
-    template <typename OnMessage>
-    void Feed(std::string_view bytes, OnMessage&& onMessage) {
+    // order; the view is valid during the call only. A message longer than the limit is
+    // dropped as its bytes come, up to its terminator, and reported once it has ended by
+    // `onSkipped(std::size_t length)`; the messages after it come out as usual.
+    template <typename OnMessage, typename OnSkipped = void (*)(std::size_t)>
+    void Feed(std::string_view bytes, OnMessage&& onMessage, OnSkipped&& onSkipped = [](std::size_t) {}) {
         while (!bytes.empty()) {
-            auto end = bytes.find('\0');
-            if (end == std::string_view::npos) {
-                if (pending_.size() + bytes.size() > maxMessageSize_) {
-                    throw std::length_error("a DevTools message grew past the size limit without its terminator");
-                }
-                pending_.append(bytes);
-                return;
+            const auto end = bytes.find('\0');
+            const auto piece = bytes.substr(0, end);
+            if (!skipping_ && pending_.size() + piece.size() > maxMessageSize_) {
+                skipping_ = true;
+                skipped_ = pending_.size();
+                // The buffer may have grown to the limit; give that memory back.
+                std::string().swap(pending_);
             }
-            if (pending_.empty()) {
-                onMessage(bytes.substr(0, end));
+            if (skipping_) {
+                skipped_ += piece.size();
+                if (end == std::string_view::npos) return;
+                skipping_ = false;
+                onSkipped(skipped_);
+            } else if (end == std::string_view::npos) {
+                pending_.append(piece);
+                return;
+            } else if (pending_.empty()) {
+                onMessage(piece);
             } else {
-                pending_.append(bytes.substr(0, end));
+                pending_.append(piece);
                 onMessage(std::string_view(pending_));
                 pending_.clear();
             }
@@ -45,12 +54,17 @@ public:
         }
     }
 
-    // Bytes of a message not yet ended.
+    // Bytes of a message not yet ended (none while an oversized one is being dropped).
     std::size_t PendingSize() const { return pending_.size(); }
+
+    std::size_t MaxMessageSize() const { return maxMessageSize_; }
 
 private:
     std::size_t maxMessageSize_;
     std::string pending_;
+    // An oversized message is being dropped, and its bytes so far.
+    bool skipping_ = false;
+    std::size_t skipped_ = 0;
 };
 
 }  // namespace Dravin::Platform::Browser

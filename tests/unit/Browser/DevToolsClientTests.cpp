@@ -1,7 +1,10 @@
+#include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Platform/Browser/BrowserDisconnectedError.h"
 #include "Platform/Browser/DevToolsClient.h"
 #include "Platform/Browser/DevToolsError.h"
 #include "Platform/Browser/DevToolsFraming.h"
+#include "fixtures/MemorySink.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,10 +12,12 @@
 
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
+#include <asio/post.hpp>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +45,9 @@ public:
         CloseEvents();
     }
 
+    // Every message the client writes until it closes the pipe.
+    std::vector<json> ReadToEnd() { return Read(std::numeric_limits<std::size_t>::max()); }
+
     // The next `count` messages the client wrote.
     std::vector<json> Read(std::size_t count) {
         while (received_.size() < count) {
@@ -55,10 +63,16 @@ public:
         return taken;
     }
 
-    void Write(const json& message) {
+    void Write(const json& message) { WriteFrame(message.dump()); }
+
+    void WriteFrame(const std::string& text) {
         std::string frame;
-        DevToolsFraming::AppendFrame(frame, message.dump());
-        ASSERT_EQ(write(eventWrite_, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+        DevToolsFraming::AppendFrame(frame, text);
+        for (std::size_t at = 0; at < frame.size();) {
+            const ssize_t n = write(eventWrite_, frame.data() + at, frame.size() - at);
+            ASSERT_GT(n, 0);
+            at += static_cast<std::size_t>(n);
+        }
     }
 
     void CloseEvents() {
@@ -78,7 +92,11 @@ private:
 
 class DevToolsClientTest : public ::testing::Test {
 protected:
-    void SetUp() override { client_ = DevToolsClient::Create(io_, browser_.clientCommandFd, browser_.clientEventFd); }
+    static constexpr std::size_t messageLimit = 64 * 1024;
+
+    void SetUp() override {
+        client_ = DevToolsClient::Create(io_, browser_.clientCommandFd, browser_.clientEventFd, messageLimit);
+    }
     void StartIo() {
         client_->Start();
         thread_ = std::thread([this] { io_.run(); });
@@ -188,6 +206,81 @@ TEST_F(DevToolsClientTest, InvalidUtf8IsReplacedNotRefused) {
     auto sent = browser_.Read(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["params"]["expression"], "say(\"\xEF\xBF\xBD\")");
+}
+
+TEST_F(DevToolsClientTest, AMessagePastTheLimitIsSkippedWithAWarningAndTheReadingGoesOn) {
+    auto sink = std::make_shared<Dravin::Testing::MemorySink>();
+    Dravin::Architecture::Logger::Log::SetLogger(std::make_shared<Dravin::Architecture::Logger::StructuredLogger>(
+        Dravin::Architecture::Logger::StructuredLogger::Settings{.Sink = sink}));
+    bool closed = false;
+    client_->OnClosed([&](const std::string&) { closed = true; });
+    StartIo();
+    auto command = client_->SendCommand("Runtime.evaluate", {{"expression", "1"}});
+    auto sent = browser_.Read(1);
+    ASSERT_EQ(sent.size(), 1u);
+    // Written while the client reads, in many pieces: a console message of a page, say.
+    const std::string oversized = json{{"method", "Runtime.consoleAPICalled"},
+                                       {"params", {{"text", std::string(3 * messageLimit, 'x')}}}}
+                                      .dump();
+    browser_.WriteFrame(oversized);
+    browser_.Write({{"id", sent[0]["id"]}, {"result", {{"value", 2}}}});
+
+    EXPECT_EQ(command.Get()["value"], 2);
+    EXPECT_FALSE(client_->IsClosed());
+    EXPECT_FALSE(closed);
+    const auto events = sink->Events();
+    const auto warning = std::find_if(events.begin(), events.end(), [](const auto& event) {
+        return event.Level == Dravin::Architecture::Logger::LogEventLevel::Warning;
+    });
+    ASSERT_NE(warning, events.end());
+    EXPECT_EQ(warning->Message, "DevTools message of " + std::to_string(oversized.size()) +
+                                    " bytes skipped: longer than the limit of " + std::to_string(messageLimit) +
+                                    " bytes");
+    Dravin::Architecture::Logger::Log::CloseAndFlush();
+}
+
+TEST_F(DevToolsClientTest, ACommandLargerThanThePipeGoesOutWholeAndInOrder) {
+    StartIo();
+    const std::string script(1024 * 1024, 'x');
+    client_->Post("Runtime.evaluate", {{"expression", script}});
+    client_->Post("Page.reload");
+    auto sent = browser_.Read(2);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0]["params"]["expression"], script);
+    EXPECT_EQ(sent[1]["method"], "Page.reload");
+}
+
+// The end of the program: the io_context's thread itself asks and is then held, so only
+// the calling thread can write.
+TEST_F(DevToolsClientTest, CloseWithWritesBehindEverythingSentEvenWhileTheIoThreadIsHeld) {
+    bool reported = false;
+    client_->OnClosed([&](const std::string&) { reported = true; });
+    StartIo();
+    // More than the pipe holds: its write stops part way through, waiting for room.
+    const std::string script(512 * 1024, 'x');
+    auto pending = client_->SendCommand("Runtime.evaluate", {{"expression", script}});
+    std::promise<void> release;
+    std::promise<void> asked;
+    asio::post(io_, [&] {
+        client_->Post("Page.reload");
+        client_->CloseWith("Browser.close", std::chrono::seconds(10));
+        asked.set_value();
+        release.get_future().wait();
+    });
+    auto sent = browser_.ReadToEnd();
+    ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0]["params"]["expression"], script);
+    EXPECT_EQ(sent[1]["method"], "Page.reload");
+    EXPECT_EQ(sent[2]["method"], "Browser.close");
+    EXPECT_TRUE(client_->IsClosed());
+    EXPECT_THROW(client_->SendCommand("Page.reload").Get(), BrowserDisconnectedError);
+
+    release.set_value();
+    EXPECT_THROW(pending.Get(), BrowserDisconnectedError);
+    std::promise<bool> reportedBy;
+    asio::post(io_, [&] { reportedBy.set_value(reported); });
+    EXPECT_FALSE(reportedBy.get_future().get()) << "the application's own close is no news";
 }
 
 }  // namespace
