@@ -178,7 +178,14 @@ Task<> Entrance::InitializeAsync() {
         if (!core) throw std::runtime_error("the browser control has no browser core after its start");
         attachBrowser(core);
         visuals_.FocusPlaceholderFocus = FocusState::Programmatic;
-        core->ProcessFailed.Add([](Platform::Browser::CoreWebView2ProcessFailedKind) {});
+        core->ProcessFailed.Add([window = &core->Window()](Platform::Browser::CoreWebView2ProcessFailedKind kind) {
+            // Nothing is left to show: the browser is gone, or its page is and no window
+            // lets anyone close it. The failure is logged already.
+            using Kind = Platform::Browser::CoreWebView2ProcessFailedKind;
+            if (kind == Kind::BrowserProcessExited || window->IsHeadless()) {
+                Platform::AppModel::CoreApplication::Exit(1);
+            }
+        });
 
         stopwatch = std::chrono::steady_clock::now();
         rememberWebFolder();

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -15,6 +16,8 @@ extern char** environ;
 namespace Dravin::Platform::Browser {
 
 namespace {
+
+constexpr int unknownStatus = -1;
 
 // Pipe ends numbered 3 or 4 in our process would be clobbered by, or escape, the dup2
 // onto the child's 3 and 4; keep them above.
@@ -114,21 +117,45 @@ int BrowserProcess::TakeEventFd() {
     return fd;
 }
 
+std::optional<int> BrowserProcess::WaitForExit(std::chrono::milliseconds bound) {
+    std::lock_guard lock(mutex_);
+    return waitLocked(bound);
+}
+
 void BrowserProcess::Terminate(std::chrono::milliseconds grace) {
-    if (reaped_) return;
-    const auto deadline = std::chrono::steady_clock::now() + grace;
-    for (;;) {
-        pid_t done = waitpid(pid_, nullptr, WNOHANG);
-        if (done == pid_ || (done < 0 && errno == ECHILD)) {
-            reaped_ = true;
-            return;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    std::lock_guard lock(mutex_);
+    if (waitLocked(grace)) return;
     kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-    reaped_ = true;
+    int status = 0;
+    status_ = waitpid(pid_, &status, 0) == pid_ ? status : unknownStatus;
+}
+
+std::optional<int> BrowserProcess::waitLocked(std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!status_) {
+        int status = 0;
+        const pid_t done = waitpid(pid_, &status, WNOHANG);
+        if (done == pid_) {
+            status_ = status;
+        } else if (done < 0 && errno == ECHILD) {
+            // Reaped by someone else: its status is lost.
+            status_ = unknownStatus;
+        } else if (std::chrono::steady_clock::now() >= deadline) {
+            break;
+        } else {
+            // Short steps: the exit of the program waits on this.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    return status_;
+}
+
+std::string BrowserProcess::DescribeStatus(int status) {
+    if (status == unknownStatus) return "status unknown";
+    if (WIFSIGNALED(status)) {
+        return "signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    }
+    return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
 }  // namespace Dravin::Platform::Browser

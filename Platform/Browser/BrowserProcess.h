@@ -5,13 +5,16 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace Dravin::Platform::Browser {
 
 // A started browser with its DevTools pipe: the browser reads commands on its fd 3 and
-// writes answers and events on its fd 4. Our ends are close-on-exec.
+// writes answers and events on its fd 4. Our ends are close-on-exec, and the browser ends
+// on its own once they close, so it does not outlive our process however that ends.
 class BrowserProcess {
 public:
     // Starts `executable` with `arguments`; its standard error goes to `errorLog`
@@ -30,17 +33,30 @@ public:
 
     pid_t Pid() const { return pid_; }
 
-    // Waits up to `grace` for the browser to end (it does once its pipe closes), then
-    // kills it. Safe to call more than once.
+    // Waits up to `bound` for the browser to end and reaps it: its wait status (as
+    // waitpid gives it), or nothing while it still runs. Any thread.
+    std::optional<int> WaitForExit(std::chrono::milliseconds bound);
+
+    // Waits up to `grace` for the browser to end (it does once asked to close, or once its
+    // pipe closes), then kills it. Safe to call more than once, from any thread.
     void Terminate(std::chrono::milliseconds grace);
+
+    // A wait status in words: "exit status 1", "signal 9 (Killed)", or "status unknown"
+    // for a process that someone else reaped.
+    static std::string DescribeStatus(int status);
 
 private:
     BrowserProcess(pid_t pid, int commandFd, int eventFd) : pid_(pid), commandFd_(commandFd), eventFd_(eventFd) {}
 
+    // With mutex_ held.
+    std::optional<int> waitLocked(std::chrono::milliseconds bound);
+
     pid_t pid_;
     int commandFd_;
     int eventFd_;
-    bool reaped_ = false;
+
+    std::mutex mutex_;  // guards what follows
+    std::optional<int> status_;
 };
 
 }  // namespace Dravin::Platform::Browser

@@ -28,6 +28,8 @@ public:
     virtual void ExitFullScreenMode() = 0;
 
     bool IsActive() const { return active_; }
+    // Without a display: nobody sees the window, and nobody can close it.
+    bool IsHeadless() const { return headless_; }
 
     void SetTitleBarColor(TitleBarColor slot, Color value) {
         titleBar_[slot] = value;
@@ -47,10 +49,13 @@ public:
 
     Architecture::Event::TypedEvent<WindowActivationState> Activated;
     Architecture::Event::TypedEvent<> SizeChanged;
-    // The window is gone (closed by the user, or the browser ended); raised once.
+    // The window was closed, with its page; raised once. A browser that ends without
+    // being asked is reported by its core's ProcessFailed instead.
     Architecture::Event::TypedEvent<> Closed;
 
 protected:
+    explicit BrowserWindow(bool headless = false) : headless_(headless) {}
+
     // For implementations: a change of activation, raised only when it changes.
     void SetActive(bool active) {
         if (active == active_) return;
@@ -64,6 +69,7 @@ protected:
     }
 
 private:
+    bool headless_;
     bool active_ = true;
     bool closed_ = false;
     bool extendViewIntoTitleBar_ = false;

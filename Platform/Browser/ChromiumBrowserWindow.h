@@ -13,7 +13,7 @@ namespace Dravin::Platform::Browser {
 class ChromiumBrowserWindow final : public BrowserWindow {
 public:
     ChromiumBrowserWindow(std::weak_ptr<DevToolsClient> client, bool headless)
-        : client_(std::move(client)), headless_(headless) {}
+        : BrowserWindow(headless), client_(std::move(client)) {}
 
     bool IsFullScreenMode() const override { return fullScreen_; }
     bool TryEnterFullScreenMode() override { return requestState(true); }
@@ -22,7 +22,7 @@ public:
     // Told by the core, on the UI thread.
     void SetWindowId(std::int64_t windowId) { windowId_ = windowId; }
     void ReportFocus(bool focused) {
-        if (!headless_) SetActive(focused);
+        if (!IsHeadless()) SetActive(focused);
     }
     void ReportClosed() { RaiseClosed(); }
 
@@ -30,7 +30,6 @@ private:
     bool requestState(bool fullScreen);
 
     std::weak_ptr<DevToolsClient> client_;
-    bool headless_;
     std::optional<std::int64_t> windowId_;
     bool fullScreen_ = false;
     // Bumped by each request, so an older request's answer cannot undo a newer one.

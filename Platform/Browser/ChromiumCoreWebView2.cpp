@@ -27,7 +27,10 @@ using nlohmann::json;
 namespace {
 
 constexpr auto startTimeout = std::chrono::seconds(30);
-constexpr auto exitGrace = std::chrono::milliseconds(3000);
+// A browser asked to close is gone in about 150 ms; one still there after this is killed.
+constexpr auto exitGrace = std::chrono::milliseconds(2000);
+// The pipe closes as the browser ends; its exit status follows a moment later.
+constexpr auto reapBound = std::chrono::milliseconds(1000);
 constexpr const char* scriptObjectGroup = "dravin-host-script";
 
 bool isHostName(std::string_view host) {
@@ -175,9 +178,9 @@ ChromiumCoreWebView2::ChromiumCoreWebView2(std::shared_ptr<AppModel::CoreDispatc
                                            std::unique_ptr<BrowserProcess> process)
     : dispatcher_(std::move(dispatcher)),
       headless_(headless),
-      process_(std::move(process)),
-      client_(DevToolsClient::Create(dispatcher_->IoContext(), process_->TakeCommandFd(), process_->TakeEventFd())),
-      window_(client_, headless) {
+      client_(DevToolsClient::Create(dispatcher_->IoContext(), process->TakeCommandFd(), process->TakeEventFd())),
+      window_(client_, headless),
+      process_(std::move(process)) {
     Settings().SetChangedHandler([this](std::string_view name) {
         if (name == "IsScriptEnabled" && !session_.empty()) {
             client_->Post("Emulation.setScriptExecutionDisabled", {{"value", !Settings().IsScriptEnabled()}}, session_);
@@ -186,16 +189,24 @@ ChromiumCoreWebView2::ChromiumCoreWebView2(std::shared_ptr<AppModel::CoreDispatc
 }
 
 ChromiumCoreWebView2::~ChromiumCoreWebView2() {
-    client_->Close();
-    // The browser takes a second or two to end once its pipe closes; nobody waits for it.
+    client_->CloseWith("Browser.close", exitGrace);
+    // Nobody waits for the browser to end.
     if (process_) std::thread([process = std::move(process_)] { process->Terminate(exitGrace); }).detach();
 }
 
 Task<> ChromiumCoreWebView2::CloseAsync() {
-    client_->Close();
-    auto process = std::move(process_);
+    closing_.store(true);
+    // Written at once: the caller may be the UI thread, held until the process ends, and
+    // a browser that is only killed loses what its page has just stored.
+    client_->CloseWith("Browser.close", exitGrace);
+    auto process = takeProcess();
     if (!process) return Task<>::CompletedTask();
     return Task<>::Run([process] { process->Terminate(exitGrace); });
+}
+
+std::shared_ptr<BrowserProcess> ChromiumCoreWebView2::takeProcess() {
+    std::lock_guard lock(mutex_);
+    return std::move(process_);
 }
 
 void ChromiumCoreWebView2::subscribe() {
@@ -220,7 +231,7 @@ void ChromiumCoreWebView2::subscribe() {
     on("Network.loadingFailed", &ChromiumCoreWebView2::onLoadingFailed);
     on("Page.lifecycleEvent", &ChromiumCoreWebView2::onLifecycleEvent);
     client_->OnClosed([weak = weak_from_this()](const std::string& reason) {
-        if (auto self = weak.lock()) self->onClosed(reason);
+        if (auto self = weak.lock()) (void)self->onBrowserGone(reason);  // logs what it finds
     });
 }
 
@@ -534,11 +545,32 @@ void ChromiumCoreWebView2::complete(const std::string& loaderId, bool success, i
 }
 
 void ChromiumCoreWebView2::onClosed(const std::string& reason) {
-    if (closed_) return;
+    if (closed_ || closing_.load()) return;
     closed_ = true;
     Log::Information("Browser window closed: {Reason}", reason);
-    if (client_->IsClosed()) ProcessFailed.Raise(CoreWebView2ProcessFailedKind::BrowserProcessExited);
     window_.ReportClosed();
+}
+
+Task<> ChromiumCoreWebView2::onBrowserGone(std::string reason) {
+    if (closed_ || closing_.load()) co_return;
+    closed_ = true;
+    auto self = shared_from_this();
+    std::shared_ptr<BrowserProcess> process;
+    {
+        std::lock_guard lock(mutex_);
+        process = process_;
+    }
+    std::string status = "status unknown";
+    if (process) {
+        auto reaping = Task<>::Run([process] {
+            if (const auto ended = process->WaitForExit(reapBound)) return BrowserProcess::DescribeStatus(*ended);
+            process->Terminate(std::chrono::milliseconds(0));
+            return std::string("still running without its pipe, killed");
+        });
+        status = co_await reaping;
+    }
+    Log::Error("The browser process ended unexpectedly ({Status}): {Reason}", status, reason);
+    ProcessFailed.Raise(CoreWebView2ProcessFailedKind::BrowserProcessExited);
 }
 
 }  // namespace Dravin::Platform::Browser

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -36,11 +37,13 @@ public:
     static Architecture::Async::Task<std::shared_ptr<ChromiumCoreWebView2>> StartAsync(
         std::shared_ptr<AppModel::CoreDispatcher> dispatcher, std::shared_ptr<CoreWebView2Environment> environment);
 
-    // Closes the pipe, on which the browser ends (a browser that lingers is killed), and
-    // completes once its process is gone. The core is of no use afterwards.
+    // Asks the browser to close, which lets it keep what the page stored, and completes
+    // once its process is gone; a browser still there after a short while is killed. The
+    // request is written before this returns, from any thread, the UI thread included.
+    // The core is of no use afterwards.
     Architecture::Async::Task<> CloseAsync();
 
-    // Without CloseAsync: closes the pipe and lets the browser end without waiting.
+    // Without CloseAsync: asks the browser to close, without waiting for it.
     ~ChromiumCoreWebView2() override;
 
     void SetVirtualHostNameToFolderMapping(const std::string& hostName, const std::filesystem::path& folderPath,
@@ -94,7 +97,9 @@ private:
     void onLoadingFailed(const DevToolsEvent& event);
     void onLifecycleEvent(const DevToolsEvent& event);
     void onClosed(const std::string& reason);
+    Architecture::Async::Task<> onBrowserGone(std::string reason);
     void dropSession(const std::string& sessionId);
+    std::shared_ptr<BrowserProcess> takeProcess();
 
     Navigation& navigationFor(const std::string& loaderId);
     void complete(const std::string& loaderId, bool success, int status, CoreWebView2WebErrorStatus error);
@@ -102,7 +107,6 @@ private:
 
     std::shared_ptr<AppModel::CoreDispatcher> dispatcher_;
     bool headless_;
-    std::shared_ptr<BrowserProcess> process_;
     std::shared_ptr<DevToolsClient> client_;
     ChromiumBrowserWindow window_;
 
@@ -117,9 +121,13 @@ private:
     std::uint64_t lastNavigationId_ = 0;
     bool closed_ = false;
 
+    // Set by CloseAsync on any thread: what the closing browser reports is not news.
+    std::atomic<bool> closing_{false};
+
     mutable std::mutex mutex_;  // guards what follows
     std::map<std::string, Mapping> mappings_;
     std::string source_ = "about:blank";
+    std::shared_ptr<BrowserProcess> process_;
 };
 
 }  // namespace Dravin::Platform::Browser
