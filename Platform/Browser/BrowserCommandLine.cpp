@@ -3,6 +3,7 @@
 #include "Core/Architecture/Logger/Log.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace Dravin::Platform::Browser {
 
@@ -19,6 +20,12 @@ bool opensDebuggingPort(std::string_view argument) {
     }
     return false;
 }
+
+// Sandboxed frames stay in the process of their parent, whose session gives them
+// postMessage: a process of their own would be attached only after a srcdoc frame's
+// first script has run (nothing holds a document that no request loads).
+constexpr std::string_view disableFeatures = "--disable-features=";
+constexpr std::string_view keptTogether = "IsolateSandboxedIframes";
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
@@ -44,14 +51,24 @@ std::vector<std::string> BrowserCommandLine::Build(const Settings& settings) {
     } else {
         arguments.emplace_back("--app=about:blank");
     }
+    std::optional<std::size_t> featuresSwitch;
     for (const auto* source : {&settings.AdditionalArguments, &settings.EnvironmentArguments}) {
         for (auto& argument : Split(*source)) {
             if (opensDebuggingPort(argument)) {
                 Log::Warning("Browser switch {Switch} left out: the browser is driven over its pipe only", argument);
                 continue;
             }
+            // The browser reads only the last one.
+            if (argument.starts_with(disableFeatures)) featuresSwitch = arguments.size();
             arguments.push_back(std::move(argument));
         }
+    }
+    if (!featuresSwitch) {
+        arguments.push_back(std::string(disableFeatures) + std::string(keptTogether));
+    } else if (auto& features = arguments[*featuresSwitch]; features.size() == disableFeatures.size()) {
+        features += keptTogether;
+    } else {
+        features += "," + std::string(keptTogether);
     }
     // Headless starts with no page unless it is given one.
     if (settings.Headless) arguments.emplace_back("about:blank");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ TEST(BrowserCommandLine, DrivenOverThePipeWithAPrivateProfileAndNoPort) {
     EXPECT_THAT(arguments, Contains("--user-data-dir=/data/BrowserProfile"));
     EXPECT_THAT(arguments, Contains("--app=about:blank"));
     EXPECT_THAT(arguments, Contains("--lang=de"));
-    EXPECT_THAT(arguments, Contains("--disable-features=HardwareMediaKeyHandling"));
+    EXPECT_THAT(arguments, Contains("--disable-features=HardwareMediaKeyHandling,IsolateSandboxedIframes"));
     for (const char* quiet :
          {"--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"}) {
         EXPECT_THAT(arguments, Contains(quiet));
@@ -51,6 +52,36 @@ TEST(BrowserCommandLine, HeadlessAndRootAddTheirSwitches) {
     EXPECT_THAT(arguments, Contains("--no-sandbox"));
     EXPECT_THAT(arguments, Not(Contains("--app=about:blank")));
     EXPECT_EQ(arguments.back(), "about:blank");
+}
+
+TEST(BrowserCommandLine, SandboxedFramesStayInTheirParentsProcessWhateverFeaturesAreTurnedOff) {
+    struct Case {
+        const char* additional;
+        const char* environment;
+        std::vector<std::string> featureSwitches;
+    };
+    // The browser reads only the last --disable-features; ours joins that one.
+    const Case cases[] = {
+        {"", "", {"--disable-features=IsolateSandboxedIframes"}},
+        {"--disable-features=A,B", "", {"--disable-features=A,B,IsolateSandboxedIframes"}},
+        {"--disable-features=A",
+         "--disable-features=B",
+         {"--disable-features=A", "--disable-features=B,IsolateSandboxedIframes"}},
+        {"--disable-features=", "", {"--disable-features=IsolateSandboxedIframes"}},
+    };
+    for (const auto& [additional, environment, featureSwitches] : cases) {
+        BrowserCommandLine::Settings settings;
+        settings.UserDataFolder = "/p";
+        settings.Headless = true;
+        settings.AdditionalArguments = additional;
+        settings.EnvironmentArguments = environment;
+        auto arguments = BrowserCommandLine::Build(settings);
+        std::vector<std::string> found;
+        std::copy_if(arguments.begin(), arguments.end(), std::back_inserter(found),
+                     [](const std::string& a) { return a.rfind("--disable-features", 0) == 0; });
+        EXPECT_EQ(found, featureSwitches) << additional << " | " << environment;
+        EXPECT_EQ(arguments.back(), "about:blank");
+    }
 }
 
 TEST(BrowserCommandLine, SplitsAtBlanksAndGroupsQuotes) {
