@@ -1,5 +1,8 @@
 #include "Platform/Browser/BrowserRuntime.h"
 
+#include "Platform/Browser/BrowserRuntimeVersionCache.h"
+#include "Platform/Storage/ApplicationData.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,8 +13,6 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 #include <regex>
 #include <system_error>
 #include <vector>
@@ -104,25 +105,15 @@ std::optional<std::filesystem::path> BrowserRuntime::FindExecutable(const std::f
 }
 
 std::string BrowserRuntime::Version(const std::filesystem::path& executable) {
-    // Asking costs a process start; the answer only changes when the file does.
-    static std::mutex mutex;
-    static std::map<std::pair<std::string, std::filesystem::file_time_type>, std::string> known;
-    std::error_code error;
-    auto stamp = std::filesystem::last_write_time(executable, error);
-    if (error) return {};
-    auto key = std::make_pair(executable.string(), stamp);
-    {
-        std::lock_guard lock(mutex);
-        if (auto it = known.find(key); it != known.end()) return it->second;
-    }
+    // Asking costs a browser start; the answer only changes when the file does.
+    const BrowserRuntimeVersionCache known(Storage::ApplicationData::Current().LocalFolder() /
+                                           BrowserRuntimeVersionCache::FileName);
+    if (auto version = known.Lookup(executable)) return *version;
     static const std::regex versionPattern(R"(\b(\d+\.\d+\.\d+\.\d+)\b)");
     std::smatch match;
     std::string output = versionOutput(executable);
     std::string version = std::regex_search(output, match, versionPattern) ? match[1].str() : std::string();
-    if (!version.empty()) {
-        std::lock_guard lock(mutex);
-        known[key] = version;
-    }
+    if (!version.empty()) known.Store(executable, version);
     return version;
 }
 

@@ -23,7 +23,8 @@ public:
         std::optional<CoreWebView2EnvironmentOptions> options = std::nullopt);
 
     // The version of the browser that CreateAsync would use with the same folder; empty
-    // when there is none. Blocks for the browser's "--version" answer on first use.
+    // when there is none. Blocks for the browser's "--version" answer the first time a
+    // browser file is seen.
     static std::string GetAvailableBrowserVersionString(const std::filesystem::path& browserExecutableFolder = {});
 
     const std::string& BrowserVersionString() const { return version_; }
