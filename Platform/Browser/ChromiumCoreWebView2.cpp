@@ -221,6 +221,7 @@ void ChromiumCoreWebView2::subscribe() {
     on("Runtime.executionContextCreated", &ChromiumCoreWebView2::onContextCreated);
     on("Runtime.executionContextDestroyed", &ChromiumCoreWebView2::onContextDestroyed);
     on("Runtime.executionContextsCleared", &ChromiumCoreWebView2::onContextsCleared);
+    on("Target.targetCreated", &ChromiumCoreWebView2::onTargetCreated);
     on("Target.attachedToTarget", &ChromiumCoreWebView2::onAttachedToTarget);
     on("Target.detachedFromTarget", &ChromiumCoreWebView2::onDetachedFromTarget);
     on("Target.targetDestroyed", &ChromiumCoreWebView2::onTargetDestroyed);
@@ -240,8 +241,10 @@ void ChromiumCoreWebView2::subscribe() {
 Task<> ChromiumCoreWebView2::attachAsync() {
     auto self = shared_from_this();
     co_await client_->SendCommand("Target.setDiscoverTargets", parameter("discover", true));
-    // The first page may appear a moment after the browser answers.
-    for (;;) {
+    // The browser announces the targets it has before it answers; the first page may
+    // also appear a moment after.
+    targetId_ = announcedPage_;
+    while (targetId_.empty()) {
         targetId_ = firstPageTarget(co_await client_->SendCommand("Target.getTargets"));
         if (!targetId_.empty()) break;
         co_await Task<>::Delay(std::chrono::milliseconds(50));
@@ -452,6 +455,11 @@ void ChromiumCoreWebView2::onBindingCalled(const DevToolsEvent& event) {
                context->second.frameId == targetId_) {
         window_.ReportFocus(event.Params.value("payload", "") == "active");
     }
+}
+
+void ChromiumCoreWebView2::onTargetCreated(const DevToolsEvent& event) {
+    const auto& target = event.Params.value("targetInfo", json::object());
+    if (announcedPage_.empty() && textOf(target, "type") == "page") announcedPage_ = textOf(target, "targetId");
 }
 
 void ChromiumCoreWebView2::onAttachedToTarget(const DevToolsEvent& event) {

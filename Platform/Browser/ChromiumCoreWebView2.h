@@ -87,6 +87,7 @@ private:
     void onContextCreated(const DevToolsEvent& event);
     void onContextDestroyed(const DevToolsEvent& event);
     void onContextsCleared(const DevToolsEvent& event);
+    void onTargetCreated(const DevToolsEvent& event);
     void onAttachedToTarget(const DevToolsEvent& event);
     void onDetachedFromTarget(const DevToolsEvent& event);
     void onTargetDestroyed(const DevToolsEvent& event);
@@ -115,6 +116,7 @@ private:
     std::string session_;
 
     // UI thread only.
+    std::string announcedPage_;  // the first page the browser told of
     std::set<std::string> childSessions_;
     std::map<std::pair<std::string, int>, Context> contexts_;
     std::unordered_map<std::string, Navigation> navigations_;
