@@ -2,13 +2,13 @@
 
 #include "Core/Architecture/Async/TimerService.h"
 #include "Core/Architecture/Basic/AsciiText.h"
+#include "Core/Architecture/Basic/Base64.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Platform/Browser/BrowserCommandLine.h"
 #include "Platform/Browser/BrowserDisconnectedError.h"
 #include "Platform/Browser/DevToolsError.h"
 #include "Platform/Browser/PageShim.h"
 
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,13 +60,6 @@ bool splitHttpUrl(std::string_view url, std::string& host, std::string& path) {
     return true;
 }
 
-std::string base64(std::string_view bytes) {
-    std::string encoded(4 * ((bytes.size() + 2) / 3), '\0');
-    int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                 reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    encoded.resize(static_cast<std::size_t>(length));
-    return encoded;
-}
 
 // An opaque origin shows as "://" in the DevTools protocol; the web writes it "null".
 std::string originText(const std::string& origin) {
@@ -423,7 +416,7 @@ void ChromiumCoreWebView2::fulfil(const DevToolsEvent& event, const Mapping& map
                    {"responseCode", response.StatusCode},
                    {"responsePhrase", response.ReasonPhrase},
                    {"responseHeaders", std::move(headers)},
-                   {"body", base64(response.Body)}},
+                   {"body", Architecture::Basic::Base64::Encode(response.Body)}},
                   event.SessionId);
 }
 
