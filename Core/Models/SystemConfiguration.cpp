@@ -1,10 +1,13 @@
 #include "Core/Models/SystemConfiguration.h"
 
+#include "Core/Architecture/Basic/Cryptography.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Platform/AppModel/InstalledFolder.h"
 
 #include <nlohmann/json.hpp>
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -18,6 +21,25 @@ using Architecture::Logger::Log;
 namespace {
 
 bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+
+// `text` as exactly `out.size()` bytes of hexadecimal; false for anything else.
+template <std::size_t N>
+bool fromHex(const std::string& text, std::array<std::uint8_t, N>& out) {
+    if (text.size() != 2 * N) return false;
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < N; ++i) {
+        const int high = digit(text[2 * i]);
+        const int low = digit(text[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        out[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return true;
+}
 bool isLower(char c) { return c >= 'a' && c <= 'z'; }
 bool isLowerOrDigit(char c) { return isLower(c) || (c >= '0' && c <= '9'); }
 
@@ -101,6 +123,22 @@ const SystemConfiguration& SystemConfiguration::Current() {
             return value ? std::optional<std::string>(value) : std::nullopt;
         }));
     return *current;
+}
+
+void SystemConfiguration::ConfigureTextCipher() const {
+    Architecture::Basic::Cryptography::Key key{};
+    Architecture::Basic::Cryptography::Iv iv{};
+    if (!fromHex(TextCipherKey, key)) {
+        Log::Error("System configuration value TextCipherKey is not 64 hexadecimal digits; shared texts cannot be "
+                   "enciphered");
+        return;
+    }
+    if (!fromHex(TextCipherIv, iv)) {
+        Log::Error("System configuration value TextCipherIv is not 32 hexadecimal digits; shared texts cannot be "
+                   "enciphered");
+        return;
+    }
+    Architecture::Basic::Cryptography::UseKey(key, iv);
 }
 
 }  // namespace Dravin::Models

@@ -35,6 +35,10 @@ struct SystemConfiguration {
     std::string FixedRuntimeSha256;
     // The runtime's public download page, opened in the user's browser.
     std::string RuntimeDownloadPage = "https://www.chromium.org/getting-involved/download-chromium/";
+    // The text cipher's key (32 bytes) and IV (16 bytes) in hexadecimal. Every
+    // installation must hold the same two, or it cannot read the others' shared texts.
+    std::string TextCipherKey = "cbaad55631db2ddb8bc64a072b6ce49b4bc586ad98a10b4a2fc9b6d5ebe8f609";
+    std::string TextCipherIv = "cd9530cf2dbe936bc8794d7dc85e213c";
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
@@ -43,7 +47,9 @@ struct SystemConfiguration {
                           JsonField("VirtualHostName", &SystemConfiguration::VirtualHostName),
                           JsonField("FixedRuntimeDownloadAddress", &SystemConfiguration::FixedRuntimeDownloadAddress),
                           JsonField("FixedRuntimeSha256", &SystemConfiguration::FixedRuntimeSha256),
-                          JsonField("RuntimeDownloadPage", &SystemConfiguration::RuntimeDownloadPage)};
+                          JsonField("RuntimeDownloadPage", &SystemConfiguration::RuntimeDownloadPage),
+                          JsonField("TextCipherKey", &SystemConfiguration::TextCipherKey),
+                          JsonField("TextCipherIv", &SystemConfiguration::TextCipherIv)};
     }
 
     using VariableSource = std::function<std::optional<std::string>(const std::string& name)>;
@@ -55,6 +61,11 @@ struct SystemConfiguration {
     // A missing file leaves the defaults (with a warning); a file that cannot be read or
     // parsed too (with an error line that holds none of the file's text).
     static SystemConfiguration Load(const std::filesystem::path& file, const VariableSource& variables);
+
+    // Gives the text cipher its key and IV; values that are not hexadecimal of the right
+    // length are refused with an error line that names the key, never its value, and the
+    // cipher then stays without a key.
+    void ConfigureTextCipher() const;
 
     // DRAVIN_ and the key in upper case, words split by "_".
     static std::string VariableName(std::string_view key);

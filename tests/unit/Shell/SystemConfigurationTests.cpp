@@ -1,3 +1,5 @@
+#include "Core/Architecture/Basic/Cryptography.h"
+#include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Models/SystemConfiguration.h"
@@ -83,6 +85,27 @@ TEST_F(SystemConfigurationTest, AnUnusableFileIsReportedWithoutItsText) {
         EXPECT_THAT(events.back().Message, HasSubstr("built-in values are used"));
         EXPECT_THAT(Lines(), Not(HasSubstr("s3cr3t")));
     }
+}
+
+TEST_F(SystemConfigurationTest, TheShippedFileHoldsTheBuiltInCipherValues) {
+    const std::string shipped = TempFolder::ReadAll(std::filesystem::path(DRAVIN_SOURCE_DIR) / "Config" /
+                                                    std::string(SystemConfiguration::FileName));
+    const auto configuration = Load(&shipped);
+    // Another pair would leave this installation unable to read the others' shared texts.
+    EXPECT_EQ(configuration.TextCipherKey, SystemConfiguration().TextCipherKey);
+    EXPECT_EQ(configuration.TextCipherIv, SystemConfiguration().TextCipherIv);
+}
+
+TEST_F(SystemConfigurationTest, MalformedCipherValuesAreRefusedWithoutShowingThem) {
+    SystemConfiguration configuration;
+    configuration.TextCipherKey = "5ecret" + std::string(58, '0');
+    configuration.ConfigureTextCipher();
+    EXPECT_THAT(Lines(), HasSubstr("TextCipherKey is not 64 hexadecimal digits"));
+    EXPECT_THAT(Lines(), Not(HasSubstr("5ecret")));
+    EXPECT_THROW(Architecture::Basic::Cryptography::Encrypt("x"), Architecture::Basic::InvalidOperationException);
+
+    SystemConfiguration().ConfigureTextCipher();
+    EXPECT_EQ(Architecture::Basic::Cryptography::Decrypt(Architecture::Basic::Cryptography::Encrypt("abc")), "abc");
 }
 
 }  // namespace
