@@ -6,6 +6,8 @@
 #include "fixtures/ChildProgram.h"
 #include "fixtures/TempFolder.h"
 
+#include "ProcessRuns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
@@ -102,11 +104,6 @@ void BM_ExitAppToProcessEnd(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_ExitAppToProcessEnd)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExitAppToProcessEnd)->Apply(TenProcessRuns);
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "fixtures/ChildProgram.h"
 #include "fixtures/TempFolder.h"
 
+#include "ProcessRuns.h"
+
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -145,29 +147,9 @@ void BM_BrowserAloneStartToFirstScriptAgain(benchmark::State& state) {
 }
 
 // Each beside its baseline, so that both see the same machine.
-BENCHMARK(BM_BrowserAloneStartToFirstScript)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_StartToFirstGreetingAnswer)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_BrowserAloneStartToFirstScriptAgain)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_StartToFirstGreetingAnswerAgain)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BrowserAloneStartToFirstScript)->Apply(TenProcessRuns);
+BENCHMARK(BM_StartToFirstGreetingAnswer)->Apply(TenProcessRuns);
+BENCHMARK(BM_BrowserAloneStartToFirstScriptAgain)->Apply(TenProcessRuns);
+BENCHMARK(BM_StartToFirstGreetingAnswerAgain)->Apply(TenProcessRuns);
 
 }  // namespace
