@@ -49,4 +49,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// An operation that has no implementation yet.
+class NotImplementedException : public std::logic_error {
+public:
+    using std::logic_error::logic_error;
+};
+
 }  // namespace Dravin::Architecture::Basic
