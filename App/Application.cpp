@@ -3,6 +3,7 @@
 #include "App/ProcessSignals.h"
 #include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/Log.h"
+#include "Platform/AppModel/CoreApplication.h"
 
 #include <exception>
 #include <iostream>
@@ -40,6 +41,7 @@ void activateFromLaterStart(const std::weak_ptr<Application>& weak, std::optiona
 int Application::Start(const Creator& create, std::optional<Platform::Storage::Uri> protocolUri,
                        std::shared_ptr<Platform::AppModel::AppInstance> instance) {
     auto dispatcher = Platform::AppModel::CoreDispatcher::Create();
+    Platform::AppModel::CoreApplication::SetMainViewDispatcher(dispatcher);
     std::shared_ptr<Application> application;
     std::shared_ptr<ProcessSignals> signals;
     int status = 0;
@@ -70,6 +72,7 @@ int Application::Start(const Creator& create, std::optional<Platform::Storage::U
         }
     });
     dispatcher->Run();
+    Platform::AppModel::CoreApplication::SetMainViewDispatcher(nullptr);
     return status;
 }
 

@@ -33,8 +33,8 @@ AppService::AppService(Factories factories)
     : settingServices_(factories.settingServices ? factories.settingServices()
                                                  : std::make_shared<Services::SettingServices>()),
       deviceService_(factories.deviceService ? factories.deviceService() : std::make_shared<Services::DeviceService>()),
-      messageService_(factories.messageService ? factories.messageService(settingServices_)
-                                               : WebMessageService::Create(settingServices_)),
+      messageService_(factories.messageService ? factories.messageService(settingServices_, deviceService_)
+                                               : WebMessageService::Create(settingServices_, deviceService_)),
       xinputDeviceService_(factories.xinputDeviceService ? factories.xinputDeviceService()
                                                          : std::make_shared<Services::XInputDeviceService>()) {}
 

@@ -32,7 +32,8 @@ public:
     struct Factories {
         std::function<std::shared_ptr<Services::SettingServices>()> settingServices;
         std::function<std::shared_ptr<Services::DeviceService>()> deviceService;
-        std::function<std::shared_ptr<Services::WebMessageService>(std::shared_ptr<Services::SettingServices>)>
+        std::function<std::shared_ptr<Services::WebMessageService>(std::shared_ptr<Services::SettingServices>,
+                                                                   std::shared_ptr<Services::DeviceService>)>
             messageService;
         std::function<std::shared_ptr<Services::XInputDeviceService>()> xinputDeviceService;
     };

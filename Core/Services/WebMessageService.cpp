@@ -1,7 +1,10 @@
 #include "Core/Services/WebMessageService.h"
 
+#include "Core/Architecture/Basic/Cryptography.h"
+#include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/ExtensionMethod.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Architecture/Basic/Utf8.h"
 #include "Core/Architecture/Basic/Utils.h"
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/ExceptionText.h"
@@ -15,10 +18,14 @@
 #include "Platform/AppModel/CoreApplication.h"
 #include "Platform/Storage/ApplicationData.h"
 #include "Platform/Storage/ApplicationLanguages.h"
+#include "Platform/Storage/Clipboard.h"
+#include "Platform/Storage/ClipboardException.h"
+#include "Platform/Storage/StandardDataFormats.h"
 #include "Platform/Storage/GlobalizationPreferences.h"
 #include "Platform/Storage/Launcher.h"
 #include "Platform/Storage/Uri.h"
 
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -26,8 +33,11 @@
 
 namespace Dravin::Services {
 
+using Architecture::Async::TaskCompletionSource;
+using Architecture::Basic::Cryptography;
 using Architecture::Basic::ExtensionMethod;
 using Architecture::Basic::JsonMapper;
+using Architecture::Basic::Utf8;
 using Architecture::Basic::Utils;
 using Architecture::Event::EType;
 using Architecture::Event::EventBus;
@@ -35,6 +45,10 @@ using Architecture::Logger::ExceptionText;
 using Architecture::Logger::Log;
 using Architecture::Logger::LogEventLevel;
 using Architecture::Logger::UntrustedText;
+using Platform::AppModel::CoreApplication;
+using Platform::AppModel::CoreDispatcherPriority;
+using Platform::Storage::Clipboard;
+using Platform::Storage::ClipboardException;
 using Platform::Storage::Launcher;
 using Platform::Storage::Uri;
 
@@ -50,6 +64,35 @@ Record readPayload(const Architecture::Event::Object& payload) {
     }
     return JsonMapper::Parse<Record>(ExtensionMethod::ToStr(payload));
 }
+
+constexpr std::int32_t clipboardAttempts = 3;
+// Between writing the clipboard and reading it back.
+constexpr std::chrono::milliseconds clipboardSettle{50};
+// After failed attempt n, n times this.
+constexpr std::chrono::milliseconds clipboardPauseStep{100};
+
+bool isClipboardHeld(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ClipboardException& clipboard) {
+        return clipboard.IsHeldElsewhere();
+    } catch (...) {
+        return false;
+    }
+}
+
+std::shared_ptr<Platform::AppModel::CoreDispatcher> mainViewDispatcher() {
+    auto dispatcher = CoreApplication::MainViewDispatcher();
+    if (!dispatcher) {
+        throw Architecture::Basic::InvalidOperationException("The main view has no dispatcher: its window is not made yet");
+    }
+    return dispatcher;
+}
+
+// Payloads are built outside the coroutines: g++ 12 cannot take braced JSON literals
+// inside a coroutine body.
+nlohmann::ordered_json resultPayload(bool result) { return {{"result", result}}; }
+nlohmann::ordered_json contentPayload(const std::string& content) { return {{"content", content}}; }
 
 LogEventLevel pageLogLevel(const std::string& level) {
     if (level == "info" || level == "log") return LogEventLevel::Information;
@@ -94,8 +137,10 @@ std::string WebMessageService::ActionNames() {
     return names;
 }
 
-std::shared_ptr<WebMessageService> WebMessageService::Create(std::shared_ptr<Services::SettingServices> settings) {
-    auto service = std::shared_ptr<WebMessageService>(new WebMessageService(std::move(settings)));
+std::shared_ptr<WebMessageService> WebMessageService::Create(std::shared_ptr<Services::SettingServices> settings,
+                                                             std::shared_ptr<Services::DeviceService> devices) {
+    auto service =
+        std::shared_ptr<WebMessageService>(new WebMessageService(std::move(settings), std::move(devices)));
     std::weak_ptr<WebMessageService> weak = service;
     service->webMessageReceived_ = EventBus::SubscribeNotification<std::string>(
         EType::WebMessageReceived, [weak](const std::string& json) -> Task {
@@ -137,9 +182,13 @@ Architecture::Async::Task<> WebMessageService::DealWebMessage(std::string json) 
     }
     if (failure) {
         Log::Warning("unexpected message: {0}", UntrustedText::ForLog(json));
-        // Failure texts may quote the page (an address that is no URI, a JSON token).
-        Log::Error("{0}", UntrustedText::ForLog(ExceptionText::FullText(failure)));
+        logFailure(failure);
     }
+}
+
+void WebMessageService::logFailure(const std::exception_ptr& failure) {
+    // Failure texts may quote the page (an address that is no URI, a JSON token).
+    Log::Error("{0}", UntrustedText::ForLog(ExceptionText::FullText(failure)));
 }
 
 Architecture::Async::Task<> WebMessageService::SendMsgToWeb(const std::string& action, Object payload) const {
@@ -201,9 +250,142 @@ WebMessageService::Task WebMessageService::commonReq(Object payload) {
     co_await sent;
 }
 
-WebMessageService::Task WebMessageService::copyToClipboard(Object) { return notAvailable("copyToClipboard"); }
+WebMessageService::Task WebMessageService::copyToClipboard(Object payload) {
+    auto self = shared_from_this();
+    bool failed = false;
+    try {
+        const auto model = readPayload<Models::ContentModel>(payload);
+        const std::string target = model.oringinal ? model.content : Cryptography::Encrypt(model.content);
+        // Text copied as it is may be anything of the user's: only the enciphered form is shown.
+        if (model.oringinal) {
+            Log::Debug("copyToClipboard, target length:{0}", Utf8::Utf16Length(target));
+        } else {
+            Log::Debug("copyToClipboard, target length:{0}, target content: {1}", Utf8::Utf16Length(target), target);
+        }
+        const bool written = co_await TrySetClipboardWithRetry(target, clipboardAttempts);
+        co_await SendMsgToWeb("copyComplete", resultPayload(written));
+    } catch (...) {
+        logFailure(std::current_exception());
+        failed = true;
+    }
+    if (failed) co_await SendMsgToWeb("copyComplete", resultPayload(false));
+}
 
-WebMessageService::Task WebMessageService::pasteFromClipboard(Object) { return notAvailable("pasteFromClipboard"); }
+WebMessageService::Task WebMessageService::pasteFromClipboard(Object) {
+    auto self = shared_from_this();
+    bool failed = false;
+    try {
+        const std::string text = co_await TryGetClipboardWithRetry(clipboardAttempts);
+        if (!text.empty()) {
+            // Never the text: it may be anything copied elsewhere, a password too.
+            Log::Debug("pasteFromClipboard, text length:{0}", Utf8::Utf16Length(text));
+            const std::string content = Cryptography::Decrypt(text);
+            co_await SendMsgToWeb("pasteFromClipboard", contentPayload(content));
+        } else {
+            co_await SendMsgToWeb("pasteFromClipboard", contentPayload(""));
+        }
+    } catch (...) {
+        logFailure(std::current_exception());
+        failed = true;
+    }
+    if (failed) co_await SendMsgToWeb("pasteFromClipboard", contentPayload(""));
+}
+
+Architecture::Async::Task<bool> WebMessageService::TrySetClipboardWithRetry(std::string text, std::int32_t attempts) {
+    auto self = shared_from_this();
+    for (std::int32_t attempt = 1; attempt <= attempts; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            TaskCompletionSource<bool> completion;
+            auto handedOver = mainViewDispatcher()->RunAsync(
+                CoreDispatcherPriority::Normal,
+                [self, text, attempt, completion] { return self->writeClipboard(text, attempt, completion); });
+            co_await handedOver;
+            const bool written = co_await completion.GetTask();
+            co_return written;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        Log::Warning("Clipboard access attempt {0} failed: {1}", attempt, ExceptionText::FullText(failure));
+        if (attempt < attempts) co_await Task::Delay(attempt * clipboardPauseStep);
+    }
+    Log::Error("Failed to set clipboard after {0} attempts", attempts);
+    co_return false;
+}
+
+WebMessageService::Task WebMessageService::writeClipboard(std::string text, std::int32_t attempt,
+                                                          TaskCompletionSource<bool> completion) {
+    auto self = shared_from_this();
+    std::exception_ptr failure;
+    try {
+        Platform::Storage::DataPackage package;
+        package.SetText(text);
+        co_await Clipboard::SetContent(std::move(package));
+        co_await Task::Delay(clipboardSettle);
+        const std::string readBack = co_await TryGetClipboardWithRetry(clipboardAttempts);
+        completion.TrySetResult(readBack == text);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Log::Warning("Clipboard operation failed on attempt {0}: {1}", attempt, ExceptionText::Message(failure));
+        if (isClipboardHeld(failure)) {
+            completion.TrySetException(failure);
+        } else {
+            completion.TrySetResult(false);
+        }
+    }
+}
+
+Architecture::Async::Task<std::string> WebMessageService::TryGetClipboardWithRetry(std::int32_t attempts) {
+    auto self = shared_from_this();
+    for (std::int32_t attempt = 1; attempt <= attempts; ++attempt) {
+        std::exception_ptr failure;
+        try {
+            TaskCompletionSource<std::string> completion;
+            auto handedOver = mainViewDispatcher()->RunAsync(
+                CoreDispatcherPriority::Normal,
+                [self, attempt, completion] { return self->readClipboard(attempt, completion); });
+            co_await handedOver;
+            std::string text = co_await completion.GetTask();
+            co_return text;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        Log::Warning("Clipboard read attempt {0} failed: {1}", attempt, ExceptionText::Message(failure));
+        if (attempt < attempts) co_await Task::Delay(attempt * clipboardPauseStep);
+    }
+    Log::Error("Failed to read clipboard after {0} attempts", attempts);
+    co_return std::string();
+}
+
+WebMessageService::Task WebMessageService::readClipboard(std::int32_t attempt,
+                                                         TaskCompletionSource<std::string> completion) {
+    auto self = shared_from_this();
+    std::exception_ptr failure;
+    try {
+        const auto view = co_await Clipboard::GetContent();
+        if (!view) {
+            Log::Warning("dataPackageView returns null");
+            completion.TrySetResult(std::string());
+        } else if (view->Contains(Platform::Storage::StandardDataFormats::Text)) {
+            std::string text = co_await view->GetTextAsync();
+            completion.TrySetResult(std::move(text));
+        } else {
+            completion.TrySetResult(std::string());
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        Log::Warning("Clipboard read failed on attempt {0}: {1}", attempt, ExceptionText::Message(failure));
+        if (isClipboardHeld(failure)) {
+            completion.TrySetException(failure);
+        } else {
+            completion.TrySetResult(std::string());
+        }
+    }
+}
 
 WebMessageService::Task WebMessageService::setLanguage(Object payload) {
     const std::string language = ExtensionMethod::ToStr(payload);

@@ -6,9 +6,11 @@
 #include "Core/Architecture/Event/TypedEvent.h"
 #include "Core/Models/KeyStateArgs.h"
 #include "Core/Models/LogModel.h"
+#include "Core/Services/DeviceService.h"
 #include "Core/Services/SettingServices.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,7 +42,9 @@ public:
     static constexpr std::string_view StoreProtocolLink = "ms-windows-store://pdp/?productid=9NDRAVIN2000";
 
     // Creates the bridge and subscribes it to the page's messages and to prompts.
-    static std::shared_ptr<WebMessageService> Create(std::shared_ptr<Services::SettingServices> settings);
+    // `devices` holds the connected controllers that a log upload dumps; null for none.
+    static std::shared_ptr<WebMessageService> Create(std::shared_ptr<Services::SettingServices> settings,
+                                                     std::shared_ptr<Services::DeviceService> devices = nullptr);
     // Takes the subscriptions back (the hub's bridge lives as long as the process).
     ~WebMessageService();
     WebMessageService(const WebMessageService&) = delete;
@@ -78,7 +82,9 @@ private:
     };
     static const std::array<Action, 16>& Actions();
 
-    explicit WebMessageService(std::shared_ptr<Services::SettingServices> settings) : settings_(std::move(settings)) {}
+    WebMessageService(std::shared_ptr<Services::SettingServices> settings,
+                      std::shared_ptr<Services::DeviceService> devices)
+        : settings_(std::move(settings)), devices_(std::move(devices)) {}
 
     // The action handlers, named as their actions.
     Task helloFromAnothorSide(Object payload);
@@ -98,9 +104,21 @@ private:
     Task uploadLogs(Object payload);
     Task switchDeveloperMode(Object payload);
 
+    // Clipboard accesses, each handed to the main view's dispatcher. A clipboard held by
+    // another application is tried again, up to `attempts` times.
+    Architecture::Async::Task<bool> TrySetClipboardWithRetry(std::string text, std::int32_t attempts);
+    Architecture::Async::Task<std::string> TryGetClipboardWithRetry(std::int32_t attempts);
+    Task writeClipboard(std::string text, std::int32_t attempt,
+                        Architecture::Async::TaskCompletionSource<bool> completion);
+    Task readClipboard(std::int32_t attempt, Architecture::Async::TaskCompletionSource<std::string> completion);
+
     Task notAvailable(std::string_view action) const;
 
+    // A failed page message's failure, fit for the log.
+    static void logFailure(const std::exception_ptr& failure);
+
     std::shared_ptr<Services::SettingServices> settings_;
+    std::shared_ptr<Services::DeviceService> devices_;
     Architecture::Event::SubscriptionToken webMessageReceived_ = 0;
     Architecture::Event::SubscriptionToken promptMsg_ = 0;
 };

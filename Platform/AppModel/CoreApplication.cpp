@@ -1,6 +1,7 @@
 #include "Platform/AppModel/CoreApplication.h"
 
 #include "Core/Architecture/Logger/Log.h"
+#include "Platform/AppModel/CoreDispatcher.h"
 
 #include <unistd.h>
 
@@ -12,9 +13,10 @@ namespace Dravin::Platform::AppModel {
 
 namespace {
 
-std::mutex exitMutex;
+std::mutex mutex;
 std::shared_ptr<IBrowserTermination> browserTermination;
 std::function<void(int)> exitOverride;
+std::shared_ptr<CoreDispatcher> mainViewDispatcher;
 
 }  // namespace
 
@@ -22,7 +24,7 @@ void CoreApplication::Exit(int status) {
     std::shared_ptr<IBrowserTermination> browser;
     std::function<void(int)> overridden;
     {
-        std::lock_guard lock(exitMutex);
+        std::lock_guard lock(mutex);
         browser = browserTermination;
         overridden = exitOverride;
     }
@@ -42,12 +44,22 @@ void CoreApplication::ExitWithFailure(const std::string& reason) {
 }
 
 void CoreApplication::SetBrowserTermination(std::shared_ptr<IBrowserTermination> browser) {
-    std::lock_guard lock(exitMutex);
+    std::lock_guard lock(mutex);
     browserTermination = std::move(browser);
 }
 
+std::shared_ptr<CoreDispatcher> CoreApplication::MainViewDispatcher() {
+    std::lock_guard lock(mutex);
+    return mainViewDispatcher;
+}
+
+void CoreApplication::SetMainViewDispatcher(std::shared_ptr<CoreDispatcher> dispatcher) {
+    std::lock_guard lock(mutex);
+    mainViewDispatcher = std::move(dispatcher);
+}
+
 void CoreApplication::OverrideExit(std::function<void(int)> exit) {
-    std::lock_guard lock(exitMutex);
+    std::lock_guard lock(mutex);
     exitOverride = std::move(exit);
 }
 

@@ -8,6 +8,8 @@
 
 namespace Dravin::Platform::AppModel {
 
+class CoreDispatcher;
+
 // The application's process.
 class CoreApplication {
 public:
@@ -24,6 +26,11 @@ public:
 
     // The browser child to end on exit; null for none.
     static void SetBrowserTermination(std::shared_ptr<IBrowserTermination> browser);
+
+    // The dispatcher of the main view's window (the UI thread); null before the
+    // application has made it. Work for the window is handed to it.
+    static std::shared_ptr<CoreDispatcher> MainViewDispatcher();
+    static void SetMainViewDispatcher(std::shared_ptr<CoreDispatcher> dispatcher);
 
     // For tests: what Exit does instead of all of the above, given the status; null
     // restores it.

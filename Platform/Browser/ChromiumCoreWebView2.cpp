@@ -8,6 +8,7 @@
 #include "Platform/Browser/BrowserDisconnectedError.h"
 #include "Platform/Browser/DevToolsError.h"
 #include "Platform/Browser/PageShim.h"
+#include "Platform/Storage/Clipboard.h"
 
 #include <unistd.h>
 
@@ -164,6 +165,8 @@ Task<std::shared_ptr<ChromiumCoreWebView2>> ChromiumCoreWebView2::StartAsync(
     }
     timers->Cancel(timeout);
     if (failure) std::rethrow_exception(failure);
+    self->clipboard_ = std::make_shared<ChromiumClipboard>(self->client_, self->session_);
+    Storage::Clipboard::ProvideSystemClipboard(self->clipboard_);
     co_return self;
 }
 

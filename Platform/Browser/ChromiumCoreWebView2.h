@@ -4,6 +4,7 @@
 #include "Platform/AppModel/CoreDispatcher.h"
 #include "Platform/Browser/BrowserProcess.h"
 #include "Platform/Browser/ChromiumBrowserWindow.h"
+#include "Platform/Browser/ChromiumClipboard.h"
 #include "Platform/Browser/CoreWebView2.h"
 #include "Platform/Browser/CoreWebView2Environment.h"
 #include "Platform/Browser/DevToolsClient.h"
@@ -110,6 +111,8 @@ private:
     bool headless_;
     std::shared_ptr<DevToolsClient> client_;
     ChromiumBrowserWindow window_;
+    // The system clipboard while this browser lives.
+    std::shared_ptr<ChromiumClipboard> clipboard_;
 
     // Set while starting, read-only afterwards.
     std::string targetId_;

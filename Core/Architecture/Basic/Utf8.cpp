@@ -75,4 +75,14 @@ std::size_t Utf8::BoundaryAtOrBefore(std::span<const std::uint8_t> bytes, std::s
     return cut;
 }
 
+std::size_t Utf8::Utf16Length(std::string_view text) {
+    std::size_t length = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if ((byte & 0xC0) != 0x80) ++length;  // each character's first byte
+        if (byte >= 0xF0) ++length;           // beyond the basic plane: a surrogate pair
+    }
+    return length;
+}
+
 }  // namespace Dravin::Architecture::Basic

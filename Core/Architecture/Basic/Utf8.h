@@ -20,6 +20,10 @@ public:
     // always well-formed.
     static std::vector<std::uint8_t> Encode(std::string_view text);
 
+    // The length of the well-formed UTF-8 `text` in UTF-16 code units, as the page counts
+    // a string's length.
+    static std::size_t Utf16Length(std::string_view text);
+
     // The largest length not above `limit` that ends on a character boundary of the
     // well-formed UTF-8 `bytes`, so cutting there never splits a character.
     static std::size_t BoundaryAtOrBefore(std::span<const std::uint8_t> bytes, std::size_t limit);

@@ -11,6 +11,9 @@ public:
 
     virtual void Emit(const LogEvent& logEvent) noexcept = 0;
 
+    // Writes out whatever is buffered, before a reader of the sink's output looks at it.
+    virtual void Flush() noexcept {}
+
     // Writes out whatever is buffered and stops taking events.
     virtual void Dispose() noexcept = 0;
 };

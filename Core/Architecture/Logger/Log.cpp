@@ -26,6 +26,12 @@ void Log::SetLogger(std::shared_ptr<StructuredLogger> logger) {
     }
 }
 
+void Log::Flush() noexcept {
+    if (std::shared_ptr<StructuredLogger> logger = current().load()) {
+        logger->Flush();
+    }
+}
+
 void Log::CloseAndFlush() noexcept {
     minimumLevel_.store(static_cast<int>(LogEventLevel::Fatal) + 1, std::memory_order_relaxed);
     if (std::shared_ptr<StructuredLogger> closed = current().exchange(nullptr)) {

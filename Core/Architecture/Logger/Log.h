@@ -68,6 +68,10 @@ public:
     // Throws std::invalid_argument for a null logger.
     static void SetLogger(std::shared_ptr<StructuredLogger> logger);
 
+    // Writes out what the logger buffers, so that a reader of the log file sees every line
+    // logged so far.
+    static void Flush() noexcept;
+
     // Flushes and closes the logger and goes back to writing nothing. Call it before the
     // process ends, also on the fast exit path, or the last second's lines are lost.
     static void CloseAndFlush() noexcept;

@@ -59,6 +59,11 @@ void RollingFileSink::Emit(const LogEvent& logEvent) noexcept {
     }
 }
 
+void RollingFileSink::Flush() noexcept {
+    std::lock_guard lock(mutex_);
+    writeBuffer();
+}
+
 void RollingFileSink::Dispose() noexcept {
     std::call_once(stopFlusher_, [this] {
         flusher_.request_stop();

@@ -24,7 +24,8 @@ namespace Dravin::Architecture::Logger {
 // bytes included. On opening a day's file it continues the newest existing file of that
 // day, so a restart appends where the last run stopped. After each opening only the
 // newest files are kept, the current one included. Lines are buffered and written out by
-// a timer thread every flush interval, when the buffer fills, at a roll and at Dispose.
+// a timer thread every flush interval, when the buffer fills, at a roll, at Flush and at
+// Dispose.
 // Files are held with an exclusive lock: a second writer on the same folder moves on to
 // the next sequence number instead of mixing its lines in. No failure leaves the sink: a
 // line that cannot be written is lost, and a file that cannot be deleted stays. The first
@@ -46,6 +47,7 @@ public:
     RollingFileSink& operator=(const RollingFileSink&) = delete;
 
     void Emit(const LogEvent& logEvent) noexcept override;
+    void Flush() noexcept override;
     void Dispose() noexcept override;
 
 private:

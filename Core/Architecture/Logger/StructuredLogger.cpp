@@ -24,6 +24,12 @@ void StructuredLogger::Write(LogEventLevel level, std::string_view messageTempla
     }
 }
 
+void StructuredLogger::Flush() noexcept {
+    if (sink_) {
+        sink_->Flush();
+    }
+}
+
 void StructuredLogger::Dispose() noexcept {
     if (sink_) {
         sink_->Dispose();

@@ -32,6 +32,9 @@ public:
 
     void Write(LogEventLevel level, std::string_view messageTemplate, std::span<const LogValue> values) noexcept;
 
+    // Writes out what the sink buffers; the sink goes on taking events.
+    void Flush() noexcept;
+
     // Flushes and closes the sink; later events are dropped.
     void Dispose() noexcept;
 

@@ -70,7 +70,7 @@ protected:
         return AppService::Create({
             .settingServices = [this] { return settings_; },
             .deviceService = [this] { return devices_; },
-            .messageService = [this](auto) { return bridge_; },
+            .messageService = [this](auto, auto) { return bridge_; },
             .xinputDeviceService = [this] { return xinput_; },
         });
     }
@@ -93,7 +93,7 @@ TEST_F(AppServiceTest, BuildsItsServicesInOrderAndStartsNoDiscovery) {
     auto hub = AppService::Create({
         .settingServices = [&] { order.push_back("settings"); return settings_; },
         .deviceService = [&] { order.push_back("devices"); return std::make_shared<Services::DeviceService>(); },
-        .messageService = [&](std::shared_ptr<Services::SettingServices> settings) {
+        .messageService = [&](std::shared_ptr<Services::SettingServices> settings, auto) {
             order.push_back("bridge");
             EXPECT_EQ(settings, settings_);
             return bridge_;

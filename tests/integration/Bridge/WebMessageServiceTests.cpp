@@ -332,20 +332,6 @@ TEST_F(BridgeTest, ExitAppEndsTheApplication) {
     EXPECT_THAT(Log(), ElementsAre(received("exitApp")));
 }
 
-TEST_F(BridgeTest, ActionsOfLaterVersionsSayTheyAreNotAvailable) {
-    for (const std::string action : {"copyToClipboard", "pasteFromClipboard", "uploadLogs"}) {
-        SCOPED_TRACE(action);
-        const auto before = Log().size();
-        Send(R"({"action":")" + action + R"(","payload":{"content":"x"}})");
-        const auto entries = Log();
-        ASSERT_EQ(entries.size(), before + 2);
-        EXPECT_EQ(entries[before], received(action));
-        EXPECT_EQ(entries[before + 1],
-                  (Entry{LogEventLevel::Warning, "The action " + action + " is not available in this version"}));
-    }
-    EXPECT_THAT(page_.Calls(), IsEmpty());
-}
-
 TEST_F(BridgeTest, OutgoingMessagesReachThePageFromAnyThread) {
     std::thread([&] {
         bridge_->ReqSyncProfile().Get();

@@ -45,3 +45,9 @@ TEST(Utf8, BoundariesNeverSplitACharacter) {
         {0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {6, 3}, {7, 7}, {50, 7}};
     for (const auto& [limit, cut] : cases) EXPECT_EQ(Utf8::BoundaryAtOrBefore(text, limit), cut) << limit;
 }
+
+TEST(Utf8, Utf16LengthCountsSurrogatePairsAsTwo) {
+    const std::vector<std::pair<std::string, std::size_t>> cases{
+        {"", 0}, {"abc", 3}, {"a\xC3\xA9", 2}, {"\xE4\xB8\xAD\xE6\x96\x87", 2}, {"\xF0\x9F\x8E\xAE!", 3}};
+    for (const auto& [text, length] : cases) EXPECT_EQ(Utf8::Utf16Length(text), length) << text;
+}

@@ -193,6 +193,19 @@ TEST(RollingFileSink, DisposeWritesTheBufferAndStopsTakingEvents) {
     EXPECT_EQ(TempFolder::ReadAll(file), line("buffered"));
 }
 
+TEST(RollingFileSink, FlushWritesTheBufferAndKeepsTakingEvents) {
+    TempFolder folder;
+    RollingFileSink sink(settings(folder));
+    sink.Flush();  // nothing opened yet
+    sink.Emit(event("before the reader"));
+    const auto file = folder.Path() / "Log - 20250307.log";
+    sink.Flush();
+    EXPECT_EQ(TempFolder::ReadAll(file), line("before the reader"));
+    sink.Emit(event("after the reader", march7, 2));
+    sink.Dispose();
+    EXPECT_EQ(TempFolder::ReadAll(file), line("before the reader") + line("after the reader", 2));
+}
+
 TEST(RollingFileSink, ASecondWriterOnTheFolderTakesTheNextFile) {
     TempFolder folder;
     RollingFileSink first(settings(folder));
