@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+
+namespace Dravin::Architecture::Ui {
+
+enum class MessageType : std::int32_t {
+    Info = 0,
+    Success = 1,
+    Warning = 2,
+    Error = 3,
+};
+
+}  // namespace Dravin::Architecture::Ui

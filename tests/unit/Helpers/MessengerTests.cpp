@@ -1,0 +1,87 @@
+#include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/StructuredLogger.h"
+#include "Core/Architecture/Ui/Messenger.h"
+#include "fixtures/MemorySink.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Dravin::Architecture::Ui {
+namespace {
+
+using Logger::Log;
+using Logger::LogEventLevel;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+struct Shown {
+    std::string content;
+    std::string title;
+    MessageType type;
+    bool operator==(const Shown&) const = default;
+};
+
+std::shared_ptr<Testing::MemorySink> captureLog() {
+    auto sink = std::make_shared<Testing::MemorySink>();
+    Log::SetLogger(std::make_shared<Logger::StructuredLogger>(Logger::StructuredLogger::Settings{.Sink = sink}));
+    return sink;
+}
+
+void record(Messenger& messenger, std::vector<Shown>& shown) {
+    messenger.OnShow.Add([&shown](const MessengerModel& model) {
+        shown.push_back({model.Content(), model.Title(), model.Type()});
+    });
+}
+
+TEST(MessengerModel, EverySetRaisesThePropertysNameAlsoWhenTheValueStays) {
+    MessengerModel model("first");
+    EXPECT_EQ(model.Type(), MessageType::Info);
+    std::vector<std::string> names;
+    model.PropertyChanged.Add([&names](const std::string& name) { names.push_back(name); });
+    model.Content("first");
+    model.Title("title");
+    model.Title("title");
+    model.Type(MessageType::Info);
+    EXPECT_THAT(names, ElementsAre("Content", "Title", "Title", "Type"));
+}
+
+// Before any Bind: ctest runs every test in a process of its own.
+TEST(Messenger, BeforeBindShowOnlyLogsTheContentOfTheFormWithoutTitle) {
+    ASSERT_EQ(Messenger::Instance(), nullptr);
+    const auto sink = captureLog();
+    Messenger::Show("Saved {0}", MessageType::Success);
+    Messenger::Show("Saved", "Profile", MessageType::Success);
+    Log::CloseAndFlush();
+    const auto events = sink->Events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Level, LogEventLevel::Information);
+    EXPECT_EQ(events[0].Message, "Messenger.Show: Saved {0}");
+    EXPECT_EQ(Messenger::Instance(), nullptr);
+}
+
+TEST(Messenger, ShowRaisesOnShowOfTheBoundInstanceOnlyAndLogsOnlyWithoutTitle) {
+    const Platform::Xaml::FrameworkElement page;
+    Messenger::Bind(page);
+    std::vector<Shown> dropped;
+    record(*Messenger::Instance(), dropped);
+    Messenger::Bind(page);
+    std::vector<Shown> shown;
+    record(*Messenger::Instance(), shown);
+
+    const auto sink = captureLog();
+    Messenger::Show("Saved", MessageType::Success);
+    Messenger::Show("Lost", "Controller", MessageType::Error);
+    Log::CloseAndFlush();
+    EXPECT_THAT(shown,
+                ElementsAre(Shown{"Saved", "", MessageType::Success}, Shown{"Lost", "Controller", MessageType::Error}));
+    EXPECT_THAT(dropped, IsEmpty());
+    ASSERT_EQ(sink->Events().size(), 1u);
+    EXPECT_EQ(sink->Events()[0].Message, "Messenger.Show: Saved");
+}
+
+}  // namespace
+}  // namespace Dravin::Architecture::Ui
