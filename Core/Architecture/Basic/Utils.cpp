@@ -1,5 +1,6 @@
 #include "Core/Architecture/Basic/Utils.h"
 
+#include "Core/Architecture/Basic/L.h"
 #include "Platform/AppModel/AnalyticsInfo.h"
 
 #include <fmt/format.h>
@@ -65,6 +66,10 @@ Color Utils::RandomColor() {
 
 std::string Utils::GetMappingImgUrl(std::string_view keyName) {
     return "ms-appx:///Resources/MappingKeys/" + std::string(keyName) + ".png";
+}
+
+std::string Utils::GetProfileTitle(std::int32_t index) {
+    return index == 4 ? L::String("DefaultProfileTitle") : L::String("ProfileTitle", index);
 }
 
 }  // namespace Dravin::Architecture::Basic

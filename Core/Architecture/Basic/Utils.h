@@ -41,6 +41,10 @@ public:
     static Color RandomColor();
 
     static std::string GetMappingImgUrl(std::string_view keyName);
+
+    // For index 4 L's "DefaultProfileTitle", for any other L's "ProfileTitle" with the
+    // index as {0}.
+    static std::string GetProfileTitle(std::int32_t index);
 };
 
 }  // namespace Dravin::Architecture::Basic
