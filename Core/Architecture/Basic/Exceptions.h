@@ -55,4 +55,23 @@ public:
     using std::logic_error::logic_error;
 };
 
+// An operation that did not finish within its allotted time.
+class TimeoutException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An operation that was cancelled before it finished: by its time-out running out, or
+// by its owner (an HTTP client disposed while its request was under way).
+class TaskCanceledException : public std::runtime_error {
+public:
+    TaskCanceledException(const std::string& message, bool byTimeout)
+        : std::runtime_error(message), byTimeout_(byTimeout) {}
+    // Whether the time-out, not the owner, cancelled it.
+    bool IsTimeout() const noexcept { return byTimeout_; }
+
+private:
+    bool byTimeout_;
+};
+
 }  // namespace Dravin::Architecture::Basic
