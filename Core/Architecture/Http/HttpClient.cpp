@@ -1,0 +1,182 @@
+#include "Core/Architecture/Http/HttpClient.h"
+
+#include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Architecture/Http/HttpRequestException.h"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include <array>
+#include <exception>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace Dravin::Architecture::Http {
+
+namespace {
+
+// One request on its own easy handle and thread. It owns everything the transfer reads,
+// so it may outlive the client that started it.
+class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
+public:
+    HttpTransfer(std::string address, std::vector<std::string> headerLines, std::string body,
+                 std::chrono::milliseconds timeout, std::shared_ptr<std::atomic<bool>> cancelled)
+        : address_(std::move(address)),
+          headerLines_(std::move(headerLines)),
+          body_(std::move(body)),
+          timeout_(timeout),
+          cancelled_(std::move(cancelled)) {}
+
+    Async::Task<HttpResponseMessage> Start() {
+        std::thread([self = shared_from_this()] { self->run(); }).detach();
+        return completion_.GetTask();
+    }
+
+private:
+    void run() {
+        HttpResponseMessage response;
+        std::exception_ptr failure;
+        try {
+            perform(response);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Last, after the easy handle is gone: the waiter may resume right here.
+        if (failure) {
+            completion_.SetException(failure);
+        } else {
+            completion_.SetResult(std::move(response));
+        }
+    }
+
+    void perform(HttpResponseMessage& response) {
+        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+        if (!curl) throw HttpRequestException("The HTTP client cannot be started");
+        std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
+        for (const auto& line : headerLines_) {
+            curl_slist* appended = curl_slist_append(headers.get(), line.c_str());
+            if (appended == nullptr) throw HttpRequestException("The HTTP request's headers cannot be set");
+            // The first append makes the list; later ones return the same head.
+            if (!headers) headers.reset(appended);
+        }
+        std::array<char, CURL_ERROR_SIZE> error{};
+        CURL* handle = curl.get();
+        curl_easy_setopt(handle, CURLOPT_URL, address_.c_str());
+        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body_.data());
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error.data());
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::onProgress);
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+
+        const CURLcode result = curl_easy_perform(handle);
+        if (result == CURLE_OK) {
+            long status = 0;
+            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+            response.StatusCode = static_cast<int>(status);
+            response.ReasonPhrase = std::move(reasonPhrase_);
+            response.Content = std::move(content_);
+            return;
+        }
+        if (result == CURLE_ABORTED_BY_CALLBACK && cancelled_->load()) {
+            throw Basic::TaskCanceledException("The HTTP request was cancelled: its client was disposed", false);
+        }
+        if (result == CURLE_OPERATION_TIMEDOUT) {
+            throw Basic::TaskCanceledException(
+                fmt::format("The HTTP request was cancelled: no complete reply within {} seconds",
+                            static_cast<double>(timeout_.count()) / 1000.0),
+                true);
+        }
+        if (result == CURLE_WRITE_ERROR && replyTooLong_) {
+            throw HttpRequestException(
+                fmt::format("The HTTP reply is longer than {} bytes", HttpClient::MaxResponseContentBufferSize));
+        }
+        throw HttpRequestException(error[0] != '\0' ? std::string(error.data()) : curl_easy_strerror(result));
+    }
+
+    // Keeps the reason phrase of the last status line; an interim reply's line is
+    // followed by the final one.
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* self) {
+        std::string_view line(data, size * count);
+        if (line.starts_with("HTTP/")) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+            const auto statusStart = line.find(' ');
+            const auto reasonStart = statusStart == std::string_view::npos ? statusStart : line.find(' ', statusStart + 1);
+            static_cast<HttpTransfer*>(self)->reasonPhrase_ =
+                reasonStart == std::string_view::npos ? std::string() : std::string(line.substr(reasonStart + 1));
+        }
+        return size * count;
+    }
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self) {
+        auto& transfer = *static_cast<HttpTransfer*>(self);
+        const std::size_t length = size * count;
+        if (transfer.content_.size() + length > HttpClient::MaxResponseContentBufferSize) {
+            transfer.replyTooLong_ = true;
+            return 0;  // ends the transfer
+        }
+        transfer.content_.append(data, length);
+        return length;
+    }
+
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        return static_cast<HttpTransfer*>(self)->cancelled_->load() ? 1 : 0;
+    }
+
+    std::string address_;
+    std::vector<std::string> headerLines_;
+    std::string body_;
+    std::chrono::milliseconds timeout_;
+    std::shared_ptr<std::atomic<bool>> cancelled_;
+    Async::TaskCompletionSource<HttpResponseMessage> completion_;
+    std::string reasonPhrase_;
+    std::string content_;
+    bool replyTooLong_ = false;
+};
+
+}  // namespace
+
+HttpClient::HttpClient(std::chrono::milliseconds timeout) : timeout_(timeout) {}
+
+HttpClient::~HttpClient() { Dispose(); }
+
+void HttpClient::Dispose() noexcept { disposed_->store(true); }
+
+Async::Task<HttpResponseMessage> HttpClient::PostAsync(const std::string& address,
+                                                       const MultipartFormDataContent& content) {
+    try {
+        if (disposed_->load()) throw Basic::InvalidOperationException("The HTTP client has been disposed");
+        std::vector<std::string> headerLines;
+        for (const auto& [name, value] : defaultHeaders_.Items()) {
+            // "Name;" is how libcurl sends a header with an empty value; "Name:" would drop it.
+            headerLines.push_back(value.empty() ? name + ";" : name + ": " + value);
+        }
+        headerLines.push_back("Content-Type: " + content.ContentType());
+        // The whole body goes at once, without waiting for a "100 Continue".
+        headerLines.emplace_back("Expect:");
+        auto transfer = std::make_shared<HttpTransfer>(address, std::move(headerLines), content.Render(), timeout_,
+                                                       disposed_);
+        return transfer->Start();
+    } catch (...) {
+        return Async::Task<HttpResponseMessage>::FromException(std::current_exception());
+    }
+}
+
+}  // namespace Dravin::Architecture::Http
