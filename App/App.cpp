@@ -65,6 +65,7 @@ App::App(std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher, Depende
     dependencies_.ConfigureLogger();
     // Read once, now that its lines are logged and before the browser's variables are set.
     Models::SystemConfiguration::Current().ConfigureTextCipher();
+    Models::SystemConfiguration::Current().ConfigureLogUpload();
 
     RequiresPointerMode(ApplicationRequiresPointerMode::WhenRequested);
 

@@ -2,6 +2,7 @@
 
 #include "Core/Architecture/Basic/Cryptography.h"
 #include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/LogUploader.h"
 #include "Platform/AppModel/InstalledFolder.h"
 
 #include <nlohmann/json.hpp>
@@ -139,6 +140,10 @@ void SystemConfiguration::ConfigureTextCipher() const {
         return;
     }
     Architecture::Basic::Cryptography::UseKey(key, iv);
+}
+
+void SystemConfiguration::ConfigureLogUpload() const {
+    Architecture::Logger::LogUploader::UseEndpoint(LogUploadEndpoint, LogUploadToken);
 }
 
 }  // namespace Dravin::Models

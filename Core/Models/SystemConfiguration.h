@@ -39,6 +39,10 @@ struct SystemConfiguration {
     // installation must hold the same two, or it cannot read the others' shared texts.
     std::string TextCipherKey = "cbaad55631db2ddb8bc64a072b6ce49b4bc586ad98a10b4a2fc9b6d5ebe8f609";
     std::string TextCipherIv = "cd9530cf2dbe936bc8794d7dc85e213c";
+    // The support backend the log upload posts to (an HTTPS origin) and the bearer token it
+    // sends, the same for every installation. Without a token every upload is refused.
+    std::string LogUploadEndpoint = "https://logs.velmora.example";
+    std::string LogUploadToken;
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
@@ -49,7 +53,9 @@ struct SystemConfiguration {
                           JsonField("FixedRuntimeSha256", &SystemConfiguration::FixedRuntimeSha256),
                           JsonField("RuntimeDownloadPage", &SystemConfiguration::RuntimeDownloadPage),
                           JsonField("TextCipherKey", &SystemConfiguration::TextCipherKey),
-                          JsonField("TextCipherIv", &SystemConfiguration::TextCipherIv)};
+                          JsonField("TextCipherIv", &SystemConfiguration::TextCipherIv),
+                          JsonField("LogUploadEndpoint", &SystemConfiguration::LogUploadEndpoint),
+                          JsonField("LogUploadToken", &SystemConfiguration::LogUploadToken)};
     }
 
     using VariableSource = std::function<std::optional<std::string>(const std::string& name)>;
@@ -66,6 +72,9 @@ struct SystemConfiguration {
     // length are refused with an error line that names the key, never its value, and the
     // cipher then stays without a key.
     void ConfigureTextCipher() const;
+
+    // Gives the log uploaders made from now on their endpoint and token.
+    void ConfigureLogUpload() const;
 
     // DRAVIN_ and the key in upper case, words split by "_".
     static std::string VariableName(std::string_view key);

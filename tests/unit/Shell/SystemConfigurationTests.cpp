@@ -1,6 +1,7 @@
 #include "Core/Architecture/Basic/Cryptography.h"
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/LogUploader.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Models/SystemConfiguration.h"
 #include "fixtures/MemorySink.h"
@@ -106,6 +107,25 @@ TEST_F(SystemConfigurationTest, MalformedCipherValuesAreRefusedWithoutShowingThe
 
     SystemConfiguration().ConfigureTextCipher();
     EXPECT_EQ(Architecture::Basic::Cryptography::Decrypt(Architecture::Basic::Cryptography::Encrypt("abc")), "abc");
+}
+
+TEST_F(SystemConfigurationTest, TheLogUploadTakesItsEndpointAndTokenWithoutShowingThem) {
+    const std::string content = R"({"LogUploadEndpoint": "https://logs.file", "LogUploadToken": "t0ken-file"})";
+    const auto configuration = Load(&content, {{"DRAVIN_LOG_UPLOAD_TOKEN", "t0ken-env"}});
+    EXPECT_EQ(configuration.LogUploadEndpoint, "https://logs.file");
+    EXPECT_EQ(configuration.LogUploadToken, "t0ken-env");
+    EXPECT_THAT(Lines(), HasSubstr("LogUploadToken is taken from the environment (DRAVIN_LOG_UPLOAD_TOKEN)"));
+    EXPECT_THAT(Lines(), Not(HasSubstr("t0ken")));
+
+    // Without a token the application's uploader refuses before it reads or sends anything.
+    SystemConfiguration().ConfigureLogUpload();
+    Architecture::Logger::LogUploader uploader;
+    try {
+        uploader.HandleLogUploadAsync().Get();
+        ADD_FAILURE() << "the upload went ahead";
+    } catch (const Architecture::Basic::InvalidOperationException& failure) {
+        EXPECT_THAT(failure.what(), HasSubstr("no access token"));
+    }
 }
 
 }  // namespace
