@@ -7,8 +7,10 @@
 #include "Core/Architecture/Basic/Utf8.h"
 #include "Core/Architecture/Basic/Utils.h"
 #include "Core/Architecture/Event/EventBus.h"
+#include "Core/Devices/DeviceProxy.h"
 #include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/LogUploader.h"
 #include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Models/ContentModel.h"
 #include "Core/Models/DeviceRequestModel.h"
@@ -94,6 +96,36 @@ std::shared_ptr<Platform::AppModel::CoreDispatcher> mainViewDispatcher() {
 nlohmann::ordered_json resultPayload(bool result) { return {{"result", result}}; }
 nlohmann::ordered_json contentPayload(const std::string& content) { return {{"content", content}}; }
 
+nlohmann::ordered_json textOrNull(const std::optional<std::string>& text) {
+    return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json();
+}
+nlohmann::ordered_json uploadedPayload(const Architecture::Logger::LogUploadResult& result) {
+    return {{"status", "success"},
+            {"data",
+             {{"uploadId", textOrNull(result.UploadId)},
+              {"downloadUrl", textOrNull(result.DownloadUrl)},
+              {"expiresAt", textOrNull(result.ExpiresAt)}}}};
+}
+nlohmann::ordered_json uploadFailedPayload(const std::string& message) {
+    return {{"status", "error"}, {"data", {{"message", message}}}};
+}
+
+// Disposes the request's uploader however the request ends.
+struct UploaderLease {
+    std::shared_ptr<Architecture::Logger::ILogUploader> uploader;
+    UploaderLease() = default;
+    UploaderLease(const UploaderLease&) = delete;
+    UploaderLease& operator=(const UploaderLease&) = delete;
+    ~UploaderLease() {
+        if (!uploader) return;
+        try {
+            uploader->Dispose();
+        } catch (...) {
+            Log::Warning("The log uploader could not be disposed: {0}", ExceptionText::FullText(std::current_exception()));
+        }
+    }
+};
+
 LogEventLevel pageLogLevel(const std::string& level) {
     if (level == "info" || level == "log") return LogEventLevel::Information;
     if (level == "warn") return LogEventLevel::Warning;
@@ -141,6 +173,7 @@ std::shared_ptr<WebMessageService> WebMessageService::Create(std::shared_ptr<Ser
                                                              std::shared_ptr<Services::DeviceService> devices) {
     auto service =
         std::shared_ptr<WebMessageService>(new WebMessageService(std::move(settings), std::move(devices)));
+    service->uploaders_ = [] { return std::make_shared<Architecture::Logger::LogUploader>(); };
     std::weak_ptr<WebMessageService> weak = service;
     service->webMessageReceived_ = EventBus::SubscribeNotification<std::string>(
         EType::WebMessageReceived, [weak](const std::string& json) -> Task {
@@ -448,15 +481,65 @@ WebMessageService::Task WebMessageService::exitApp(Object) {
     return Task::CompletedTask();
 }
 
-WebMessageService::Task WebMessageService::uploadLogs(Object) { return notAvailable("uploadLogs"); }
+WebMessageService::Task WebMessageService::uploadLogs(Object) {
+    auto self = shared_from_this();
+    UploaderLease lease;
+    std::exception_ptr failure;
+    try {
+        co_await PrepareLogForUpload();
+        // The dumps just written must be in the file the uploader reads.
+        Log::Flush();
+        lease.uploader = uploaders_();
+        const auto result = co_await lease.uploader->HandleLogUploadAsync();
+        co_await SendMsgToWeb("ResponseUploadLogs", uploadedPayload(result));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_await SendMsgToWeb("ResponseUploadLogs", uploadFailedPayload(describeUploadFailure(failure)));
+}
+
+WebMessageService::Task WebMessageService::PrepareLogForUpload() {
+    auto self = shared_from_this();
+    // A copy: controllers may come and go while the dumps are written.
+    const auto proxies = devices_ ? devices_->DeviceProxies().Values() : std::vector<DeviceProxyMap::ProxyPtr>{};
+    Log::Debug("Prepare logs, total device: {0}", proxies.size());
+    for (const auto& proxy : proxies) co_await proxy->GenerateLog();
+    Log::Debug("Prepare logs finished");
+}
+
+std::string WebMessageService::describeUploadFailure(const std::exception_ptr& failure) {
+    using Architecture::Basic::InvalidOperationException;
+    using Architecture::Basic::TimeoutException;
+    // The failure is the line's value: only the fixed text is written.
+    const auto other = [&](const std::string& message) -> std::string {
+        Log::Error("日志上传失败", failure);
+        if (message.find("Upload ID already exists") != std::string::npos) return "上传ID已存在，请重试";
+        if (message.find("Storage upload failed") != std::string::npos) return "存储上传失败，请检查配置";
+        return message.empty() ? "上传失败" : message;
+    };
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TimeoutException&) {
+        Log::Error("日志上传超时", failure);
+        return "上传超时，请检查网络连接";
+    } catch (const InvalidOperationException& invalid) {
+        const std::string message = invalid.what();
+        if (message.find("网络") != std::string::npos) {
+            Log::Error("网络连接失败", failure);
+            return "网络连接失败，请检查网络设置";
+        }
+        if (message.find("未找到日志文件") != std::string::npos) {
+            Log::Error("未找到日志文件", failure);
+            return "未找到日志文件";
+        }
+        return other(message);
+    } catch (...) {
+        return other(ExceptionText::Message(failure));
+    }
+}
 
 WebMessageService::Task WebMessageService::switchDeveloperMode(Object payload) {
     return EventBus::NotifyAsync(EType::switchDeveloperMode, payload);
-}
-
-WebMessageService::Task WebMessageService::notAvailable(std::string_view action) const {
-    Log::Warning("The action {0} is not available in this version", action);
-    return Task::CompletedTask();
 }
 
 }  // namespace Dravin::Services

@@ -4,6 +4,7 @@
 #include "Core/Architecture/Event/EventBusMediator.h"
 #include "Core/Architecture/Event/Object.h"
 #include "Core/Architecture/Event/TypedEvent.h"
+#include "Core/Architecture/Logger/ILogUploader.h"
 #include "Core/Models/KeyStateArgs.h"
 #include "Core/Models/LogModel.h"
 #include "Core/Services/DeviceService.h"
@@ -11,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,6 +67,10 @@ public:
 
     const std::shared_ptr<Services::SettingServices>& SettingServices() const { return settings_; }
 
+    // How "uploadLogs" makes its uploader, one per request; by default the real one.
+    using LogUploaderFactory = std::function<std::shared_ptr<Architecture::Logger::ILogUploader>()>;
+    void UseLogUploaders(LogUploaderFactory factory) { uploaders_ = std::move(factory); }
+
     // "[Web]" + message + " (" + url + ")", the page's texts made fit for the log
     // (UntrustedText::ForLog).
     static std::string FormatLogMessage(const Models::LogModel& model);
@@ -112,13 +118,17 @@ private:
                         Architecture::Async::TaskCompletionSource<bool> completion);
     Task readClipboard(std::int32_t attempt, Architecture::Async::TaskCompletionSource<std::string> completion);
 
-    Task notAvailable(std::string_view action) const;
+    // Has every connected controller write its dump into the log, one after the other.
+    Task PrepareLogForUpload();
+    // The text the page is told for a failed upload; logs the failure's kind.
+    static std::string describeUploadFailure(const std::exception_ptr& failure);
 
     // A failed page message's failure, fit for the log.
     static void logFailure(const std::exception_ptr& failure);
 
     std::shared_ptr<Services::SettingServices> settings_;
     std::shared_ptr<Services::DeviceService> devices_;
+    LogUploaderFactory uploaders_;
     Architecture::Event::SubscriptionToken webMessageReceived_ = 0;
     Architecture::Event::SubscriptionToken promptMsg_ = 0;
 };

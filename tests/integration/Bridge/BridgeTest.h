@@ -2,6 +2,7 @@
 
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Models/SystemConfiguration.h"
+#include "Core/Services/DeviceService.h"
 #include "Core/Services/SettingServices.h"
 #include "Core/Services/WebMessageService.h"
 #include "LogCapture.h"
@@ -62,7 +63,8 @@ protected:
     RecordingPage page_{ui_.Dispatcher()};
     std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
     std::shared_ptr<Services::SettingServices> settings_ = std::make_shared<Services::SettingServices>();
-    std::shared_ptr<Services::WebMessageService> bridge_ = Services::WebMessageService::Create(settings_);
+    std::shared_ptr<Services::DeviceService> deviceService_ = std::make_shared<Services::DeviceService>();
+    std::shared_ptr<Services::WebMessageService> bridge_ = Services::WebMessageService::Create(settings_, deviceService_);
     std::atomic<int> exits_{0};
 };
 
