@@ -2,41 +2,31 @@
 // clipboard: what it copies enciphered comes back deciphered, text of others does not.
 
 #include "ProgramRun.h"
-#include "fixtures/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
+using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(ClipboardEndToEnd, EncipheredTextComesBackAndForeignTextDoesNot) {
-    TempFolder install;
-    TempFolder local;
-    ProgramRun::InstallPage(install.Path(), "clipboard/index.html");
+    const auto run = ProgramRun::RunPage("clipboard/index.html");
 
-    const auto outcome = ProgramRun::Run({"--headless"},
-                                          {"DRAVIN_INSTALL_DIR=" + install.Path().string(),
-                                           "DRAVIN_LOCAL_DIR=" + local.Path().string()},
-                                          60s);
-
-    ASSERT_TRUE(outcome.exited) << "the program did not end by itself";
-    EXPECT_EQ(outcome.status, 0);
+    ASSERT_TRUE(run.outcome.exited) << "the program did not end by itself";
+    EXPECT_EQ(run.outcome.status, 0);
     std::vector<std::string> answers;
-    for (const auto& line : ProgramRun::LogLines(local.Path() / "Logs")) {
-        const auto at = line.find("[Web]");
-        if (at != std::string::npos) answers.push_back(line.substr(at, line.find_last_not_of("\r\n") + 1 - at));
+    for (const auto& line : run.logLines) {
+        if (const auto at = line.find("[Web]"); at != std::string::npos) answers.push_back(line.substr(at));
     }
-    EXPECT_THAT(answers, ::testing::ElementsAre("[Web]copied: true ()", "[Web]pasted: [abc] ()",
-                                                "[Web]copied: true ()", "[Web]pasted: [] ()"));
-    const auto lines = ProgramRun::LogLines(local.Path() / "Logs");
-    EXPECT_TRUE(std::none_of(lines.begin(), lines.end(),
-                             [](const std::string& line) { return line.find("foreign text") != std::string::npos; }));
+    EXPECT_THAT(answers, ElementsAre("[Web]copied: true ()", "[Web]pasted: [abc] ()", "[Web]copied: true ()",
+                                     "[Web]pasted: [] ()"));
+    // Text copied as it is stays out of the log.
+    EXPECT_THAT(run.logLines, Not(Contains(HasSubstr("foreign text"))));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fixtures/ChildProgram.h"
+#include "fixtures/TempFolder.h"
 
 #include <chrono>
 #include <filesystem>
@@ -27,15 +28,37 @@ struct ProgramRun {
         std::filesystem::copy_file(std::filesystem::path(DRAVIN_TEST_PAGES) / page, install / "Web" / "index.html");
     }
 
-    // Every line of every log file in `folder`.
+    // Every line of every log file in `folder`, without its line break.
     static std::vector<std::string> LogLines(const std::filesystem::path& folder) {
         std::vector<std::string> lines;
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
             std::ifstream in(entry.path());
-            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            for (std::string line; std::getline(in, line);) {
+                if (line.ends_with('\r')) line.pop_back();
+                lines.push_back(line);
+            }
         }
         return lines;
+    }
+
+    struct PageRun {
+        ChildProgram::Outcome outcome;
+        std::vector<std::string> logLines;
+    };
+
+    // The program, headless, in folders of its own showing `page`, with the extra
+    // `variables`; what it logged.
+    static PageRun RunPage(const std::filesystem::path& page, const std::vector<std::string>& variables = {},
+                           std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+        TempFolder install;
+        TempFolder local;
+        InstallPage(install.Path(), page);
+        std::vector<std::string> all{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
+                                     "DRAVIN_LOCAL_DIR=" + local.Path().string()};
+        all.insert(all.end(), variables.begin(), variables.end());
+        auto outcome = Run({"--headless"}, all, limit);
+        return {outcome, LogLines(local.Path() / "Logs")};
     }
 };
 

@@ -3,7 +3,6 @@
 
 #include "ProgramRun.h"
 #include "fixtures/LoopbackHttpServer.h"
-#include "fixtures/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,35 +10,18 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-struct Upload {
-    ChildProgram::Outcome outcome;
-    std::vector<std::string> lines;
-};
-
-Upload runUpload(const std::vector<std::string>& environment) {
-    TempFolder install;
-    TempFolder local;
-    ProgramRun::InstallPage(install.Path(), "upload/index.html");
-    std::vector<std::string> variables{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
-                                       "DRAVIN_LOCAL_DIR=" + local.Path().string()};
-    variables.insert(variables.end(), environment.begin(), environment.end());
-    auto outcome = ProgramRun::Run({"--headless"}, variables, 60s);
-    return {outcome, ProgramRun::LogLines(local.Path() / "Logs")};
-}
 
 TEST(UploadEndToEnd, TheNewestLogWithItsLatestLinesReachesTheBackendAndItsAnswerThePage) {
     LoopbackHttpServer backend;
     backend.Respond(LoopbackHttpServer::Reply::Ok(
         R"({"UPLOADID":"261215A1B2C3","downloadUrl":"https://logs.example/d/secret-link","expiresAt":"2026-12-22"})"));
 
-    const auto upload = runUpload({"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(),
-                                   "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token"});
+    const auto upload = ProgramRun::RunPage(
+        "upload/index.html", {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token"});
 
     ASSERT_TRUE(upload.outcome.exited) << "the program did not end by itself";
     EXPECT_EQ(upload.outcome.status, 0);
@@ -50,11 +32,11 @@ TEST(UploadEndToEnd, TheNewestLogWithItsLatestLinesReachesTheBackendAndItsAnswer
     // Written a moment before the upload, well inside the log's flush interval.
     EXPECT_THAT(requests[0].Body, HasSubstr("WebMessageReceived, uploadLogs"));
     EXPECT_THAT(requests[0].Body, HasSubstr("Prepare logs finished"));
-    EXPECT_THAT(upload.lines,
+    EXPECT_THAT(upload.logLines,
                 Contains(HasSubstr(R"([Web]answer: {"status":"success","data":{"uploadId":"261215A1B2C3",)"
                                    R"("downloadUrl":"https://logs.example/d/secret-link","expiresAt":"2026-12-22"}})")));
     // The page's own line aside, neither the link nor the credential is logged.
-    for (const auto& line : upload.lines) {
+    for (const auto& line : upload.logLines) {
         EXPECT_THAT(line, Not(HasSubstr("e2e-token")));
         if (line.find("[Web]") == std::string::npos) {
             EXPECT_THAT(line, Not(HasSubstr("secret-link")));
@@ -64,11 +46,12 @@ TEST(UploadEndToEnd, TheNewestLogWithItsLatestLinesReachesTheBackendAndItsAnswer
 
 TEST(UploadEndToEnd, WithoutAnAccessTokenNothingIsSentAndThePageIsToldWhy) {
     LoopbackHttpServer backend;
-    const auto upload = runUpload({"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin()});
+    const auto upload =
+        ProgramRun::RunPage("upload/index.html", {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin()});
 
     ASSERT_TRUE(upload.outcome.exited) << "the program did not end by itself";
     EXPECT_THAT(backend.Requests(), IsEmpty());
-    EXPECT_THAT(upload.lines, Contains(HasSubstr(R"([Web]answer: {"status":"error","data":{"message":)"
+    EXPECT_THAT(upload.logLines, Contains(HasSubstr(R"([Web]answer: {"status":"error","data":{"message":)"
                                                  R"("上传过程中发生错误: the log upload has no access token configured"}})")));
 }
 

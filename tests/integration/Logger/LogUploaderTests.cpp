@@ -114,10 +114,11 @@ protected:
 
     static inline const Reply accepted = Reply::Ok(R"({"uploadId": "250307A1B2C3"})");
 
-    LogUploader::Options Options() const {
+    // Towards the fixture's server, or the one `endpoint` names.
+    LogUploader::Options Options(std::string endpoint = {}) const {
         LogUploader::Options options;
         options.LogFolder = logs_;
-        options.Endpoint = server_.Origin();
+        options.Endpoint = endpoint.empty() ? server_.Origin() : std::move(endpoint);
         options.Token = token;
         return options;
     }
@@ -267,9 +268,7 @@ TEST_F(LogUploaderTest, SendsTheNewestLogFileByLastWriteTime) {
         const auto now = fs::file_time_type::clock::now();
         for (const auto& file : c.files) WriteLog(file.name, "content of " + file.name, now - file.age);
         const auto server = Backend();
-        auto options = Options();
-        options.Endpoint = server->Origin();
-        LogUploader uploader(options);
+        LogUploader uploader(Options(server->Origin()));
         uploader.HandleLogUploadAsync().Get();
         const auto requests = server->Requests();
         ASSERT_EQ(requests.size(), 1u);
@@ -299,9 +298,7 @@ TEST_F(LogUploaderTest, SendsAtMostTheLastFiveMebibytesBehindATruncationHeader) 
         SCOPED_TRACE(c.title);
         WriteLog("Log - 20250307.log", c.content);
         const auto server = Backend();
-        auto options = Options();
-        options.Endpoint = server->Origin();
-        LogUploader uploader(options);
+        LogUploader uploader(Options(server->Origin()));
         uploader.HandleLogUploadAsync().Get();
         const auto requests = server->Requests();
         ASSERT_EQ(requests.size(), 1u);
