@@ -19,6 +19,7 @@
     lastInput: {},
     prompts: [],
     messages: [],
+    shareStatus: "",
   };
 
   function post(action, payload) {
@@ -67,6 +68,17 @@
     },
     XInputStateChanged(inXInputMode) {
       state.xinputMode = inXInputMode;
+    },
+    copyComplete({ result }) {
+      state.shareStatus = result ? "Copied." : "The clipboard could not be written.";
+    },
+    pasteFromClipboard({ content }) {
+      document.getElementById("shared").value = content;
+      state.shareStatus = content ? "Pasted." : "The clipboard holds no text shared by this application.";
+    },
+    ResponseUploadLogs({ status, data }) {
+      state.shareStatus =
+        status === "success" ? `Logs uploaded as ${data.uploadId}, until ${data.expiresAt}.` : data.message;
     },
   };
 
@@ -177,6 +189,7 @@
     renderPending = false;
     renderHost();
     renderDevices();
+    document.getElementById("share-status").textContent = state.shareStatus;
     document.getElementById("prompts").replaceChildren(...state.prompts.map((text) => element("li", String(text))));
     document
       .getElementById("messages")
@@ -198,6 +211,17 @@
     });
     document.getElementById("logs").addEventListener("click", () => post("openLogFolder"));
     document.getElementById("exit").addEventListener("click", () => post("exitApp"));
+    document.getElementById("upload").addEventListener("click", () => {
+      state.shareStatus = "Uploading the logs…";
+      scheduleRender();
+      post("uploadLogs");
+    });
+    const shared = () => document.getElementById("shared").value;
+    document.getElementById("copy").addEventListener("click", () => post("copyToClipboard", { content: shared() }));
+    document
+      .getElementById("copy-plain")
+      .addEventListener("click", () => post("copyToClipboard", { content: shared(), oringinal: true }));
+    document.getElementById("paste").addEventListener("click", () => post("pasteFromClipboard"));
     render();
     post("helloFromAnothorSide");
   });
