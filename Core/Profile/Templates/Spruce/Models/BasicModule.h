@@ -15,31 +15,39 @@
 
 namespace Dravin::Profile::Templates::Spruce::Models {
 
-// The profile's name (UTF-8, zero-padded) and its controller-wide settings.
-class BasicModule final : public ReversibleModel<BasicModule> {
+// The profile's name (UTF-8, zero-padded) and its controller-wide settings; the layout
+// of those settings (`Extend`) is the template's.
+template <typename Extend>
+class BasicModuleOf final : public ReversibleModel<BasicModuleOf<Extend>> {
+    using Base = ReversibleModel<BasicModuleOf<Extend>>;
+
 public:
     static constexpr std::int32_t PROFILE_NAME_PACKET_LENGTH = 32;
 
-    BasicModule() = default;
-    explicit BasicModule(Bytes data) : ReversibleModel(KeepData{}, std::move(data)) { Parse(); }
+    BasicModuleOf() = default;
+    explicit BasicModuleOf(ReversibleBaseModel::Bytes data) : Base(ReversibleBaseModel::KeepData{}, std::move(data)) {
+        this->Parse();
+    }
 
     // The name field as last read or written.
-    Bytes CustomData;
+    ReversibleBaseModel::Bytes CustomData;
     std::string ProfileName;
     std::shared_ptr<SubModules::MotorModule> MotorModule;
     std::shared_ptr<SubModules::AudioModule> AudioModule;
     std::shared_ptr<SubModules::ShiftModule> ShiftModule;
-    std::shared_ptr<SubModules::ExtendModule> ExtendModule;
+    std::shared_ptr<Extend> ExtendModule;
 
     static constexpr auto Layout() {
         return Codec::Fields(
-            Codec::ProfileName(&BasicModule::CustomData, &BasicModule::ProfileName, PROFILE_NAME_PACKET_LENGTH),
-            Codec::Module("MotorModule", &BasicModule::MotorModule),
-            Codec::Module("AudioModule", &BasicModule::AudioModule),
-            Codec::Module("ShiftModule", &BasicModule::ShiftModule),
-            Codec::Module("ExtendModule", &BasicModule::ExtendModule));
+            Codec::ProfileName(&BasicModuleOf::CustomData, &BasicModuleOf::ProfileName, PROFILE_NAME_PACKET_LENGTH),
+            Codec::Module("MotorModule", &BasicModuleOf::MotorModule),
+            Codec::Module("AudioModule", &BasicModuleOf::AudioModule),
+            Codec::Module("ShiftModule", &BasicModuleOf::ShiftModule),
+            Codec::Module("ExtendModule", &BasicModuleOf::ExtendModule));
     }
 };
+
+using BasicModule = BasicModuleOf<SubModules::ExtendModule>;
 static_assert(BasicModule::GetPacketLength() == 64);
 
 }  // namespace Dravin::Profile::Templates::Spruce::Models

@@ -15,29 +15,36 @@
 namespace Dravin::Profile::Templates::Spruce::Models {
 
 // One motion-sensor mapping (aiming or tilt): how it is activated, its dead zone, its
-// curve and its mapping, which is a MotionMapModule held as a stick map.
-class SensorModule final : public ReversibleModel<SensorModule> {
+// curve and its mapping, which is a `Motion` module held as a stick map. Dead zone and
+// motion map are the template's: 5 and 13 bytes here, 9 and 14 in the 0..1000 set.
+template <typename Dead, typename Motion>
+class SensorModuleOf final : public ReversibleModel<SensorModuleOf<Dead, Motion>> {
+    using Base = ReversibleModel<SensorModuleOf<Dead, Motion>>;
+
 public:
-    SensorModule() = default;
-    explicit SensorModule(Bytes data) : ReversibleModel(KeepData{}, std::move(data)) { Parse(); }
+    SensorModuleOf() = default;
+    explicit SensorModuleOf(ReversibleBaseModel::Bytes data) : Base(ReversibleBaseModel::KeepData{}, std::move(data)) {
+        this->Parse();
+    }
 
     std::int32_t ActivateBehavior = 0;
     std::int32_t ActivateKey = 0;
     std::int32_t ActivateAxis = 0;
-    std::shared_ptr<SubModules::DeadModule> DeadModule;
+    std::shared_ptr<Dead> DeadModule;
     std::shared_ptr<SubModules::LinearModule> LinearModule;
     std::shared_ptr<SubModules::StickMapModule> StickMapModule;
 
     static constexpr auto Layout() {
-        return Codec::Fields(
-            Codec::Strict("ActivateBehavior", &SensorModule::ActivateBehavior),
-            Codec::Strict("ActivateKey", &SensorModule::ActivateKey),
-            Codec::Strict("ActivateAxis", &SensorModule::ActivateAxis),
-            Codec::Module("DeadModule", &SensorModule::DeadModule),
-            Codec::Module("LinearModule", &SensorModule::LinearModule),
-            Codec::Module<SubModules::MotionMapModule>("StickMapModule", &SensorModule::StickMapModule));
+        return Codec::Fields(Codec::Strict("ActivateBehavior", &SensorModuleOf::ActivateBehavior),
+                             Codec::Strict("ActivateKey", &SensorModuleOf::ActivateKey),
+                             Codec::Strict("ActivateAxis", &SensorModuleOf::ActivateAxis),
+                             Codec::Module("DeadModule", &SensorModuleOf::DeadModule),
+                             Codec::Module("LinearModule", &SensorModuleOf::LinearModule),
+                             Codec::Module<Motion>("StickMapModule", &SensorModuleOf::StickMapModule));
     }
 };
+
+using SensorModule = SensorModuleOf<SubModules::DeadModule, SubModules::MotionMapModule>;
 static_assert(SensorModule::GetPacketLength() == 34);
 
 }  // namespace Dravin::Profile::Templates::Spruce::Models

@@ -15,12 +15,17 @@
 
 namespace Dravin::Profile::Templates::Spruce::Models {
 
-// One stick. Its first byte is always written as 1, whatever Enable holds.
-class StickKeyProfile final : public ReversibleModel<StickKeyProfile> {
+// One stick. Its first byte is always written as 1, whatever Enable holds. The dead
+// zone's module is the template's: 5 bytes here, 9 in the 0..1000 set.
+template <typename Dead>
+class StickKeyProfileOf final : public ReversibleModel<StickKeyProfileOf<Dead>> {
+    using Base = ReversibleModel<StickKeyProfileOf<Dead>>;
+
 public:
-    StickKeyProfile() = default;
-    StickKeyProfile(std::string name, Bytes data) : ReversibleModel(KeepData{}, std::move(data)) {
-        Parse();
+    StickKeyProfileOf() = default;
+    StickKeyProfileOf(std::string name, ReversibleBaseModel::Bytes data)
+        : Base(ReversibleBaseModel::KeepData{}, std::move(data)) {
+        this->Parse();
         KeyName = std::move(name);
     }
 
@@ -28,18 +33,20 @@ public:
     std::string KeyName;
     bool Enable = false;
     bool RawOutputEnable = false;
-    std::shared_ptr<SubModules::DeadModule> DeadModule;
+    std::shared_ptr<Dead> DeadModule;
     std::shared_ptr<SubModules::LinearModule> LinearModule;
     std::shared_ptr<SubModules::StickMapModule> StickMapModule;
 
     static constexpr auto Layout() {
-        return Codec::Fields(Codec::WrittenAs(Codec::Flag(&StickKeyProfile::Enable), 1),
-                             Codec::Flag(&StickKeyProfile::RawOutputEnable),
-                             Codec::Module("DeadModule", &StickKeyProfile::DeadModule),
-                             Codec::Module("LinearModule", &StickKeyProfile::LinearModule),
-                             Codec::Module("StickMapModule", &StickKeyProfile::StickMapModule));
+        return Codec::Fields(Codec::WrittenAs(Codec::Flag(&StickKeyProfileOf::Enable), 1),
+                             Codec::Flag(&StickKeyProfileOf::RawOutputEnable),
+                             Codec::Module("DeadModule", &StickKeyProfileOf::DeadModule),
+                             Codec::Module("LinearModule", &StickKeyProfileOf::LinearModule),
+                             Codec::Module("StickMapModule", &StickKeyProfileOf::StickMapModule));
     }
 };
+
+using StickKeyProfile = StickKeyProfileOf<SubModules::DeadModule>;
 static_assert(StickKeyProfile::GetPacketLength() == 32);
 
 }  // namespace Dravin::Profile::Templates::Spruce::Models
