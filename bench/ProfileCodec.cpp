@@ -1,5 +1,9 @@
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Profile/Models/ProfileModel.h"
+#include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
+#include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
+#include "Core/Profile/Templates/BirchProAir/Parsers/BasicProfileParser.h"
+#include "Core/Profile/Templates/BirchProAir/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
@@ -79,5 +83,68 @@ void LightImageJsonRoundTrip(benchmark::State& state) {
     state.counters["profiles/s"] = perSecond(state);
 }
 BENCHMARK(LightImageJsonRoundTrip);
+
+namespace Air = Dravin::Profile::Templates::BirchProAir;
+
+void BirchProAirLightImageParseAndSerialize(benchmark::State& state) {
+    const auto bytes = pattern(21);
+    for (auto _ : state) {
+        Air::BirchProAirRgbProfileInfo image(bytes, true);
+        benchmark::DoNotOptimize(image.Serialize());
+    }
+    state.counters["images/s"] = perSecond(state);
+}
+BENCHMARK(BirchProAirLightImageParseAndSerialize);
+
+// A read answer and a save of the BirchProAir light profile: 21 bytes to the page's JSON
+// text, and that text back to 21 bytes.
+void BirchProAirLightImageToPageJson(benchmark::State& state) {
+    Air::BirchProAirRgbProfileInfo image(pattern(21), true);
+    image.ProfileIndex = 32;
+    Air::Parsers::RgbProfileParser parser;
+    for (auto _ : state) benchmark::DoNotOptimize(parser.ToProfileModel(image)->ToJson().dump());
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(BirchProAirLightImageToPageJson);
+
+void PageJsonToBirchProAirLightImage(benchmark::State& state) {
+    Air::BirchProAirRgbProfileInfo read(pattern(21), true);
+    Air::Parsers::RgbProfileParser parser;
+    const std::string text = parser.ToProfileModel(read)->ToJson().dump();
+    for (auto _ : state) {
+        const auto model = JsonMapper::Parse<Air::Models::BirchProAirLightProfileModel>(text);
+        benchmark::DoNotOptimize(
+            std::static_pointer_cast<Air::BirchProAirRgbProfileInfo>(parser.ToDeviceProfile(model))->Serialize());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(PageJsonToBirchProAirLightImage);
+
+// The BirchProAir family's basic profiles: the base image through the family's parser.
+void BirchProAirBasicImageToPageJson(benchmark::State& state) {
+    const auto bytes = pattern(480);
+    Air::Parsers::BasicProfileParser parser;
+    for (auto _ : state) {
+        BasicProfileInfo image(bytes);
+        image.ProfileIndex = 1;
+        benchmark::DoNotOptimize(parser.ToProfileModel(image)->ToJson().dump());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(BirchProAirBasicImageToPageJson);
+
+void PageJsonToBirchProAirBasicImage(benchmark::State& state) {
+    Air::Parsers::BasicProfileParser parser;
+    parser.OrginalProfile = std::make_shared<BasicProfileInfo>(pattern(480));
+    parser.OrginalProfile->ProfileIndex = 1;
+    const std::string text = parser.ToProfileModel(*parser.OrginalProfile)->ToJson().dump();
+    for (auto _ : state) {
+        const auto model = JsonMapper::Parse<ProfileModel>(text);
+        const auto image = std::static_pointer_cast<BasicProfileInfo>(parser.ToDeviceProfile(model));
+        benchmark::DoNotOptimize(image->Serialize());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(PageJsonToBirchProAirBasicImage);
 
 }  // namespace

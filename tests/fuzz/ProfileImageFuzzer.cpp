@@ -4,12 +4,17 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Profile/ProfileCacheService.h"
+#include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
+#include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
+#include "Core/Profile/Templates/BirchProAir/Parsers/BasicProfileParser.h"
+#include "Core/Profile/Templates/BirchProAir/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/Commander.h"
 #include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +27,18 @@ using Dravin::Architecture::Basic::IndexOutOfRangeException;
 using Dravin::Architecture::Basic::JsonMapper;
 
 namespace {
+
+// Whatever a controller holds goes to the page and comes back as a writable image of the
+// slot's length: the parsers never make values the image cannot hold.
+template <typename Parser>
+void throughThePage(const std::shared_ptr<BasicProfileInfo>& parsed, std::size_t length) {
+    Parser parser;
+    const auto model = parser.ToProfileModel(*parsed);
+    const auto page = JsonMapper::FromJson<Dravin::Profile::Models::ProfileModel>(model->ToJson());
+    parser.OrginalProfile = parsed;
+    const auto back = std::dynamic_pointer_cast<BasicProfileInfo>(parser.ToDeviceProfile(page));
+    if (!back || back->Serialize().size() != length) std::abort();
+}
 
 void image(const std::vector<std::uint8_t>& bytes) {
     std::shared_ptr<BasicProfileInfo> parsed;
@@ -36,14 +53,32 @@ void image(const std::vector<std::uint8_t>& bytes) {
     if (written.size() != static_cast<std::size_t>(BasicProfileInfo::GetPacketLength())) std::abort();
     BasicProfileInfo again(written);
 
-    // Whatever a controller holds goes to the page and comes back as a writable image of
-    // the slot's length: the parsers never make values the image cannot hold.
     parsed->ProfileIndex = bytes[0];
-    Parsers::BasicProfileParser parser;
-    const auto model = parser.ToProfileModel(*parsed);
-    const auto page = JsonMapper::FromJson<Dravin::Profile::Models::ProfileModel>(model->ToJson());
-    parser.OrginalProfile = parsed;
-    const auto back = std::dynamic_pointer_cast<BasicProfileInfo>(parser.ToDeviceProfile(page));
+    throughThePage<Parsers::BasicProfileParser>(parsed, written.size());
+    // The BirchProAir family reads the same image with its own meaning of the reserve.
+    throughThePage<Dravin::Profile::Templates::BirchProAir::Parsers::BasicProfileParser>(parsed, written.size());
+}
+
+void birchProAirLight(const std::vector<std::uint8_t>& bytes) {
+    namespace Air = Dravin::Profile::Templates::BirchProAir;
+    std::shared_ptr<Air::BirchProAirRgbProfileInfo> parsed;
+    try {
+        parsed = std::make_shared<Air::BirchProAirRgbProfileInfo>(bytes, true);
+    } catch (const IndexOutOfRangeException&) {
+        if (bytes.size() >= static_cast<std::size_t>(Air::BirchProAirRgbProfileInfo::GetPacketLength())) std::abort();
+        return;
+    }
+    // Every 21 bytes come back as they were, and through the page as a 21-byte image.
+    const auto written = parsed->Serialize();
+    if (written.size() != static_cast<std::size_t>(Air::BirchProAirRgbProfileInfo::GetPacketLength()) ||
+        !std::equal(written.begin(), written.end(), bytes.begin())) {
+        std::abort();
+    }
+    parsed->ProfileIndex = 32;
+    Air::Parsers::RgbProfileParser parser;
+    const auto page =
+        JsonMapper::FromJson<Air::Models::BirchProAirLightProfileModel>(parser.ToProfileModel(*parsed)->ToJson());
+    const auto back = std::dynamic_pointer_cast<Air::BirchProAirRgbProfileInfo>(parser.ToDeviceProfile(page));
     if (!back || back->Serialize().size() != written.size()) std::abort();
 }
 
@@ -83,6 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> bytes(data, data + size);
     image(bytes);
     light(bytes);
+    birchProAirLight(bytes);
     packet(bytes);
     // Reached from any input, however short: the packet's own length.
     if (size >= 1) {

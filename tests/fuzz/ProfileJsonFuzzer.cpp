@@ -8,6 +8,11 @@
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Models/SampleKeyProfile.h"
 #include "Core/Profile/Models/TriggerProfile.h"
+#include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
+#include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
+#include "Core/Profile/Templates/BirchProAir/Models/TriggerProfile.h"
+#include "Core/Profile/Templates/BirchProAir/Parsers/BasicProfileParser.h"
+#include "Core/Profile/Templates/BirchProAir/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
@@ -22,6 +27,7 @@
 
 using namespace Dravin::Profile::Models;
 namespace Spruce = Dravin::Profile::Templates::Spruce;
+namespace Air = Dravin::Profile::Templates::BirchProAir;
 namespace Basic = Dravin::Architecture::Basic;
 using Basic::FormatException;
 using Basic::JsonMapper;
@@ -43,8 +49,9 @@ std::shared_ptr<Spruce::BasicProfileInfo> original() {
     return std::make_shared<Spruce::BasicProfileInfo>(bytes);
 }
 
+template <typename Parser>
 void basicImage(const ProfileModel& model) {
-    Spruce::Parsers::BasicProfileParser parser;
+    Parser parser;
     parser.OrginalProfile = original();
     try {
         const auto image = std::dynamic_pointer_cast<Spruce::BasicProfileInfo>(parser.ToDeviceProfile(model));
@@ -55,6 +62,26 @@ void basicImage(const ProfileModel& model) {
     } catch (const Basic::KeyNotFoundException&) {
     } catch (const Basic::InvalidOperationException&) {
     } catch (const Basic::IndexOutOfRangeException&) {
+    } catch (const Basic::OverflowException&) {
+    }
+}
+
+// The BirchProAir light profile: refused only for a missing part or area, a colour that
+// is not finite or too large, or channels beyond 16 bits; otherwise 21 bytes.
+void birchProAirLightImage(const nlohmann::ordered_json& json) {
+    Air::Models::BirchProAirLightProfileModel model;
+    try {
+        model = JsonMapper::FromJson<Air::Models::BirchProAirLightProfileModel>(json);
+    } catch (const FormatException&) {
+        return;
+    }
+    (void)model.ToJson().dump();
+    try {
+        const auto image = Air::Parsers::RgbProfileParser().ToDeviceProfile(model);
+        const auto bytes = std::dynamic_pointer_cast<Air::BirchProAirRgbProfileInfo>(image)->Serialize();
+        if (bytes.size() != static_cast<std::size_t>(Air::BirchProAirRgbProfileInfo::GetPacketLength())) std::abort();
+    } catch (const Basic::InvalidOperationException&) {
+    } catch (const Basic::ArgumentException&) {
     } catch (const Basic::OverflowException&) {
     }
 }
@@ -87,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     readAndWrite<LightProfileModel>(json);
     lightImage(json);
+    birchProAirLightImage(json);
     try {
         const ProfileModel model = JsonMapper::FromJson<ProfileModel>(json);
         (void)model.ToJson().dump();
@@ -94,9 +122,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (const auto* untyped = entry.As<nlohmann::ordered_json>()) {
                 readAndWrite<SampleKeyProfile>(*untyped);
                 readAndWrite<TriggerProfile>(*untyped);
+                readAndWrite<Air::Models::TriggerProfile>(*untyped);
             }
         }
-        basicImage(model);
+        basicImage<Spruce::Parsers::BasicProfileParser>(model);
+        basicImage<Air::Parsers::BasicProfileParser>(model);
     } catch (const FormatException&) {
     }
     return 0;
