@@ -2,6 +2,8 @@
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Profile/Models/LightProfileModel.h"
 #include "Core/Profile/Models/ProfileModel.h"
+#include "Core/Profile/ProfileCacheService.h"
+#include "Core/Profile/Templates/BirchProAir/Commander.h"
 #include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
 #include "Core/Profile/Templates/BirchProAir/Parsers/RgbProfileParser.h"
@@ -201,7 +203,8 @@ TEST(BirchProAirLightParser, RefusesOtherKindsAndIncompleteProfiles) {
 }
 
 // Page text that does not make a light profile is refused naming what failed, before any
-// image exists; a profile that lacks an area is refused when its image is written.
+// image exists; a profile that lacks an area is refused when its image is written. A save
+// that fails leaves the cached image as it was and writes nothing.
 TEST(BirchProAirLightParser, BadPageProfilesNameWhatFailed) {
     const auto good = airLightModel(airLightFixture())->ToJson();
     struct Case {
@@ -226,13 +229,18 @@ TEST(BirchProAirLightParser, BadPageProfilesNameWhatFailed) {
         {"a value beyond 16-bit channels", [](auto& j) { j["LED"]["Colors"]["A"]["v"] = 1e5; }, "overflow", ""},
         {"a missing area", [](auto& j) { j["LED"]["Colors"].erase("DPad"); }, "operation", airMissingDPad},
     };
+    const Air::Commander commander;
     for (const auto& c : cases) {
+        Dravin::Profile::ProfileCacheService cache;
+        cache.Update(Spruce::ProfileNumber::ProfileLight, BirchProAirLightImage());
         auto json = good;
         c.edit(json);
         std::string kind = "none";
         std::string text;
+        std::vector<Bytes> packets;
         try {
-            airLightImage(JsonMapper::FromJson<BirchProAirLightProfileModel>(json))->Serialize();
+            const auto image = airLightImage(JsonMapper::FromJson<BirchProAirLightProfileModel>(json));
+            packets = commander.GetSaveProfileCommand(Spruce::ProfileNumber::ProfileLight, image->Serialize(), cache);
         } catch (const FormatException& e) {
             kind = "format", text = e.what();
         } catch (const InvalidOperationException& e) {
@@ -244,5 +252,7 @@ TEST(BirchProAirLightParser, BadPageProfilesNameWhatFailed) {
         }
         EXPECT_EQ(kind, c.kind) << c.name << ": " << text;
         EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
+        EXPECT_TRUE(packets.empty()) << c.name;
+        EXPECT_EQ(cache.Get(Spruce::ProfileNumber::ProfileLight), BirchProAirLightImage()) << c.name;
     }
 }
