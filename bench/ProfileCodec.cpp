@@ -1,9 +1,11 @@
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Profile/Models/ProfileModel.h"
+#include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
 #include "Core/Profile/Templates/BirchProAir/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/BirchProAir/Parsers/RgbProfileParser.h"
+#include "Core/Profile/Templates/CedarPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
@@ -146,5 +148,20 @@ void PageJsonToBirchProAirBasicImage(benchmark::State& state) {
     state.counters["profiles/s"] = perSecond(state);
 }
 BENCHMARK(PageJsonToBirchProAirBasicImage);
+
+// The basic images of the 0..1000 templates, as the controllers send them.
+template <typename Image>
+void Level1000BasicImageParseAndSerialize(benchmark::State& state) {
+    const auto bytes = pattern(static_cast<std::size_t>(Image::GetPacketLength()));
+    for (auto _ : state) {
+        Image image(bytes);
+        benchmark::DoNotOptimize(image.Serialize());
+    }
+    state.counters["images/s"] = perSecond(state);
+}
+BENCHMARK(Level1000BasicImageParseAndSerialize<Dravin::Profile::Templates::CedarPro::BasicProfileInfo>)
+    ->Name("CedarProBasicImageParseAndSerialize");
+BENCHMARK(Level1000BasicImageParseAndSerialize<Dravin::Profile::Templates::BirchPro::BasicProfileInfo>)
+    ->Name("BirchProBasicImageParseAndSerialize");
 
 }  // namespace

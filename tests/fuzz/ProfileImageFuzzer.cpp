@@ -4,10 +4,12 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Profile/ProfileCacheService.h"
+#include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
 #include "Core/Profile/Templates/BirchProAir/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/BirchProAir/Parsers/RgbProfileParser.h"
+#include "Core/Profile/Templates/CedarPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/Commander.h"
 #include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
@@ -96,6 +98,22 @@ void light(const std::vector<std::uint8_t>& bytes) {
     if (RgbProfileInfo::FromPageJson(parsed->ToJson())->Serialize() != written) std::abort();
 }
 
+// The CedarPro and BirchPro basic images: only a short image is refused, and a parsed
+// image writes back at its slot's length and parses again.
+template <typename Image>
+void level1000Image(const std::vector<std::uint8_t>& bytes) {
+    const auto length = static_cast<std::size_t>(Image::GetPacketLength());
+    std::shared_ptr<Image> parsed;
+    try {
+        parsed = std::make_shared<Image>(bytes);
+    } catch (const IndexOutOfRangeException&) {
+        if (bytes.size() >= length) std::abort();
+        return;
+    }
+    const auto written = parsed->Serialize();
+    if (written.size() != length || Image(written).Serialize().size() != length) std::abort();
+}
+
 void packet(const std::vector<std::uint8_t>& bytes) {
     try {
         const ProfilePacketInfo received(bytes);
@@ -119,6 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image(bytes);
     light(bytes);
     birchProAirLight(bytes);
+    level1000Image<Dravin::Profile::Templates::CedarPro::BasicProfileInfo>(bytes);
+    level1000Image<Dravin::Profile::Templates::BirchPro::BasicProfileInfo>(bytes);
     packet(bytes);
     // Reached from any input, however short: the packet's own length.
     if (size >= 1) {

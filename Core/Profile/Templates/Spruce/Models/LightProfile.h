@@ -19,14 +19,21 @@
 
 namespace Dravin::Profile::Templates::Spruce::Models {
 
-// The light settings of the light slot: four animations, the audio-reactive switch, the
-// user's effect and the profile colour.
-class LightProfile final : public ReversibleModel<LightProfile> {
+// The light settings of the light slot: `Count` keyframe animations, the audio-reactive
+// switch, the user's effect and the profile colour. Templates differ only in how many
+// animations their controllers keep.
+template <std::int32_t Count>
+class AnimationLightProfile final : public ReversibleModel<AnimationLightProfile<Count>> {
 public:
-    static constexpr std::int32_t ANIMATION_COUNT = 4;
+    using Bytes = ReversibleBaseModel::Bytes;
 
-    LightProfile() = default;
-    explicit LightProfile(Bytes data) : ReversibleModel(KeepData{}, std::move(data)) { Parse(); }
+    static constexpr std::int32_t ANIMATION_COUNT = Count;
+
+    AnimationLightProfile() = default;
+    explicit AnimationLightProfile(Bytes data)
+        : ReversibleModel<AnimationLightProfile>(ReversibleBaseModel::KeepData{}, std::move(data)) {
+        this->Parse();
+    }
 
     std::vector<std::shared_ptr<AnimationInfo>> Animations;
     bool AudioReactiveMode = false;
@@ -36,20 +43,23 @@ public:
 
     static constexpr auto Layout() {
         return Codec::Fields(
-            Codec::ModuleList("Animations", &LightProfile::Animations, ANIMATION_COUNT, Codec::ListWrite::AsHeld),
-            Codec::Flag(&LightProfile::AudioReactiveMode),
-            Codec::Byte("UserEffectIndex", &LightProfile::UserEffectIndex),
-            Codec::HexColor(&LightProfile::ProfileLed));
+            Codec::ModuleList("Animations", &AnimationLightProfile::Animations, ANIMATION_COUNT,
+                              Codec::ListWrite::AsHeld),
+            Codec::Flag(&AnimationLightProfile::AudioReactiveMode),
+            Codec::Byte("UserEffectIndex", &AnimationLightProfile::UserEffectIndex),
+            Codec::HexColor(&AnimationLightProfile::ProfileLed));
     }
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple{JsonField("AudioReactiveMode", &LightProfile::AudioReactiveMode),
-                          JsonField("UserEffectIndex", &LightProfile::UserEffectIndex),
-                          JsonField("ProfileLed", &LightProfile::ProfileLed),
-                          JsonField("Animations", &LightProfile::Animations)};
+        return std::tuple{JsonField("AudioReactiveMode", &AnimationLightProfile::AudioReactiveMode),
+                          JsonField("UserEffectIndex", &AnimationLightProfile::UserEffectIndex),
+                          JsonField("ProfileLed", &AnimationLightProfile::ProfileLed),
+                          JsonField("Animations", &AnimationLightProfile::Animations)};
     }
 };
+
+using LightProfile = AnimationLightProfile<4>;
 static_assert(LightProfile::GetPacketLength() == 501);
 
 }  // namespace Dravin::Profile::Templates::Spruce::Models
