@@ -1,0 +1,44 @@
+#pragma once
+
+#include "Core/Architecture/Basic/JsonField.h"
+#include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Profile/Models/IProfileModel.h"
+#include "Core/Profile/Templates/BirchPro/Models/AnimationModel.h"
+#include "Core/Profile/Templates/Spruce/Models/ExtendModule1.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+namespace Dravin::Profile::Templates::BirchPro::Models {
+
+using Spruce::Models::ExtendModule1;
+
+// A BirchPro light profile as the page edits it: the image's animations as they are,
+// and the pedestal module.
+class LightProfileModel final : public Profile::Models::IProfileModel {
+public:
+    std::int32_t ProfileIndex = 0;
+    std::vector<AnimationModel> Animations;
+    std::shared_ptr<ExtendModule1> ExtendModule;
+
+    // Beyond the JSON reading rules: an `ExtendModule` present holds exactly 5 reserve
+    // bytes, otherwise FormatException naming the key. Any number of animations is
+    // taken; a save writes five.
+    static std::shared_ptr<LightProfileModel> FromPageJson(const nlohmann::ordered_json& json);
+
+    nlohmann::ordered_json ToJson() const override { return Architecture::Basic::JsonMapper::ToJson(*this); }
+
+    static constexpr auto JsonFields() {
+        using Architecture::Basic::JsonField;
+        return std::tuple{JsonField("ProfileId", &LightProfileModel::ProfileId),
+                          JsonField("ProfileIndex", &LightProfileModel::ProfileIndex),
+                          JsonField("Animations", &LightProfileModel::Animations),
+                          JsonField("ExtendModule", &LightProfileModel::ExtendModule)};
+    }
+};
+
+}  // namespace Dravin::Profile::Templates::BirchPro::Models
