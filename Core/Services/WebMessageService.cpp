@@ -18,6 +18,7 @@
 #include "Core/Models/SystemConfiguration.h"
 #include "Core/Models/WebMessage.h"
 #include "Platform/AppModel/CoreApplication.h"
+#include "Platform/AppModel/CoreDispatcher.h"
 #include "Platform/Storage/ApplicationData.h"
 #include "Platform/Storage/ApplicationLanguages.h"
 #include "Platform/Storage/Clipboard.h"
