@@ -1,5 +1,10 @@
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Profile/Models/ProfileModel.h"
+#include "Core/Profile/Templates/BirchPro/Models/LightProfileModel.h"
+#include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
+#include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
+#include "Core/Profile/Templates/CedarPro/Parsers/AnimationParser.h"
+#include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
@@ -16,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace Dravin::Profile::Templates::Spruce;
@@ -85,6 +91,94 @@ void LightImageJsonRoundTrip(benchmark::State& state) {
     state.counters["profiles/s"] = perSecond(state);
 }
 BENCHMARK(LightImageJsonRoundTrip);
+
+namespace Cedar = Dravin::Profile::Templates::CedarPro;
+namespace Birch = Dravin::Profile::Templates::BirchPro;
+
+// A light image of `Image` whose speeds are all within 0..20, as the controllers send them.
+template <typename Image>
+std::vector<std::uint8_t> lightPattern() {
+    auto bytes = pattern(static_cast<std::size_t>(Image::GetPacketLength()));
+    if constexpr (std::is_same_v<Image, Cedar::RgbProfileInfo>) {
+        for (std::size_t a = 0; a < 5; ++a) bytes[3 + 124 * a] = 10;
+    }
+    return bytes;
+}
+
+template <typename Image>
+void LightImageParseAndSerialize(benchmark::State& state) {
+    const auto bytes = lightPattern<Image>();
+    for (auto _ : state) {
+        Image image(bytes, true);
+        benchmark::DoNotOptimize(image.Serialize());
+    }
+    state.counters["images/s"] = perSecond(state);
+}
+BENCHMARK(LightImageParseAndSerialize<Cedar::RgbProfileInfo>)->Name("CedarProLightImageParseAndSerialize");
+BENCHMARK(LightImageParseAndSerialize<Birch::RgbProfileInfo>)->Name("BirchProLightImageParseAndSerialize");
+
+// The page's side of a CedarPro light profile: 635 bytes to the animations' JSON text, and
+// that text back to five animations rebuilt from their presets.
+Dravin::Profile::Models::LightProfileModel cedarProPage(const Cedar::RgbProfileInfo& image) {
+    Dravin::Profile::Models::LightProfileModel page;
+    page.LED.emplace();
+    page.ExtendSettings.emplace();
+    for (std::size_t a = 0; a < image.LightProfile->Animations.size(); ++a) {
+        auto& animation = *image.LightProfile->Animations[a];
+        page.LED->Animations.push_back(Cedar::Parsers::AnimationParser::ToAppModel(animation, static_cast<int>(a)));
+    }
+    return page;
+}
+
+void CedarProLightImageToPageJson(benchmark::State& state) {
+    const auto bytes = lightPattern<Cedar::RgbProfileInfo>();
+    for (auto _ : state) {
+        const Cedar::RgbProfileInfo image(bytes, true);
+        benchmark::DoNotOptimize(cedarProPage(image).ToJson().dump());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(CedarProLightImageToPageJson);
+
+void PageJsonToCedarProLightImage(benchmark::State& state) {
+    auto bytes = lightPattern<Cedar::RgbProfileInfo>();
+    for (std::size_t a = 0; a < 5; ++a) bytes[2 + 124 * a] = static_cast<std::uint8_t>(a);
+    const Cedar::RgbProfileInfo original(bytes, true);
+    const std::string text = cedarProPage(original).ToJson().dump();
+    for (auto _ : state) {
+        const auto page = Cedar::Models::PageLightProfile::FromPageJson(JsonMapper::ParseText(text));
+        Cedar::RgbProfileInfo image;
+        image.LightProfile = std::make_shared<Cedar::Models::LightProfile>();
+        image.LightProfile->ProfileLed = original.LightProfile->ProfileLed;
+        for (const auto& animation : page->LED->Animations) {
+            image.LightProfile->Animations.push_back(Cedar::Parsers::AnimationParser::ToDeviceModel(animation));
+        }
+        image.ExtendModule = original.ExtendModule;
+        benchmark::DoNotOptimize(image.Serialize());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(PageJsonToCedarProLightImage);
+
+// The BirchPro light profile goes to the page as its animations: 534 bytes to JSON text
+// and back to bytes.
+void BirchProLightImageJsonRoundTrip(benchmark::State& state) {
+    const auto bytes = lightPattern<Birch::RgbProfileInfo>();
+    for (auto _ : state) {
+        const Birch::RgbProfileInfo image(bytes, true);
+        Birch::Models::LightProfileModel page;
+        page.Animations = image.LightProfile->Animations;
+        page.ExtendModule = image.ExtendModule;
+        const auto back = Birch::Models::LightProfileModel::FromPageJson(JsonMapper::ParseText(page.ToJson().dump()));
+        Birch::RgbProfileInfo written;
+        written.LightProfile = std::make_shared<Birch::Models::LightProfile>();
+        written.LightProfile->Animations = back->Animations;
+        written.ExtendModule = back->ExtendModule;
+        benchmark::DoNotOptimize(written.Serialize());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(BirchProLightImageJsonRoundTrip);
 
 namespace Air = Dravin::Profile::Templates::BirchProAir;
 

@@ -4,6 +4,11 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Profile/ProfileCacheService.h"
+#include "Core/Profile/Templates/BirchPro/Models/LightProfileModel.h"
+#include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
+#include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
+#include "Core/Profile/Templates/CedarPro/Parsers/AnimationParser.h"
+#include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
@@ -114,6 +119,62 @@ void level1000Image(const std::vector<std::uint8_t>& bytes) {
     if (written.size() != length || Image(written).Serialize().size() != length) std::abort();
 }
 
+// The CedarPro light image writes back whole, and the page's view of each animation saves
+// as a whole animation unless its effect byte names no preset.
+void cedarProLight(const std::vector<std::uint8_t>& bytes) {
+    namespace CedarPro = Dravin::Profile::Templates::CedarPro;
+    using CedarPro::Parsers::AnimationParser;
+    std::shared_ptr<CedarPro::RgbProfileInfo> parsed;
+    try {
+        parsed = std::make_shared<CedarPro::RgbProfileInfo>(bytes, true);
+    } catch (const IndexOutOfRangeException&) {
+        if (bytes.size() >= static_cast<std::size_t>(CedarPro::RgbProfileInfo::GetPacketLength())) std::abort();
+        return;
+    }
+    if (parsed->Serialize().size() != static_cast<std::size_t>(CedarPro::RgbProfileInfo::GetPacketLength())) {
+        std::abort();
+    }
+    Dravin::Profile::Models::LightProfileModel page;
+    page.LED.emplace();
+    page.ExtendSettings.emplace();
+    const auto& animations = parsed->LightProfile->Animations;
+    for (std::size_t a = 0; a < animations.size(); ++a) {
+        page.LED->Animations.push_back(AnimationParser::ToAppModel(*animations[a], static_cast<std::int32_t>(a)));
+    }
+    const auto back = CedarPro::Models::PageLightProfile::FromPageJson(JsonMapper::ParseText(page.ToJson().dump()));
+    for (const auto& animation : back->LED->Animations) {
+        try {
+            if (AnimationParser::ToDeviceModel(animation)->Serialize().size() != 124u) std::abort();
+        } catch (const Dravin::Architecture::Basic::KeyNotFoundException&) {
+            const auto mode = static_cast<std::int32_t>(animation.Mode);
+            if (mode >= 0 && mode <= 4) std::abort();
+        }
+    }
+}
+
+// The BirchPro light image writes back whole, and through the page's JSON it keeps its bytes.
+void birchProLight(const std::vector<std::uint8_t>& bytes) {
+    namespace BirchPro = Dravin::Profile::Templates::BirchPro;
+    std::shared_ptr<BirchPro::RgbProfileInfo> parsed;
+    try {
+        parsed = std::make_shared<BirchPro::RgbProfileInfo>(bytes, true);
+    } catch (const IndexOutOfRangeException&) {
+        if (bytes.size() >= static_cast<std::size_t>(BirchPro::RgbProfileInfo::GetPacketLength())) std::abort();
+        return;
+    }
+    const auto written = parsed->Serialize();
+    if (written.size() != static_cast<std::size_t>(BirchPro::RgbProfileInfo::GetPacketLength())) std::abort();
+    BirchPro::Models::LightProfileModel page;
+    page.Animations = parsed->LightProfile->Animations;
+    page.ExtendModule = parsed->ExtendModule;
+    const auto back = BirchPro::Models::LightProfileModel::FromPageJson(JsonMapper::ParseText(page.ToJson().dump()));
+    BirchPro::RgbProfileInfo image;
+    image.LightProfile = std::make_shared<BirchPro::Models::LightProfile>();
+    image.LightProfile->Animations = back->Animations;
+    image.ExtendModule = back->ExtendModule;
+    if (image.Serialize() != written) std::abort();
+}
+
 void packet(const std::vector<std::uint8_t>& bytes) {
     try {
         const ProfilePacketInfo received(bytes);
@@ -140,6 +201,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     level1000Image<Dravin::Profile::Templates::CedarPro::BasicProfileInfo>(bytes);
     level1000Image<Dravin::Profile::Templates::BirchPro::BasicProfileInfo>(bytes);
     packet(bytes);
+    cedarProLight(bytes);
+    birchProLight(bytes);
     // Reached from any input, however short: the packet's own length.
     if (size >= 1) {
         std::vector<std::uint8_t> sixty(bytes);

@@ -8,6 +8,11 @@
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Models/SampleKeyProfile.h"
 #include "Core/Profile/Models/TriggerProfile.h"
+#include "Core/Profile/Templates/BirchPro/Models/LightProfileModel.h"
+#include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
+#include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
+#include "Core/Profile/Templates/CedarPro/Parsers/AnimationParser.h"
+#include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
 #include "Core/Profile/Templates/BirchProAir/Models/TriggerProfile.h"
@@ -103,6 +108,57 @@ void lightImage(const nlohmann::ordered_json& json) {
     }
 }
 
+// Five animations from the page, each rebuilt from its preset, make the whole CedarPro
+// image; a mode without a preset and a colour the colour rules refuse are the refusals.
+void cedarProLight(const nlohmann::ordered_json& json) {
+    namespace CedarPro = Dravin::Profile::Templates::CedarPro;
+    std::shared_ptr<LightProfileModel> model;
+    try {
+        model = CedarPro::Models::PageLightProfile::FromPageJson(json);
+    } catch (const FormatException&) {
+        return;
+    }
+    CedarPro::RgbProfileInfo image;
+    image.LightProfile = std::make_shared<CedarPro::Models::LightProfile>();
+    image.LightProfile->ProfileLed = "#102030";
+    image.ExtendModule = std::make_shared<CedarPro::Models::ExtendModule1>();
+    image.ExtendModule->ReserveBytes.resize(CedarPro::Models::ExtendModule1::RESERVE_PACKET_LENGTH);
+    try {
+        for (const auto& animation : model->LED->Animations) {
+            image.LightProfile->Animations.push_back(CedarPro::Parsers::AnimationParser::ToDeviceModel(animation));
+        }
+    } catch (const Basic::KeyNotFoundException&) {
+        return;
+    } catch (const Basic::ArgumentException&) {
+        return;
+    }
+    if (image.Serialize().size() != static_cast<std::size_t>(CedarPro::RgbProfileInfo::GetPacketLength())) {
+        std::abort();
+    }
+}
+
+// Whatever BirchPro light profile the page's shape check takes writes 534 bytes.
+void birchProLight(const nlohmann::ordered_json& json) {
+    namespace BirchPro = Dravin::Profile::Templates::BirchPro;
+    std::shared_ptr<BirchPro::Models::LightProfileModel> model;
+    try {
+        model = BirchPro::Models::LightProfileModel::FromPageJson(json);
+    } catch (const FormatException&) {
+        return;
+    }
+    BirchPro::RgbProfileInfo image;
+    image.LightProfile = std::make_shared<BirchPro::Models::LightProfile>();
+    image.LightProfile->Animations = model->Animations;
+    image.ExtendModule = model->ExtendModule;
+    if (!image.ExtendModule) {
+        image.ExtendModule = std::make_shared<BirchPro::Models::ExtendModule1>();
+        image.ExtendModule->ReserveBytes.resize(BirchPro::Models::ExtendModule1::RESERVE_PACKET_LENGTH);
+    }
+    if (image.Serialize().size() != static_cast<std::size_t>(BirchPro::RgbProfileInfo::GetPacketLength())) {
+        std::abort();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -114,6 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     readAndWrite<LightProfileModel>(json);
     lightImage(json);
+    cedarProLight(json);
+    birchProLight(json);
     birchProAirLightImage(json);
     try {
         const ProfileModel model = JsonMapper::FromJson<ProfileModel>(json);
