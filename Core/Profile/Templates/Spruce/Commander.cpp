@@ -53,15 +53,19 @@ std::vector<Commander::Bytes> Commander::GetWriteProfileCommand(ProfileNumber pr
 }
 
 std::int32_t Commander::GetProfilePacketLength(ProfileNumber profile) const {
+    return SlotLength(profile, BasicProfileInfo::GetPacketLength(), RgbProfileInfo::GetPacketLength());
+}
+
+std::int32_t Commander::SlotLength(ProfileNumber profile, std::int32_t basic, std::int32_t light) noexcept {
     switch (profile) {
         case ProfileNumber::Profile1:
         case ProfileNumber::Profile2:
         case ProfileNumber::Profile3:
         case ProfileNumber::Profile4:
         case ProfileNumber::ProfileShift:
-            return BasicProfileInfo::GetPacketLength();
+            return basic;
         case ProfileNumber::ProfileLight:
-            return RgbProfileInfo::GetPacketLength();
+            return light;
         default:
             return 1;
     }

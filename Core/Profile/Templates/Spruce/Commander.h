@@ -65,6 +65,10 @@ public:
                                              ProfileCacheService& cache) const;
 
 protected:
+    // The slot rule of every template: `basic` bytes for Profile1..ProfileShift, `light`
+    // for ProfileLight, 1 for any other slot.
+    static std::int32_t SlotLength(ProfileNumber profile, std::int32_t basic, std::int32_t light) noexcept;
+
     Commander(const Commander&) = default;
     Commander& operator=(const Commander&) = default;
 };
