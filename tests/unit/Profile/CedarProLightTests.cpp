@@ -35,6 +35,7 @@ using Dravin::Architecture::Basic::InvalidOperationException;
 using Dravin::Architecture::Basic::JsonMapper;
 using Dravin::Architecture::Basic::KeyNotFoundException;
 using Dravin::Testing::ProfileImages::cedarProLightImage;
+using Dravin::Testing::ProfileImages::cedarProPresetLightImage;
 using nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -307,6 +308,32 @@ TEST(CedarProAnimationParser, AnImageThroughThePagesJsonComesBackAsItsPresets) {
             return bytes;
         };
         EXPECT_EQ(presetPart(saved->Serialize()), presetPart(expected->Serialize())) << a;
+    }
+}
+
+TEST(CedarProAnimationParser, APresetConsistentImageComesBackFromThePagesJsonUnchanged) {
+    const Bytes bytes = cedarProPresetLightImage();
+    RgbProfileInfo image(bytes, true);
+    // The image alone writes the switched-off pedestal brightness back as 100; a save
+    // through the page writes 0, 0, so this fixture is for the page's round trip.
+    Bytes imageRoundTrip = bytes;
+    imageRoundTrip[629] = 100;
+    ASSERT_EQ(image.Serialize(), imageRoundTrip);
+    Dravin::Profile::Models::LightProfileModel page;
+    page.LED.emplace();
+    page.ExtendSettings.emplace();
+    for (std::size_t a = 0; a < 5; ++a) {
+        page.LED->Animations.push_back(
+            AnimationParser::ToAppModel(*image.LightProfile->Animations[a], static_cast<std::int32_t>(a)));
+    }
+    const auto back = PageLightProfile::FromPageJson(JsonMapper::ParseText(page.ToJson().dump()));
+    const AnimationMode modes[] = {AnimationMode::Colorful, AnimationMode::Rainbow, AnimationMode::Breath,
+                                   AnimationMode::StaticColor, AnimationMode::Off};
+    for (std::size_t a = 0; a < 5; ++a) {
+        EXPECT_EQ(back->LED->Animations[a].Mode, modes[a]);
+        EXPECT_EQ(AnimationParser::ToDeviceModel(back->LED->Animations[a])->Serialize(),
+                  Bytes(bytes.begin() + 1 + 124 * a, bytes.begin() + 125 + 124 * a))
+            << a;
     }
 }
 
