@@ -1,6 +1,7 @@
 #include "Core/Profile/Templates/BirchProAir/Commander.h"
 
 #include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
+#include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 
 namespace Dravin::Profile::Templates::BirchProAir {
 
@@ -32,8 +33,7 @@ std::vector<Commander::Bytes> Commander::GetWriteProfileCommand(ProfileNumber pr
 }
 
 std::int32_t Commander::GetProfilePacketLength(ProfileNumber profile) const {
-    if (profile == ProfileNumber::ProfileLight) return BirchProAirRgbProfileInfo::GetPacketLength();
-    return Spruce::Commander::GetProfilePacketLength(profile);
+    return SlotLength(profile, Spruce::BasicProfileInfo::GetPacketLength(), BirchProAirRgbProfileInfo::GetPacketLength());
 }
 
 bool Commander::IsProfileReadComplete(const Spruce::ProfilePacketInfo& packet) const {
