@@ -4,8 +4,10 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Profile/ProfileCacheService.h"
+#include "Core/Profile/Templates/BirchPro/Commander.h"
 #include "Core/Profile/Templates/BirchPro/Models/LightProfileModel.h"
 #include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
+#include "Core/Profile/Templates/CedarPro/Commander.h"
 #include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
 #include "Core/Profile/Templates/CedarPro/Parsers/AnimationParser.h"
 #include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
@@ -104,8 +106,9 @@ void light(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The CedarPro and BirchPro basic images: only a short image is refused, and a parsed
-// image writes back at its slot's length and parses again.
-template <typename Image>
+// image writes back at its slot's length, parses again, and is saved whole by its
+// template's commander.
+template <typename Image, typename TemplateCommander>
 void level1000Image(const std::vector<std::uint8_t>& bytes) {
     const auto length = static_cast<std::size_t>(Image::GetPacketLength());
     std::shared_ptr<Image> parsed;
@@ -117,6 +120,8 @@ void level1000Image(const std::vector<std::uint8_t>& bytes) {
     }
     const auto written = parsed->Serialize();
     if (written.size() != length || Image(written).Serialize().size() != length) std::abort();
+    Dravin::Profile::ProfileCacheService cache;
+    if (TemplateCommander().GetSaveProfileCommand(ProfileNumber::Profile1, written, cache).empty()) std::abort();
 }
 
 // The CedarPro light image writes back whole, and the page's view of each animation saves
@@ -198,8 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image(bytes);
     light(bytes);
     birchProAirLight(bytes);
-    level1000Image<Dravin::Profile::Templates::CedarPro::BasicProfileInfo>(bytes);
-    level1000Image<Dravin::Profile::Templates::BirchPro::BasicProfileInfo>(bytes);
+    level1000Image<Dravin::Profile::Templates::CedarPro::BasicProfileInfo,
+                   Dravin::Profile::Templates::CedarPro::Commander>(bytes);
+    level1000Image<Dravin::Profile::Templates::BirchPro::BasicProfileInfo,
+                   Dravin::Profile::Templates::BirchPro::Commander>(bytes);
     packet(bytes);
     cedarProLight(bytes);
     birchProLight(bytes);
