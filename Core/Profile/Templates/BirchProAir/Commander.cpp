@@ -33,7 +33,8 @@ std::vector<Commander::Bytes> Commander::GetWriteProfileCommand(ProfileNumber pr
 }
 
 std::int32_t Commander::GetProfilePacketLength(ProfileNumber profile) const {
-    return SlotLength(profile, Spruce::BasicProfileInfo::GetPacketLength(), BirchProAirRgbProfileInfo::GetPacketLength());
+    return SlotLength(profile, Spruce::BasicProfileInfo::GetPacketLength(),
+                      BirchProAirRgbProfileInfo::GetPacketLength());
 }
 
 bool Commander::IsProfileReadComplete(const Spruce::ProfilePacketInfo& packet) const {
