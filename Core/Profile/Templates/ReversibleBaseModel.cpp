@@ -77,4 +77,13 @@ std::string ReversibleBaseModel::ToString() const {
     return text;
 }
 
+void ReversibleBaseModel::RequireBytesFromCursor(std::int64_t length, std::string_view image) const {
+    const auto available = static_cast<std::int64_t>(RawData ? RawData->size() : 0) - Cursor;
+    if (RawData && available < length) {
+        throw Architecture::Basic::IndexOutOfRangeException(fmt::format(
+            "the {} needs {} bytes from position {}, but the data holds only {}", image, length, Cursor,
+            RawData->size()));
+    }
+}
+
 }  // namespace Dravin::Profile::Templates

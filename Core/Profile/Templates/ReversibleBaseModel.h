@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,11 @@ protected:
 
     ReversibleBaseModel() = default;
     ReversibleBaseModel(KeepData, Bytes data) : RawData(std::move(data)) {}
+
+    // Fails with IndexOutOfRangeException unless the data holds `length` bytes from
+    // Cursor on; for images whose last fields are read as far as they exist, which would
+    // otherwise parse and write back short. Without data there is nothing to check.
+    void RequireBytesFromCursor(std::int64_t length, std::string_view image) const;
 
     std::optional<Bytes> RawData;
 

@@ -114,15 +114,7 @@ public:
     std::shared_ptr<Models::ExtendModule1> ExtendModule;
 
     void Parse() override {
-        // The reserve bytes are read as far as they exist, so a short image would otherwise
-        // parse and write back short.
-        const auto& data = this->RawData;
-        const auto available = static_cast<std::int64_t>(data ? data->size() : 0) - this->Cursor;
-        if (data && available < Self::GetPacketLength()) {
-            throw Architecture::Basic::IndexOutOfRangeException(
-                fmt::format("the light image needs {} bytes from position {}, but the data holds only {}",
-                            Self::GetPacketLength(), this->Cursor, data->size()));
-        }
+        this->RequireBytesFromCursor(Self::GetPacketLength(), "light image");
         ReversibleModel<Self>::Parse();
     }
 
