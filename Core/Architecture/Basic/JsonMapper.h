@@ -148,8 +148,14 @@ public:
 
     template <typename T, typename J>
     static T FromJson(const J& json) {
+        return FromJson<T>(json, JsonPath());
+    }
+
+    // A value taken out of a larger document: errors name its place `at` in that document.
+    template <typename T, typename J>
+    static T FromJson(const J& json, const JsonPath& at) {
         T value{};
-        Populate(json, value);
+        JsonValue<T>::Read(json, value, at);
         return value;
     }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,6 +223,28 @@ TEST(BasicProfileParser, MissingEntriesFail) {
     page = pageProfile();
     page["Sticks"]["Left"]["curve"] = nullptr;
     EXPECT_THROW(parser.ToDeviceProfile(fromPage(page)), InvalidOperationException);
+}
+
+// The page's key map is read entry by entry after the rest of the page, so its errors
+// name the entry as well as the key inside it.
+TEST(BasicProfileParser, AKeyEntryOfTheWrongShapeIsNamed) {
+    BasicProfileParser parser;
+    parser.OrginalProfile = original();
+    const std::vector<std::pair<std::function<void(ordered_json&)>, std::string>> cases{
+        {[](auto& j) { j["KeyProfiles"]["L2"] = ordered_json::array(); }, "'KeyProfiles.L2' must hold an object"},
+        {[](auto& j) { j["KeyProfiles"]["R2"]["deadzone"] = "wide"; }, "'KeyProfiles.R2.deadzone'"},
+        {[](auto& j) { j["KeyProfiles"]["CRO"]["key"]["turbo"] = "fast"; }, "'KeyProfiles.CRO.key.turbo'"},
+    };
+    for (const auto& [edit, text] : cases) {
+        ordered_json page = pageProfile();
+        edit(page);
+        try {
+            parser.ToDeviceProfile(fromPage(page));
+            ADD_FAILURE() << text;
+        } catch (const FormatException& e) {
+            EXPECT_NE(std::string(e.what()).find(text), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(BasicProfileParser, RefusesOtherKindsAndAMissingOriginal) {

@@ -185,7 +185,7 @@ TEST(BirchProAirBasicParser, TheTriggersAreReadBeforeAnythingElse) {
         airImage(badR2, airBasicFixture());
         ADD_FAILURE();
     } catch (const FormatException& e) {
-        EXPECT_NE(std::string(e.what()).find("'autoCalibration'"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("'KeyProfiles.R2.autoCalibration'"), std::string::npos) << e.what();
     }
     // With both triggers readable, the missing settings come next.
     EXPECT_THROW(airImage(page, airBasicFixture()), InvalidOperationException);
@@ -222,9 +222,9 @@ TEST(BirchProAirBasicParser, BadPageProfilesNameWhatFailedAndWriteNothing) {
         {"no right stick", [](auto& j) { j["Sticks"].erase("Right"); }, "key", "'Right'"},
         {"no R2", [](auto& j) { j["KeyProfiles"].erase("R2"); }, "key", "'R2'"},
         {"a trigger of another shape", [](auto& j) { j["KeyProfiles"]["L2"] = ordered_json::array(); }, "format",
-         "must hold an object, not an array"},
+         "'KeyProfiles.L2' must hold an object, not an array"},
         {"a switch that is not true or false", [](auto& j) { j["KeyProfiles"]["L2"]["autoCalibration"] = 2; },
-         "format", "'autoCalibration'"},
+         "format", "'KeyProfiles.L2.autoCalibration'"},
         {"a sleep time that is not a number", [](auto& j) { j["BasicInfo"]["extend"]["autoSleep"] = "soon"; },
          "format", "'BasicInfo.extend.autoSleep'"},
         {"no motor settings", [](auto& j) { j["BasicInfo"]["motor"] = nullptr; }, "operation", "motor is missing"},

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "Core/Profile/Templates/CedarPro/Models/Modules.h"
-#include "Core/Profile/Templates/Codec/ModuleField.h"
 #include "Core/Profile/Templates/Codec/ModuleListField.h"
-#include "Core/Profile/Templates/IDeviceProfile.h"
-#include "Core/Profile/Templates/ReversibleModel.h"
+#include "Core/Profile/Templates/Spruce/BasicProfileInfoOf.h"
 
 #include <array>
 #include <cstdint>
@@ -21,7 +19,9 @@ namespace Dravin::Profile::Templates::CedarPro {
 // bytes it parses at once (IndexOutOfRangeException when they are too short; bytes past
 // 588 are ignored); built empty, every module is absent and must be created before
 // Serialize. Unlike the base image it keeps no original image: its parser does.
-class BasicProfileInfo final : public ReversibleModel<BasicProfileInfo>, public IDeviceProfile {
+class BasicProfileInfo final
+    : public Spruce::BasicProfileInfoOf<BasicProfileInfo, Models::BasicModule, Models::TriggerKeyProfile,
+                                        Models::StickKeyProfile, Models::SensorModule> {
 public:
     // The buttons in image order.
     static constexpr std::array<std::string_view, 26> NORMAL_KEYS{
@@ -32,36 +32,9 @@ public:
                                                                    "TouchPadRight"};
 
     BasicProfileInfo() = default;
-    explicit BasicProfileInfo(Bytes data) : ReversibleModel(KeepData{}, std::move(data)) { Parse(); }
+    explicit BasicProfileInfo(Bytes data) : BasicProfileInfoOf(KeepData{}, std::move(data)) { Parse(); }
 
-    std::shared_ptr<Models::BasicModule> BasicModule;
-    std::vector<std::shared_ptr<Models::KeyProfile>> KeyProfiles;
-    std::shared_ptr<Models::TriggerKeyProfile> L2;
-    std::shared_ptr<Models::TriggerKeyProfile> R2;
-    std::shared_ptr<Models::TriggerKeyProfile> LeftPedal;
-    std::shared_ptr<Models::TriggerKeyProfile> RightPedal;
-    std::shared_ptr<Models::StickKeyProfile> Left;
-    std::shared_ptr<Models::StickKeyProfile> Right;
-    std::shared_ptr<Models::StickKeyProfile> Wheel;
-    std::shared_ptr<Models::SensorModule> Aim;
-    std::shared_ptr<Models::SensorModule> Tilt;
     std::vector<std::shared_ptr<Models::KeyProfile>> TouchKeyProfiles;
-
-    static constexpr auto Layout() {
-        return Codec::Fields(
-            Codec::Module("BasicModule", &BasicProfileInfo::BasicModule),
-            Codec::NamedModuleList("KeyProfiles", &BasicProfileInfo::KeyProfiles, NORMAL_KEYS),
-            Codec::NamedModuleList("TouchKeyProfiles", &BasicProfileInfo::TouchKeyProfiles, TOUCHPAD_KEYS),
-            Codec::NamedModule("L2", &BasicProfileInfo::L2),
-            Codec::NamedModule("R2", &BasicProfileInfo::R2),
-            Codec::NamedModule("LeftPedal", &BasicProfileInfo::LeftPedal),
-            Codec::NamedModule("RightPedal", &BasicProfileInfo::RightPedal),
-            Codec::NamedModule("Left", &BasicProfileInfo::Left),
-            Codec::NamedModule("Right", &BasicProfileInfo::Right),
-            Codec::NamedModule("Wheel", &BasicProfileInfo::Wheel),
-            Codec::Module("Aim", &BasicProfileInfo::Aim),
-            Codec::Module("Tilt", &BasicProfileInfo::Tilt));
-    }
 };
 // The rule by which the controller sizes the slot.
 static_assert(BasicProfileInfo::GetPacketLength() ==

@@ -2,6 +2,7 @@
 
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Architecture/Basic/JsonPath.h"
 #include "Core/Architecture/Event/Object.h"
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Models/SampleKeyProfile.h"
@@ -40,14 +41,18 @@ const auto& entry(const Map& map, std::string_view mapName, std::string_view key
     return found->second;
 }
 
+// An entry of the page's key map read as `Record`; errors name it ("KeyProfiles.L2.…").
 template <typename Record>
-Record fromJson(const Architecture::Event::Object& value) {
-    return Architecture::Basic::JsonMapper::FromJson<Record>(value.ToJson());
+Record fromJson(const Architecture::Event::Object& value, std::string_view mapName, std::string_view key) {
+    const Architecture::Basic::JsonPath document;
+    const Architecture::Basic::JsonPath map = document.Key(mapName);
+    return Architecture::Basic::JsonMapper::FromJson<Record>(value.ToJson(), map.Key(key));
 }
 
-inline Profile::Models::SampleKeyProfile buttonOf(const Architecture::Event::Object& value) {
+inline Profile::Models::SampleKeyProfile buttonOf(const Architecture::Event::Object& value, std::string_view mapName,
+                                                  std::string_view key) {
     if (const auto* typed = value.As<Profile::Models::SampleKeyProfile>()) return *typed;
-    return fromJson<Profile::Models::SampleKeyProfile>(value);
+    return fromJson<Profile::Models::SampleKeyProfile>(value, mapName, key);
 }
 
 }  // namespace BasicProfileStepsDetail
@@ -116,7 +121,8 @@ private:
     static void keysToImage(const Names& names, const Profile::Models::ProfileModel::KeyProfileMap& map,
                             std::string_view mapName, Blocks& blocks) {
         for (const std::string_view name : names) {
-            const auto button = BasicProfileStepsDetail::buttonOf(BasicProfileStepsDetail::entry(map, mapName, name));
+            const auto button =
+                BasicProfileStepsDetail::buttonOf(BasicProfileStepsDetail::entry(map, mapName, name), mapName, name);
             const auto& key = SubParsers::Required(button.key, std::string(name) + ".key");
             blocks.push_back(Variation::Keys::GetDeviceModel(key));
         }
@@ -124,7 +130,7 @@ private:
 
     static typename Variation::Trigger triggerOf(const Profile::Models::ProfileModel& page, std::string_view name) {
         return BasicProfileStepsDetail::fromJson<typename Variation::Trigger>(
-            BasicProfileStepsDetail::entry(page.KeyProfiles, "KeyProfiles", name));
+            BasicProfileStepsDetail::entry(page.KeyProfiles, "KeyProfiles", name), "KeyProfiles", name);
     }
 };
 
