@@ -6,6 +6,10 @@
 #include <memory>
 #include <string_view>
 
+namespace Dravin::Profile::Templates::Level1000::Parsers::SubParsers {
+class AdvanceMotionMapParser;
+}  // namespace Dravin::Profile::Templates::Level1000::Parsers::SubParsers
+
 namespace Dravin::Profile::Templates::Spruce::Parsers::SubParsers {
 
 class AdvanceMotionMapParser;
@@ -22,6 +26,7 @@ public:
 
 private:
     friend class AdvanceMotionMapParser;
+    friend class Level1000::Parsers::SubParsers::AdvanceMotionMapParser;
 
     static void fill(const Profile::Models::AdvanceMap& map, Models::SubModules::StickMapModule& module);
 };

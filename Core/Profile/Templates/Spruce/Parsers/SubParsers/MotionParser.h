@@ -3,6 +3,7 @@
 #include "Core/Profile/Models/MotionProfile.h"
 #include "Core/Profile/Templates/Spruce/Models/SensorModule.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace Dravin::Profile::Templates::Spruce::Parsers::SubParsers {
@@ -18,6 +19,10 @@ public:
     static Profile::Models::MotionProfile GetAppModel(const Models::SensorModule& module);
     // InvalidOperationException when deadzone, curve or advanceMap is missing.
     static std::shared_ptr<Models::SensorModule> GetDeviceModel(const Profile::Models::MotionProfile& motion);
+
+    // The axis rule above, for every template's motion blocks.
+    static std::int32_t OrientationOf(std::int32_t activateAxis);
+    static std::int32_t ActivateAxisOf(std::int32_t orientation);
 };
 
 }  // namespace Dravin::Profile::Templates::Spruce::Parsers::SubParsers
