@@ -1,0 +1,77 @@
+#include "Platform/Accessory/D4XDeviceBus.h"
+
+#include <algorithm>
+
+namespace Dravin::Platform::Accessory {
+
+D4XDeviceBus& D4XDeviceBus::Instance() {
+    static D4XDeviceBus bus;
+    return bus;
+}
+
+void D4XDeviceBus::SetBackend(std::shared_ptr<IAccessoryBackend> backend) {
+    std::lock_guard lock(mutex_);
+    backend_ = std::move(backend);
+    ++generation_;
+    connected_.clear();
+}
+
+void D4XDeviceBus::ReportArrival(std::shared_ptr<D4XDevice> device) {
+    PostForCurrentBackend([this, device = std::move(device)] {
+        {
+            std::lock_guard lock(mutex_);
+            connected_.push_back(device);
+        }
+        Added.Raise(device);
+    });
+}
+
+void D4XDeviceBus::ReportRemoval(std::shared_ptr<D4XDevice> device) {
+    PostForCurrentBackend([this, device = std::move(device)] {
+        {
+            std::lock_guard lock(mutex_);
+            const auto found = std::find(connected_.begin(), connected_.end(), device);
+            if (found == connected_.end()) return;
+            connected_.erase(found);
+        }
+        Removed.Raise(device);
+    });
+}
+
+std::vector<std::shared_ptr<D4XDevice>> D4XDeviceBus::Connected() const {
+    std::lock_guard lock(mutex_);
+    return connected_;
+}
+
+void D4XDeviceBus::Post(std::function<void()> job) {
+    std::shared_ptr<IAccessoryBackend> backend;
+    {
+        std::lock_guard lock(mutex_);
+        backend = backend_;
+    }
+    if (backend) {
+        backend->Post(std::move(job));
+    } else {
+        job();
+    }
+}
+
+void D4XDeviceBus::PostForCurrentBackend(std::function<void()> job) {
+    std::shared_ptr<IAccessoryBackend> backend;
+    std::uint64_t generation;
+    {
+        std::lock_guard lock(mutex_);
+        backend = backend_;
+        generation = generation_;
+    }
+    if (!backend) return;
+    backend->Post([this, generation, job = std::move(job)] {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != generation_) return;
+        }
+        job();
+    });
+}
+
+}  // namespace Dravin::Platform::Accessory
