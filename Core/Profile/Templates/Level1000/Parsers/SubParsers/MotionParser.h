@@ -1,20 +1,18 @@
 #pragma once
 
-#include "Core/Profile/Models/MotionProfile.h"
 #include "Core/Profile/Templates/Level1000/Models/Blocks.h"
-
-#include <memory>
+#include "Core/Profile/Templates/Level1000/Models/SubModules/MotionMapModule.h"
+#include "Core/Profile/Templates/Level1000/Parsers/SubParsers/AdvanceMotionMapParser.h"
+#include "Core/Profile/Templates/Level1000/Parsers/SubParsers/DeadzoneParser.h"
+#include "Core/Profile/Templates/Level1000/Parsers/SubParsers/LinearParser.h"
+#include "Core/Profile/Templates/Spruce/Parsers/SubParsers/BlockParsers.h"
 
 namespace Dravin::Profile::Templates::Level1000::Parsers::SubParsers {
 
-// One motion-sensor mapping (aiming or tilt) of the 0..1000 set: the base template's
-// activation rules (its axis byte and orientation), the 0..1000 dead zone, the
-// five-point curve and the motion mapping with its stick sensitivity.
-class MotionParser {
-public:
-    static Profile::Models::MotionProfile GetAppModel(const Models::SensorModule& module);
-    // InvalidOperationException when deadzone, curve or advanceMap is missing.
-    static std::shared_ptr<Models::SensorModule> GetDeviceModel(const Profile::Models::MotionProfile& motion);
-};
+// One motion-sensor mapping of the 0..1000 set: the 0..1000 dead zone, the five-point
+// curve and the 14-byte motion mapping with its stick sensitivity.
+using MotionParser =
+    Spruce::Parsers::SubParsers::MotionParserOf<Models::SensorModule, Models::SubModules::MotionMapModule,
+                                                DeadzoneParser, LinearParser, AdvanceMotionMapParser>;
 
 }  // namespace Dravin::Profile::Templates::Level1000::Parsers::SubParsers

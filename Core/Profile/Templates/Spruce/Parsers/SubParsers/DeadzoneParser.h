@@ -2,18 +2,11 @@
 
 #include "Core/Profile/Models/Deadzone.h"
 #include "Core/Profile/Templates/Spruce/Models/SubModules/DeadModule.h"
-
-#include <memory>
+#include "Core/Profile/Templates/Spruce/Parsers/SubParsers/BlockParsers.h"
 
 namespace Dravin::Profile::Templates::Spruce::Parsers::SubParsers {
 
-// Dead zones. A disabled module reads as the default dead zone; every module is written enabled.
-class DeadzoneParser {
-public:
-    static constexpr Profile::Models::Deadzone DefaultDeadzone{5, 100, 0, 100};
-
-    static Profile::Models::Deadzone GetAppModel(const Models::SubModules::DeadModule& module);
-    static std::shared_ptr<Models::SubModules::DeadModule> GetDeviceModel(const Profile::Models::Deadzone& deadzone);
-};
+// Dead zones on the 0..100 scale.
+using DeadzoneParser = DeadzoneParserOf<Models::SubModules::DeadModule, Profile::Models::Deadzone{5, 100, 0, 100}>;
 
 }  // namespace Dravin::Profile::Templates::Spruce::Parsers::SubParsers

@@ -1,20 +1,12 @@
 #pragma once
 
-#include "Core/Profile/Models/StickProfile.h"
 #include "Core/Profile/Templates/Spruce/Models/StickKeyProfile.h"
-
-#include <memory>
-#include <string_view>
+#include "Core/Profile/Templates/Spruce/Parsers/SubParsers/BlockParsers.h"
+#include "Core/Profile/Templates/Spruce/Parsers/SubParsers/DeadzoneParser.h"
+#include "Core/Profile/Templates/Spruce/Parsers/SubParsers/LinearParser.h"
 
 namespace Dravin::Profile::Templates::Spruce::Parsers::SubParsers {
 
-// One stick: raw output, dead zone, curve and mapping.
-class StickParser {
-public:
-    // `name` ("Left", "Right") is the output a disabled mapping reads as.
-    static Profile::Models::StickProfile GetAppModel(const Models::StickKeyProfile& profile, std::string_view name);
-    // InvalidOperationException when deadzone, curve or advanceMap is missing.
-    static std::shared_ptr<Models::StickKeyProfile> GetDeviceModel(const Profile::Models::StickProfile& stick);
-};
+using StickParser = StickParserOf<Models::StickKeyProfile, DeadzoneParser, LinearParser>;
 
 }  // namespace Dravin::Profile::Templates::Spruce::Parsers::SubParsers
