@@ -1,11 +1,13 @@
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Templates/BirchPro/Models/LightProfileModel.h"
+#include "Core/Profile/Templates/BirchPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
 #include "Core/Profile/Templates/CedarPro/Parsers/AnimationParser.h"
 #include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
+#include "Core/Profile/Templates/BirchPro/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
 #include "Core/Profile/Templates/BirchProAir/Parsers/BasicProfileParser.h"
@@ -180,6 +182,32 @@ void BirchProLightImageJsonRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BirchProLightImageJsonRoundTrip);
 
+// A read answer and a save of the BirchPro light profile through its parser: 534 bytes to
+// the page's JSON text, and that text back to 534 bytes with the slot's image as original.
+void BirchProLightImageToPageJson(benchmark::State& state) {
+    const auto bytes = lightPattern<Birch::RgbProfileInfo>();
+    Birch::Parsers::RgbProfileParser parser;
+    for (auto _ : state) {
+        const Birch::RgbProfileInfo image(bytes, true);
+        benchmark::DoNotOptimize(parser.ToProfileModel(image)->ToJson().dump());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(BirchProLightImageToPageJson);
+
+void PageJsonToBirchProLightImage(benchmark::State& state) {
+    Birch::Parsers::RgbProfileParser parser;
+    parser.OrginalProfile = std::make_shared<Birch::RgbProfileInfo>(lightPattern<Birch::RgbProfileInfo>(), true);
+    const std::string text = parser.ToProfileModel(*parser.OrginalProfile)->ToJson().dump();
+    for (auto _ : state) {
+        const auto page = Birch::Models::LightProfileModel::FromPageJson(JsonMapper::ParseText(text));
+        benchmark::DoNotOptimize(
+            std::static_pointer_cast<Birch::RgbProfileInfo>(parser.ToDeviceProfile(*page))->Serialize());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(PageJsonToBirchProLightImage);
+
 namespace Air = Dravin::Profile::Templates::BirchProAir;
 
 void BirchProAirLightImageParseAndSerialize(benchmark::State& state) {
@@ -257,5 +285,38 @@ BENCHMARK(Level1000BasicImageParseAndSerialize<Dravin::Profile::Templates::Cedar
     ->Name("CedarProBasicImageParseAndSerialize");
 BENCHMARK(Level1000BasicImageParseAndSerialize<Dravin::Profile::Templates::BirchPro::BasicProfileInfo>)
     ->Name("BirchProBasicImageParseAndSerialize");
+
+// A read answer and a save of a basic profile of the 0..1000 templates through their
+// parser: the image to the page's JSON text, and that text back to the image.
+template <typename Parser>
+void Level1000BasicImageToPageJson(benchmark::State& state) {
+    using Image = typename Parser::Image;
+    const auto bytes = pattern(static_cast<std::size_t>(Image::GetPacketLength()));
+    Parser parser;
+    for (auto _ : state) {
+        Image image(bytes);
+        image.ProfileIndex = 1;
+        benchmark::DoNotOptimize(parser.ToProfileModel(image)->ToJson().dump());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(Level1000BasicImageToPageJson<Dravin::Profile::Templates::BirchPro::Parsers::BasicProfileParser>)
+    ->Name("BirchProBasicImageToPageJson");
+
+template <typename Parser>
+void PageJsonToLevel1000BasicImage(benchmark::State& state) {
+    using Image = typename Parser::Image;
+    Parser parser;
+    parser.OrginalProfile = std::make_shared<Image>(pattern(static_cast<std::size_t>(Image::GetPacketLength())));
+    parser.OrginalProfile->ProfileIndex = 1;
+    const std::string text = parser.ToProfileModel(*parser.OrginalProfile)->ToJson().dump();
+    for (auto _ : state) {
+        const auto model = JsonMapper::Parse<ProfileModel>(text);
+        benchmark::DoNotOptimize(std::static_pointer_cast<Image>(parser.ToDeviceProfile(model))->Serialize());
+    }
+    state.counters["profiles/s"] = perSecond(state);
+}
+BENCHMARK(PageJsonToLevel1000BasicImage<Dravin::Profile::Templates::BirchPro::Parsers::BasicProfileParser>)
+    ->Name("PageJsonToBirchProBasicImage");
 
 }  // namespace

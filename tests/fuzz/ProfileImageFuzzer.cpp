@@ -6,10 +6,13 @@
 #include "Core/Profile/ProfileCacheService.h"
 #include "Core/Profile/Templates/BirchPro/Commander.h"
 #include "Core/Profile/Templates/BirchPro/Models/LightProfileModel.h"
+#include "Core/Profile/Templates/BirchPro/Parsers/BasicProfileParser.h"
+#include "Core/Profile/Templates/BirchPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/CedarPro/Commander.h"
 #include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
 #include "Core/Profile/Templates/CedarPro/Parsers/AnimationParser.h"
+#include "Core/Profile/Templates/CedarPro/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
@@ -40,12 +43,12 @@ namespace {
 // Whatever a controller holds goes to the page and comes back as a writable image of the
 // slot's length: the parsers never make values the image cannot hold.
 template <typename Parser>
-void throughThePage(const std::shared_ptr<BasicProfileInfo>& parsed, std::size_t length) {
+void throughThePage(const std::shared_ptr<typename Parser::Image>& parsed, std::size_t length) {
     Parser parser;
     const auto model = parser.ToProfileModel(*parsed);
     const auto page = JsonMapper::FromJson<Dravin::Profile::Models::ProfileModel>(model->ToJson());
     parser.OrginalProfile = parsed;
-    const auto back = std::dynamic_pointer_cast<BasicProfileInfo>(parser.ToDeviceProfile(page));
+    const auto back = std::dynamic_pointer_cast<typename Parser::Image>(parser.ToDeviceProfile(page));
     if (!back || back->Serialize().size() != length) std::abort();
 }
 
@@ -106,10 +109,11 @@ void light(const std::vector<std::uint8_t>& bytes) {
 }
 
 // The CedarPro and BirchPro basic images: only a short image is refused, and a parsed
-// image writes back at its slot's length, parses again, and is saved whole by its
-// template's commander.
-template <typename Image, typename TemplateCommander>
+// image writes back at its slot's length, parses again, is saved whole by its template's
+// commander and goes through its template's parser to the page and back.
+template <typename Parser, typename TemplateCommander>
 void level1000Image(const std::vector<std::uint8_t>& bytes) {
+    using Image = typename Parser::Image;
     const auto length = static_cast<std::size_t>(Image::GetPacketLength());
     std::shared_ptr<Image> parsed;
     try {
@@ -122,6 +126,8 @@ void level1000Image(const std::vector<std::uint8_t>& bytes) {
     if (written.size() != length || Image(written).Serialize().size() != length) std::abort();
     Dravin::Profile::ProfileCacheService cache;
     if (TemplateCommander().GetSaveProfileCommand(ProfileNumber::Profile1, written, cache).empty()) std::abort();
+    parsed->ProfileIndex = bytes[0];
+    throughThePage<Parser>(parsed, length);
 }
 
 // The CedarPro light image writes back whole, and the page's view of each animation saves
@@ -157,7 +163,8 @@ void cedarProLight(const std::vector<std::uint8_t>& bytes) {
     }
 }
 
-// The BirchPro light image writes back whole, and through the page's JSON it keeps its bytes.
+// The BirchPro light image writes back whole, and through the light parser and the page's
+// JSON it keeps its bytes.
 void birchProLight(const std::vector<std::uint8_t>& bytes) {
     namespace BirchPro = Dravin::Profile::Templates::BirchPro;
     std::shared_ptr<BirchPro::RgbProfileInfo> parsed;
@@ -169,15 +176,13 @@ void birchProLight(const std::vector<std::uint8_t>& bytes) {
     }
     const auto written = parsed->Serialize();
     if (written.size() != static_cast<std::size_t>(BirchPro::RgbProfileInfo::GetPacketLength())) std::abort();
-    BirchPro::Models::LightProfileModel page;
-    page.Animations = parsed->LightProfile->Animations;
-    page.ExtendModule = parsed->ExtendModule;
-    const auto back = BirchPro::Models::LightProfileModel::FromPageJson(JsonMapper::ParseText(page.ToJson().dump()));
-    BirchPro::RgbProfileInfo image;
-    image.LightProfile = std::make_shared<BirchPro::Models::LightProfile>();
-    image.LightProfile->Animations = back->Animations;
-    image.ExtendModule = back->ExtendModule;
-    if (image.Serialize() != written) std::abort();
+    BirchPro::Parsers::RgbProfileParser parser;
+    const auto page = parser.ToProfileModel(*parsed);
+    const auto back = BirchPro::Models::LightProfileModel::FromPageJson(JsonMapper::ParseText(page->ToJson().dump()));
+    parser.OrginalProfile = parsed;
+    if (std::dynamic_pointer_cast<BirchPro::RgbProfileInfo>(parser.ToDeviceProfile(*back))->Serialize() != written) {
+        std::abort();
+    }
 }
 
 void packet(const std::vector<std::uint8_t>& bytes) {
@@ -203,9 +208,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     image(bytes);
     light(bytes);
     birchProAirLight(bytes);
-    level1000Image<Dravin::Profile::Templates::CedarPro::BasicProfileInfo,
+    level1000Image<Dravin::Profile::Templates::CedarPro::Parsers::BasicProfileParser,
                    Dravin::Profile::Templates::CedarPro::Commander>(bytes);
-    level1000Image<Dravin::Profile::Templates::BirchPro::BasicProfileInfo,
+    level1000Image<Dravin::Profile::Templates::BirchPro::Parsers::BasicProfileParser,
                    Dravin::Profile::Templates::BirchPro::Commander>(bytes);
     packet(bytes);
     cedarProLight(bytes);

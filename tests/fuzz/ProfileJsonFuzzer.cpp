@@ -9,6 +9,8 @@
 #include "Core/Profile/Models/SampleKeyProfile.h"
 #include "Core/Profile/Models/TriggerProfile.h"
 #include "Core/Profile/Templates/BirchPro/Models/LightProfileModel.h"
+#include "Core/Profile/Templates/BirchPro/Parsers/BasicProfileParser.h"
+#include "Core/Profile/Templates/BirchPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
 #include "Core/Profile/Templates/CedarPro/Parsers/AnimationParser.h"
@@ -48,21 +50,21 @@ void readAndWrite(const nlohmann::ordered_json& json) {
 }
 
 // Any slot's image, for the blocks the page does not carry.
-std::shared_ptr<Spruce::BasicProfileInfo> original() {
-    std::vector<std::uint8_t> bytes(Spruce::BasicProfileInfo::GetPacketLength());
+template <typename Image>
+std::shared_ptr<Image> original() {
+    std::vector<std::uint8_t> bytes(Image::GetPacketLength());
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 13);
-    return std::make_shared<Spruce::BasicProfileInfo>(bytes);
+    return std::make_shared<Image>(bytes);
 }
 
 template <typename Parser>
 void basicImage(const ProfileModel& model) {
+    using Image = typename Parser::Image;
     Parser parser;
-    parser.OrginalProfile = original();
+    parser.OrginalProfile = original<Image>();
     try {
-        const auto image = std::dynamic_pointer_cast<Spruce::BasicProfileInfo>(parser.ToDeviceProfile(model));
-        if (image->Serialize().size() != static_cast<std::size_t>(Spruce::BasicProfileInfo::GetPacketLength())) {
-            std::abort();
-        }
+        const auto image = std::dynamic_pointer_cast<Image>(parser.ToDeviceProfile(model));
+        if (image->Serialize().size() != static_cast<std::size_t>(Image::GetPacketLength())) std::abort();
     } catch (const FormatException&) {
     } catch (const Basic::KeyNotFoundException&) {
     } catch (const Basic::InvalidOperationException&) {
@@ -137,7 +139,8 @@ void cedarProLight(const nlohmann::ordered_json& json) {
     }
 }
 
-// Whatever BirchPro light profile the page's shape check takes writes 534 bytes.
+// Whatever BirchPro light profile the page's shape check takes the light parser saves as
+// 534 bytes, with the slot's image from the controller and without it.
 void birchProLight(const nlohmann::ordered_json& json) {
     namespace BirchPro = Dravin::Profile::Templates::BirchPro;
     std::shared_ptr<BirchPro::Models::LightProfileModel> model;
@@ -146,16 +149,16 @@ void birchProLight(const nlohmann::ordered_json& json) {
     } catch (const FormatException&) {
         return;
     }
-    BirchPro::RgbProfileInfo image;
-    image.LightProfile = std::make_shared<BirchPro::Models::LightProfile>();
-    image.LightProfile->Animations = model->Animations;
-    image.ExtendModule = model->ExtendModule;
-    if (!image.ExtendModule) {
-        image.ExtendModule = std::make_shared<BirchPro::Models::ExtendModule1>();
-        image.ExtendModule->ReserveBytes.resize(BirchPro::Models::ExtendModule1::RESERVE_PACKET_LENGTH);
-    }
-    if (image.Serialize().size() != static_cast<std::size_t>(BirchPro::RgbProfileInfo::GetPacketLength())) {
-        std::abort();
+    std::vector<std::uint8_t> read(BirchPro::RgbProfileInfo::GetPacketLength());
+    for (std::size_t i = 0; i < read.size(); ++i) read[i] = static_cast<std::uint8_t>(i * 29);
+    BirchPro::Parsers::RgbProfileParser parser;
+    for (auto original : {std::shared_ptr<BirchPro::RgbProfileInfo>(),
+                          std::make_shared<BirchPro::RgbProfileInfo>(read, true)}) {
+        parser.OrginalProfile = std::move(original);
+        const auto image = std::dynamic_pointer_cast<BirchPro::RgbProfileInfo>(parser.ToDeviceProfile(*model));
+        if (image->Serialize().size() != static_cast<std::size_t>(BirchPro::RgbProfileInfo::GetPacketLength())) {
+            std::abort();
+        }
     }
 }
 
@@ -185,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         basicImage<Spruce::Parsers::BasicProfileParser>(model);
         basicImage<Air::Parsers::BasicProfileParser>(model);
+        basicImage<Dravin::Profile::Templates::BirchPro::Parsers::BasicProfileParser>(model);
     } catch (const FormatException&) {
     }
     return 0;
