@@ -63,6 +63,10 @@ std::string FirmwareInfo::ExtractVersionFromFilename(std::string_view fileName) 
     return {};
 }
 
+void to_json(nlohmann::ordered_json& json, const FirmwareInfo& info) {
+    json = Architecture::Basic::JsonValue<FirmwareInfo>::Write(info);
+}
+
 }  // namespace Dravin::Models
 
 namespace Dravin::Architecture::Basic {

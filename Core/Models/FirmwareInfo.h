@@ -49,6 +49,9 @@ public:
     std::unique_ptr<FirmwareInfo> ControllerFirmware;
 };
 
+// The same JSON as JsonMapper writes, for a package boxed as a bus payload.
+void to_json(nlohmann::ordered_json& json, const FirmwareInfo& info);
+
 }  // namespace Dravin::Models
 
 namespace Dravin::Architecture::Basic {

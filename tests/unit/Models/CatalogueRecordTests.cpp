@@ -1,4 +1,5 @@
 #include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Architecture/Event/Object.h"
 #include "Core/Models/ConnectionType.h"
 #include "Core/Models/DeviceConfig.h"
 #include "Core/Models/FirmwareInfo.h"
@@ -61,6 +62,16 @@ TEST(FirmwareInfo, PackageInsideAnotherRecordIsWrittenAsAnObjectOrNull) {
     const auto json = JsonMapper::ToJson(Config{std::make_shared<FirmwareInfo>(birchProController())});
     EXPECT_EQ(json["dfuPackageInfo"]["Version"], "1.1.4");
     EXPECT_TRUE(json["dfuPackageInfo"]["ControllerFirmware"].is_null());
+}
+
+TEST(FirmwareInfo, BoxedAsAPayloadItKeepsThePackageAsItWasThen) {
+    FirmwareInfo package = birchProDongle();
+    package.hasUpdate = true;
+    const Dravin::Architecture::Event::Object payload(package);
+    const auto expected = JsonMapper::ToJson(package);
+    package.hasUpdate = false;
+    package.ControllerFirmware->hasUpdate = true;
+    EXPECT_EQ(payload.ToJson(), expected);
 }
 
 TEST(FirmwareInfo, ConstructorsTakeVersionFromTheFileName) {
