@@ -1,0 +1,62 @@
+#include "Simulator/Controllers/ControllerDump.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace Dravin::Simulator::Controllers {
+
+namespace {
+
+std::string hexOf(const std::vector<std::uint8_t>& bytes) {
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const auto byte : bytes) text += fmt::format("{:02X}", byte);
+    return text;
+}
+
+nlohmann::ordered_json describe(const std::string& name, const SimulatedController& controller) {
+    const auto state = controller.State();
+    const auto device = controller.Device();
+    nlohmann::ordered_json memory = nlohmann::ordered_json::object();
+    for (const std::uint8_t slot : {1, 2, 3, 4, 5, static_cast<int>(ProfileMemory::LightSlot)}) {
+        if (state.Memory.SlotLength(slot) > 0) memory[std::to_string(slot)] = hexOf(state.Memory.Slot(slot));
+    }
+    return {
+        {"name", name},
+        {"model", std::string(controller.Model().Name)},
+        {"connected", device != nullptr},
+        {"instanceId", device ? device->InstanceId() : 0},
+        {"productId", device ? device->HardwareProductId() : 0},
+        {"firmware", state.FirmwareDigits},
+        {"dongle", state.DongleDigits},
+        {"selectedSlot", state.SelectedSlot},
+        {"calMode", state.Calibration.Mode},
+        {"calStatus", state.Calibration.Status},
+        {"messagesReceived", controller.ReceivedCount()},
+        {"answersSent", controller.AnswersSent()},
+        {"memory", memory},
+    };
+}
+
+}  // namespace
+
+ControllerDump::ControllerDump(std::filesystem::path file, std::string name)
+    : file_(std::move(file)), name_(std::move(name)) {}
+
+void ControllerDump::Write(const SimulatedController& controller) {
+    const auto text = describe(name_, controller).dump(2) + "\n";
+    std::lock_guard lock(mutex_);
+    auto temporary = file_;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) throw std::runtime_error("the simulator cannot write its dump " + temporary.string());
+    }
+    std::filesystem::rename(temporary, file_);
+}
+
+}  // namespace Dravin::Simulator::Controllers

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Simulator/Controllers/SimulatedController.h"
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+namespace Dravin::Simulator::Controllers {
+
+// Keeps one controller's state in a JSON file (memory per slot in hexadecimal, selection,
+// calibration, versions, counters, connection), replaced whole on each write so a reader
+// never sees half a file.
+class ControllerDump {
+public:
+    ControllerDump(std::filesystem::path file, std::string name);
+
+    // Safe from any thread; writes one after another.
+    void Write(const SimulatedController& controller);
+
+private:
+    std::filesystem::path file_;
+    std::string name_;
+    std::mutex mutex_;
+};
+
+}  // namespace Dravin::Simulator::Controllers

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+
+namespace Dravin::Simulator::Controllers {
+
+// How sending to a controller fails.
+enum class SendFailure {
+    None,
+    // "0x8007048F", as for a controller that is gone.
+    NotConnected,
+    // "0x80070006", as for a stale handle.
+    InvalidHandle,
+    // A failure that is not about the device being gone.
+    Other,
+};
+
+// Faults a test or a scenario gives one controller. They apply to the answers the host
+// waits for; the controller's own messages go out unchanged.
+struct ControllerFaults {
+    // Before each answer; past 1000 ms an answer comes after the host's time-out.
+    std::chrono::milliseconds AnswerDelay{0};
+    // Each answer a second time, this long after the first.
+    bool AnswerTwice = false;
+    std::chrono::milliseconds RepeatAfter{0};
+    bool NeverAnswer = false;
+    // "06 01" instead of the answer; the command is not carried out.
+    bool Busy = false;
+    // Answers cut or padded to this length (59 or 61 to test refusals).
+    std::size_t AnswerLength = 60;
+    SendFailure SendFails = SendFailure::None;
+    bool VersionReadFails = false;
+};
+
+}  // namespace Dravin::Simulator::Controllers

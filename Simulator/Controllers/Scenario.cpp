@@ -1,0 +1,183 @@
+#include "Simulator/Controllers/Scenario.h"
+
+#include "Simulator/Controllers/ControllerModel.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <functional>
+#include <map>
+
+namespace Dravin::Simulator::Controllers {
+
+namespace {
+
+using nlohmann::json;
+
+[[noreturn]] void fail(const std::string& where, const std::string& why) { throw ScenarioError(where + ": " + why); }
+
+// Reads the members of one object, refusing members it does not know.
+class ObjectReader {
+public:
+    ObjectReader(const json& value, std::string where) : value_(value), where_(std::move(where)) {
+        if (!value_.is_object()) fail(where_, "expected an object");
+    }
+
+    void Bool(const char* key, bool& target) {
+        if (const auto* v = take(key)) {
+            if (!v->is_boolean()) fail(at(key), "expected true or false");
+            target = v->get<bool>();
+        }
+    }
+
+    template <typename Unsigned>
+    bool Number(const char* key, Unsigned& target, std::uint64_t maximum) {
+        const auto* v = take(key);
+        if (!v) return false;
+        if (!v->is_number()) fail(at(key), "expected a number");
+        if (!v->is_number_unsigned()) fail(at(key), "expected a whole number of 0 or more");
+        const auto n = v->get<std::uint64_t>();
+        if (n > maximum) fail(at(key), "expected a number up to " + std::to_string(maximum));
+        target = static_cast<Unsigned>(n);
+        return true;
+    }
+
+    void Milliseconds(const char* key, std::chrono::milliseconds& target) {
+        std::uint32_t ms = 0;
+        if (Number(key, ms, 24u * 3600 * 1000)) target = std::chrono::milliseconds{ms};
+    }
+
+    void Milliseconds(const char* key, std::optional<std::chrono::milliseconds>& target) {
+        std::chrono::milliseconds ms{};
+        if (has(key)) {
+            Milliseconds(key, ms);
+            target = ms;
+        }
+    }
+
+    bool Text(const char* key, std::string& target) {
+        const auto* v = take(key);
+        if (!v) return false;
+        if (!v->is_string()) fail(at(key), "expected a text");
+        target = v->get<std::string>();
+        return true;
+    }
+
+    const json* Take(const char* key) { return take(key); }
+    std::string At(const char* key) const { return at(key); }
+
+    // Call after reading every known member.
+    void Finish() const {
+        for (const auto& [key, value] : value_.items()) {
+            if (std::find(read_.begin(), read_.end(), key) == read_.end()) fail(at(key.c_str()), "unknown member");
+        }
+    }
+
+private:
+    bool has(const char* key) const { return value_.contains(key); }
+    const json* take(const char* key) {
+        read_.emplace_back(key);
+        const auto found = value_.find(key);
+        return found == value_.end() ? nullptr : &*found;
+    }
+    std::string at(const char* key) const { return where_ + "." + key; }
+
+    const json& value_;
+    std::string where_;
+    std::vector<std::string> read_;
+};
+
+void checkDigits(const std::string& where, const std::string& digits, bool mayBeEmpty) {
+    const bool hex = std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    if (!hex || (digits.size() != 4 && !(mayBeEmpty && digits.empty()))) {
+        fail(where, mayBeEmpty ? "expected four digits or nothing" : "expected four digits");
+    }
+}
+
+ControllerFaults readFaults(ObjectReader& faults, const std::string& where) {
+    ControllerFaults f;
+    faults.Milliseconds("answerDelay", f.AnswerDelay);
+    faults.Bool("answerTwice", f.AnswerTwice);
+    faults.Milliseconds("repeatAfter", f.RepeatAfter);
+    faults.Bool("neverAnswer", f.NeverAnswer);
+    faults.Bool("busy", f.Busy);
+    faults.Number("answerLength", f.AnswerLength, 64);
+    std::string sendFails;
+    if (faults.Text("sendFails", sendFails)) {
+        static const std::map<std::string, SendFailure> kinds{{"none", SendFailure::None},
+                                                              {"notConnected", SendFailure::NotConnected},
+                                                              {"invalidHandle", SendFailure::InvalidHandle},
+                                                              {"other", SendFailure::Other}};
+        const auto found = kinds.find(sendFails);
+        if (found == kinds.end()) fail(where + ".sendFails", "expected none, notConnected, invalidHandle or other");
+        f.SendFails = found->second;
+    }
+    faults.Bool("versionReadFails", f.VersionReadFails);
+    faults.Finish();
+    return f;
+}
+
+ScenarioController readController(const json& value, const std::string& where) {
+    ObjectReader reader(value, where);
+    ScenarioController c;
+    if (!reader.Text("model", c.Model)) fail(where + ".model", "missing");
+    try {
+        (void)FindControllerModel(c.Model);
+    } catch (const std::invalid_argument& e) {
+        fail(where + ".model", e.what());
+    }
+    std::uint16_t productId = 0;
+    if (reader.Number("productId", productId, 0xFFFF)) c.ProductId = productId;
+    std::string digits;
+    if (reader.Text("firmware", digits)) {
+        checkDigits(where + ".firmware", digits, false);
+        c.FirmwareDigits = digits;
+    }
+    if (reader.Text("dongle", c.DongleDigits)) checkDigits(where + ".dongle", c.DongleDigits, true);
+    reader.Number("hardwareMinor", c.HardwareMinor, 0xFFFF);
+    reader.Number("inputRate", c.InputRate, 1000);
+    reader.Bool("oldFirmwareReports", c.OldFirmwareReports);
+    reader.Bool("answerHeartbeats", c.AnswerHeartbeats);
+    reader.Bool("noticeAfterSwitch", c.NoticeAfterSwitch);
+    reader.Milliseconds("plugAt", c.PlugAt);
+    reader.Milliseconds("unplugAt", c.UnplugAt);
+    reader.Milliseconds("replugAt", c.ReplugAt);
+    if (const auto* faults = reader.Take("faults")) {
+        ObjectReader faultReader(*faults, reader.At("faults"));
+        c.Faults = readFaults(faultReader, reader.At("faults"));
+    }
+    reader.Finish();
+    if (c.UnplugAt && *c.UnplugAt < c.PlugAt) fail(where + ".unplugAt", "comes before plugAt");
+    if (c.ReplugAt && (!c.UnplugAt || *c.ReplugAt < *c.UnplugAt)) fail(where + ".replugAt", "needs an earlier unplugAt");
+    return c;
+}
+
+}  // namespace
+
+Scenario Scenario::Parse(const json& document) {
+    ObjectReader reader(document, "scenario");
+    Scenario scenario;
+    const auto* controllers = reader.Take("controllers");
+    if (!controllers || !controllers->is_array()) fail("controllers", "expected a list");
+    for (std::size_t i = 0; i < controllers->size(); ++i) {
+        scenario.Controllers.push_back(readController((*controllers)[i], "controllers[" + std::to_string(i) + "]"));
+    }
+    reader.Finish();
+    return scenario;
+}
+
+Scenario Scenario::Load(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    if (!in) fail(file.string(), "cannot be read");
+    json document;
+    try {
+        document = json::parse(in);
+    } catch (const json::parse_error& e) {
+        fail(file.string(), std::string("not JSON: ") + e.what());
+    }
+    return Parse(document);
+}
+
+}  // namespace Dravin::Simulator::Controllers

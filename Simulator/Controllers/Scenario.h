@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Simulator/Controllers/ControllerFaults.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Dravin::Simulator::Controllers {
+
+// A scenario that cannot be run; the text says where and why
+// ("controllers[1].plugAt: expected a number").
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One controller of a scenario and what happens to it. Times count from the start.
+struct ScenarioController {
+    std::string Model;
+    std::optional<std::uint16_t> ProductId;
+    std::optional<std::string> FirmwareDigits;
+    std::string DongleDigits;
+    std::uint16_t HardwareMinor = 0;
+    // Input reports per second; none at 0.
+    unsigned InputRate = 0;
+    bool OldFirmwareReports = false;
+    bool AnswerHeartbeats = false;
+    bool NoticeAfterSwitch = false;
+    std::chrono::milliseconds PlugAt{0};
+    std::optional<std::chrono::milliseconds> UnplugAt;
+    std::optional<std::chrono::milliseconds> ReplugAt;
+    ControllerFaults Faults;
+};
+
+// Which controllers are plugged in and when, and their faults. The format is described in
+// Simulator/Scenarios/README.md.
+struct Scenario {
+    std::vector<ScenarioController> Controllers;
+
+    // Both throw a ScenarioError.
+    static Scenario Parse(const nlohmann::json& document);
+    static Scenario Load(const std::filesystem::path& file);
+};
+
+}  // namespace Dravin::Simulator::Controllers

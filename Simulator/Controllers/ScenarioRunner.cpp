@@ -1,0 +1,86 @@
+#include "Simulator/Controllers/ScenarioRunner.h"
+
+#include "Core/Architecture/Logger/Log.h"
+
+#include <fmt/format.h>
+
+namespace Dravin::Simulator::Controllers {
+
+using Architecture::Logger::Log;
+
+ScenarioRunner::ScenarioRunner(Simulator& simulator, const Scenario& scenario,
+                               std::optional<std::filesystem::path> dumpFolder)
+    : simulator_(simulator), plan_(scenario.Controllers) {
+    if (dumpFolder) std::filesystem::create_directories(*dumpFolder);
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        const auto& step = plan_[i];
+        auto controller = simulator_.AddController(FindControllerModel(step.Model));
+        if (step.ProductId) controller->SetProductId(*step.ProductId);
+        controller->SetFaults(step.Faults);
+        controller->Update([&step](ControllerState& state) {
+            if (step.FirmwareDigits) state.FirmwareDigits = *step.FirmwareDigits;
+            state.DongleDigits = step.DongleDigits;
+            state.HardwareVersion.Minor = step.HardwareMinor;
+            state.AnswerHeartbeats = step.AnswerHeartbeats;
+            state.NoticeAfterSwitch = step.NoticeAfterSwitch;
+        });
+        controllers_.push_back(controller);
+        if (dumpFolder) {
+            const auto name = fmt::format("controller-{}-{}", i, step.Model);
+            dumps_.push_back(std::make_unique<ControllerDump>(*dumpFolder / (name + ".json"), name));
+            controller->SetChangeListener([this, i] { dump(i); });
+            dump(i);
+        }
+    }
+    for (std::size_t i = 0; i < plan_.size(); ++i) {
+        schedule(plan_[i].PlugAt, [this, i] { plug(i); });
+        if (plan_[i].UnplugAt) schedule(*plan_[i].UnplugAt, [this, i] { unplug(i); });
+        if (plan_[i].ReplugAt) schedule(*plan_[i].ReplugAt, [this, i] { plug(i); });
+    }
+}
+
+ScenarioRunner::~ScenarioRunner() {
+    {
+        std::lock_guard lock(lifetime_->mutex);
+        lifetime_->alive = false;
+    }
+    for (std::size_t i = 0; i < controllers_.size(); ++i) {
+        controllers_[i]->SetChangeListener({});
+        if (!dumps_.empty()) dump(i);
+    }
+}
+
+void ScenarioRunner::plug(std::size_t index) {
+    const auto& step = plan_[index];
+    simulator_.Plug(controllers_[index]);
+    const auto device = controllers_[index]->Device();
+    Log::Information(fmt::format("Simulator: {} plugged in as device {} (product id 0x{:04X})", step.Model,
+                                 device->InstanceId(), device->HardwareProductId()));
+    if (step.InputRate > 0) {
+        controllers_[index]->StartInputReports(std::chrono::milliseconds{1000 / step.InputRate}, step.OldFirmwareReports);
+    }
+}
+
+void ScenarioRunner::unplug(std::size_t index) {
+    const auto device = controllers_[index]->Device();
+    if (!device) return;
+    simulator_.Unplug(controllers_[index]);
+    Log::Information(fmt::format("Simulator: {} unplugged (device {})", plan_[index].Model, device->InstanceId()));
+}
+
+void ScenarioRunner::schedule(std::chrono::milliseconds after, std::function<void()> job) {
+    simulator_.After(after, [lifetime = lifetime_, job = std::move(job)] {
+        std::lock_guard lock(lifetime->mutex);
+        if (lifetime->alive) job();
+    });
+}
+
+void ScenarioRunner::dump(std::size_t index) const {
+    try {
+        dumps_[index]->Write(*controllers_[index]);
+    } catch (const std::exception& e) {
+        Log::Error(fmt::format("Simulator: {}", e.what()));
+    }
+}
+
+}  // namespace Dravin::Simulator::Controllers

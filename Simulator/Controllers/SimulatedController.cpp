@@ -1,0 +1,289 @@
+#include "Simulator/Controllers/SimulatedController.h"
+
+#include "Platform/Accessory/D4XDeviceException.h"
+#include "Simulator/Controllers/CommandResponder.h"
+
+#include <stdexcept>
+
+namespace Dravin::Simulator::Controllers {
+
+using Platform::Accessory::D4XDevice;
+using Platform::Accessory::D4XDeviceException;
+using Platform::Accessory::GameControllerVersionInfo;
+
+namespace {
+
+// One connection's device link: it names its connection, so a stale object is told apart.
+class ConnectionLink final : public Platform::Accessory::ID4XDeviceLink {
+public:
+    ConnectionLink(std::shared_ptr<SimulatedController> controller, std::uint64_t connection)
+        : controller_(std::move(controller)), connection_(connection) {}
+
+    void SendMessage(std::span<const std::uint8_t> data, std::uint8_t messageType) override {
+        controller_->Send(connection_, data, messageType);
+    }
+    GameControllerVersionInfo FirmwareVersionInfo() const override { return controller_->ReadVersion(connection_, true); }
+    GameControllerVersionInfo HardwareVersionInfo() const override { return controller_->ReadVersion(connection_, false); }
+
+private:
+    std::shared_ptr<SimulatedController> controller_;
+    std::uint64_t connection_;
+};
+
+constexpr std::size_t oldReportLength = 32;
+constexpr std::uint8_t inputReport = 0xE0;
+
+void putStick(std::vector<std::uint8_t>& report, std::size_t at, std::int16_t value) {
+    report[at] = static_cast<std::uint8_t>(value & 0xFF);
+    report[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+}  // namespace
+
+SimulatedController::SimulatedController(const ControllerModel& model, BootCode::Scheduler& scheduler)
+    : model_(model), scheduler_(scheduler), state_(model), productId_(model.ProductId) {}
+
+void SimulatedController::SetProductId(std::uint16_t productId) {
+    std::lock_guard lock(mutex_);
+    productId_ = productId;
+}
+
+void SimulatedController::SetViews(Platform::Accessory::GameControllerViews views) {
+    std::lock_guard lock(mutex_);
+    views_ = views;
+}
+
+std::shared_ptr<D4XDevice> SimulatedController::Connect(std::uint32_t instanceId) {
+    auto device = openConnection(instanceId);
+    notifyChange();
+    return device;
+}
+
+std::shared_ptr<D4XDevice> SimulatedController::openConnection(std::uint32_t instanceId) {
+    std::lock_guard lock(mutex_);
+    ++connection_;
+    connected_ = true;
+    auto device = std::make_shared<D4XDevice>(
+        Platform::Accessory::D4XDeviceIdentity{
+            .InstanceId = instanceId, .HardwareVendorId = 0x3A7F, .HardwareProductId = productId_, .Views = views_},
+        std::make_shared<ConnectionLink>(shared_from_this(), connection_));
+    device_ = device;
+    return device;
+}
+
+std::shared_ptr<D4XDevice> SimulatedController::Disconnect() {
+    std::shared_ptr<D4XDevice> device;
+    {
+        std::lock_guard lock(mutex_);
+        if (!connected_) return nullptr;
+        connected_ = false;
+        ++reports_;
+        device = device_.lock();
+    }
+    notifyChange();
+    return device;
+}
+
+std::shared_ptr<D4XDevice> SimulatedController::Device() const {
+    std::lock_guard lock(mutex_);
+    return connected_ ? device_.lock() : nullptr;
+}
+
+void SimulatedController::SetFaults(const ControllerFaults& faults) {
+    std::lock_guard lock(mutex_);
+    faults_ = faults;
+}
+
+void SimulatedController::SetChangeListener(std::function<void()> listener) {
+    std::lock_guard lock(mutex_);
+    changeListener_ = std::move(listener);
+}
+
+void SimulatedController::Update(const std::function<void(ControllerState&)>& change) {
+    {
+        std::lock_guard lock(mutex_);
+        change(state_);
+    }
+    notifyChange();
+}
+
+ControllerState SimulatedController::State() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+std::vector<MessageRecord> SimulatedController::Received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
+std::size_t SimulatedController::ReceivedCount() const {
+    std::lock_guard lock(mutex_);
+    return received_.size();
+}
+
+std::size_t SimulatedController::AnswersSent() const {
+    std::lock_guard lock(mutex_);
+    return answersSent_;
+}
+
+void SimulatedController::EditMemory(std::uint8_t slot, std::uint16_t offset, std::span<const std::uint8_t> data) {
+    {
+        std::lock_guard lock(mutex_);
+        state_.Memory.Write(slot, offset, data);
+        const auto length = static_cast<std::uint16_t>(data.size());
+        deliverLocked(CommandResponder::Padded({0x0F, slot, static_cast<std::uint8_t>(offset >> 8),
+                                                static_cast<std::uint8_t>(offset & 0xFF),
+                                                static_cast<std::uint8_t>(length >> 8),
+                                                static_cast<std::uint8_t>(length & 0xFF)}),
+                      {});
+    }
+    notifyChange();
+}
+
+void SimulatedController::SelectOnController(std::uint8_t slot) {
+    {
+        std::lock_guard lock(mutex_);
+        state_.SelectedSlot = slot;
+        deliverLocked(CommandResponder::Padded({0x0F, 0x30}), {});
+    }
+    notifyChange();
+}
+
+void SimulatedController::Emit(std::vector<std::uint8_t> message, std::chrono::milliseconds delay) {
+    std::lock_guard lock(mutex_);
+    deliverLocked(std::move(message), delay);
+}
+
+void SimulatedController::StartInputReports(std::chrono::milliseconds period, bool oldFirmware) {
+    std::uint64_t run;
+    {
+        std::lock_guard lock(mutex_);
+        if (!connected_) return;
+        run = ++reports_;
+        reportPeriod_ = std::max(period, std::chrono::milliseconds{1});
+        oldFirmwareReports_ = oldFirmware;
+    }
+    scheduler_.post(reportPeriod_, [weak = weak_from_this(), run] {
+        if (auto self = weak.lock()) self->sendInputReport(run);
+    });
+}
+
+void SimulatedController::StopInputReports() {
+    std::lock_guard lock(mutex_);
+    ++reports_;
+}
+
+void SimulatedController::sendInputReport(std::uint64_t run) {
+    std::lock_guard lock(mutex_);
+    if (run != reports_ || !connected_) return;
+    ++frame_;
+    deliverLocked(inputReportLocked(), {});
+    scheduler_.post(reportPeriod_, [weak = weak_from_this(), run] {
+        if (auto self = weak.lock()) self->sendInputReport(run);
+    });
+}
+
+std::vector<std::uint8_t> SimulatedController::inputReportLocked() const {
+    // The left stick sweeps to and fro so that the page sees it move.
+    const auto sweep = static_cast<int>(frame_ % 64);
+    const int swing = sweep < 32 ? sweep : 63 - sweep;
+    if (oldFirmwareReports_) {
+        std::vector<std::uint8_t> report(oldReportLength, 0);
+        putStick(report, 6, static_cast<std::int16_t>((swing - 16) * 2000));
+        return report;
+    }
+    auto report = CommandResponder::Padded({inputReport});
+    for (const std::size_t stick : {1u, 2u, 3u, 4u, 47u, 48u, 49u, 50u}) report[stick] = 128;
+    report[1] = report[47] = static_cast<std::uint8_t>(64 + swing * 4);
+    report[26] = state_.Calibration.Mode;
+    report[27] = state_.Calibration.Status;
+    report[29] = 100;
+    return report;
+}
+
+void SimulatedController::Send(std::uint64_t connection, std::span<const std::uint8_t> data, std::uint8_t messageType) {
+    receive(connection, data, messageType);
+    notifyChange();
+}
+
+void SimulatedController::receive(std::uint64_t connection, std::span<const std::uint8_t> data,
+                                     std::uint8_t messageType) {
+    std::lock_guard lock(mutex_);
+    checkConnectionLocked(connection);
+    switch (faults_.SendFails) {
+        case SendFailure::None:
+            break;
+        case SendFailure::NotConnected:
+            throw D4XDeviceException::NotConnected();
+        case SendFailure::InvalidHandle:
+            throw D4XDeviceException::InvalidHandle();
+        case SendFailure::Other:
+            throw std::runtime_error("SendMessage: the simulated controller refused the message (injected fault)");
+    }
+    std::vector<std::uint8_t> bytes(data.begin(), data.end());
+    received_.push_back({bytes, messageType, std::chrono::steady_clock::now(), std::this_thread::get_id()});
+
+    CommandReaction reaction;
+    if (faults_.Busy) {
+        auto untouched = state_;
+        reaction = CommandResponder::React(untouched, bytes, messageType);
+        if (reaction.Answer) reaction.Answer = CommandResponder::Padded({0x06, 0x01});
+        reaction.Notices.clear();
+    } else {
+        reaction = CommandResponder::React(state_, bytes, messageType);
+    }
+    if (reaction.Answer && !faults_.NeverAnswer) {
+        auto answer = std::move(*reaction.Answer);
+        answer.resize(faults_.AnswerLength, 0);
+        if (faults_.AnswerTwice) {
+            deliverLocked(answer, faults_.AnswerDelay);
+            deliverLocked(answer, faults_.AnswerDelay + faults_.RepeatAfter);
+            answersSent_ += 2;
+        } else {
+            deliverLocked(std::move(answer), faults_.AnswerDelay);
+            ++answersSent_;
+        }
+    }
+    for (auto& notice : reaction.Notices) deliverLocked(std::move(notice), faults_.AnswerDelay);
+}
+
+GameControllerVersionInfo SimulatedController::ReadVersion(std::uint64_t connection, bool firmware) const {
+    std::lock_guard lock(mutex_);
+    checkConnectionLocked(connection);
+    if (faults_.VersionReadFails) {
+        throw std::runtime_error("The simulated controller did not answer the version read (injected fault)");
+    }
+    return firmware ? state_.FirmwareVersion() : state_.HardwareVersion;
+}
+
+void SimulatedController::notifyChange() const {
+    std::function<void()> listener;
+    {
+        std::lock_guard lock(mutex_);
+        listener = changeListener_;
+    }
+    if (listener) listener();
+}
+
+void SimulatedController::checkConnectionLocked(std::uint64_t connection) const {
+    if (connection != connection_) throw D4XDeviceException::InvalidHandle();
+    if (!connected_) throw D4XDeviceException::NotConnected();
+}
+
+void SimulatedController::deliverLocked(std::vector<std::uint8_t> message, std::chrono::milliseconds delay) {
+    if (!connected_) return;
+    scheduler_.post(delay, [weak = weak_from_this(), connection = connection_, message = std::move(message)] {
+        auto self = weak.lock();
+        if (!self) return;
+        std::shared_ptr<D4XDevice> device;
+        {
+            std::lock_guard lock(self->mutex_);
+            if (connection != self->connection_ || !self->connected_) return;
+            device = self->device_.lock();
+        }
+        if (device) device->MessageBReceived.Raise(device, message);
+    });
+}
+
+}  // namespace Dravin::Simulator::Controllers

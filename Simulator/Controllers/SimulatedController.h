@@ -1,0 +1,101 @@
+#pragma once
+
+#include "Platform/Accessory/D4XDevice.h"
+#include "Simulator/BootCode/Scheduler.h"
+#include "Simulator/Controllers/ControllerFaults.h"
+#include "Simulator/Controllers/ControllerModel.h"
+#include "Simulator/Controllers/ControllerState.h"
+#include "Simulator/Controllers/MessageRecord.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace Dravin::Simulator::Controllers {
+
+// One simulated controller behind the accessory stand-in. It answers the host on its
+// scheduler (its own event thread, or the test's pump), never inside the send, in the
+// order it received the messages. Each connection gets a new device object; an object of
+// an earlier connection stays stale.
+class SimulatedController final : public std::enable_shared_from_this<SimulatedController> {
+public:
+    // `scheduler` must outlive the controller's connections (the simulator owns both).
+    SimulatedController(const ControllerModel& model, BootCode::Scheduler& scheduler);
+
+    const ControllerModel& Model() const { return model_; }
+
+    // The ids and views the next connection reports.
+    void SetProductId(std::uint16_t productId);
+    void SetViews(Platform::Accessory::GameControllerViews views);
+
+    // A new device object for a new connection under `instanceId`.
+    std::shared_ptr<Platform::Accessory::D4XDevice> Connect(std::uint32_t instanceId);
+    // The device object of the connection that ends, or null when not connected.
+    std::shared_ptr<Platform::Accessory::D4XDevice> Disconnect();
+    std::shared_ptr<Platform::Accessory::D4XDevice> Device() const;
+
+    void SetFaults(const ControllerFaults& faults);
+    // Called after each change of state, connection or counters, on the changing thread,
+    // outside the controller's lock.
+    void SetChangeListener(std::function<void()> listener);
+    // Changes the state as the controller itself would, without telling the host.
+    void Update(const std::function<void(ControllerState&)>& change);
+    ControllerState State() const;
+    std::vector<MessageRecord> Received() const;
+    std::size_t ReceivedCount() const;
+    // Answers handed to the scheduler, repeats included.
+    std::size_t AnswersSent() const;
+
+    // An edit on the controller: memory changes, then the change notice goes out.
+    void EditMemory(std::uint8_t slot, std::uint16_t offset, std::span<const std::uint8_t> data);
+    // A selection made on the controller: the slot changes, then "0F 30" goes out.
+    void SelectOnController(std::uint8_t slot);
+    // Any message of the controller's own (busy "06 01", "0E", "F4" ...), unpadded.
+    void Emit(std::vector<std::uint8_t> message, std::chrono::milliseconds delay = {});
+
+    // Input reports every `period`: 60-byte E0 reports, or 32-byte ones of old firmware;
+    // until stopped or disconnected. Nothing while not connected.
+    void StartInputReports(std::chrono::milliseconds period, bool oldFirmware = false);
+    void StopInputReports();
+
+    // The stand-in's calls, through the device object of connection `connection`.
+    void Send(std::uint64_t connection, std::span<const std::uint8_t> data, std::uint8_t messageType);
+    Platform::Accessory::GameControllerVersionInfo ReadVersion(std::uint64_t connection, bool firmware) const;
+
+private:
+    // The work of Connect and Send, before the listener hears of it.
+    std::shared_ptr<Platform::Accessory::D4XDevice> openConnection(std::uint32_t instanceId);
+    void receive(std::uint64_t connection, std::span<const std::uint8_t> data, std::uint8_t messageType);
+    void checkConnectionLocked(std::uint64_t connection) const;
+    void notifyChange() const;
+    // Posts under the lock, so messages go out in the order they were made.
+    void deliverLocked(std::vector<std::uint8_t> message, std::chrono::milliseconds delay);
+    void sendInputReport(std::uint64_t reports);
+    std::vector<std::uint8_t> inputReportLocked() const;
+
+    const ControllerModel& model_;
+    BootCode::Scheduler& scheduler_;
+
+    mutable std::mutex mutex_;
+    ControllerState state_;
+    ControllerFaults faults_;
+    std::vector<MessageRecord> received_;
+    std::size_t answersSent_ = 0;
+    std::uint16_t productId_;
+    Platform::Accessory::GameControllerViews views_{.Gamepad = true};
+    std::uint64_t connection_ = 0;
+    bool connected_ = false;
+    std::weak_ptr<Platform::Accessory::D4XDevice> device_;
+    std::function<void()> changeListener_;
+    // Input reports: which run is current, its period and form, the frame counter.
+    std::uint64_t reports_ = 0;
+    std::chrono::milliseconds reportPeriod_{0};
+    bool oldFirmwareReports_ = false;
+    std::uint32_t frame_ = 0;
+};
+
+}  // namespace Dravin::Simulator::Controllers

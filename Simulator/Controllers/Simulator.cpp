@@ -1,0 +1,97 @@
+#include "Simulator/Controllers/Simulator.h"
+
+#include "Platform/Accessory/D4XDeviceBus.h"
+#include "Simulator/BootCode/ThreadScheduler.h"
+#include "Simulator/Controllers/TimerScheduler.h"
+
+#include <atomic>
+
+namespace Dravin::Simulator::Controllers {
+
+using Platform::Accessory::D4XDeviceBus;
+
+// The component's event thread: arrivals, removals and replays, in order.
+class Simulator::Component final : public Platform::Accessory::IAccessoryBackend {
+public:
+    explicit Component(std::unique_ptr<BootCode::Scheduler> scheduler) : scheduler_(std::move(scheduler)) {}
+
+    void Post(std::function<void()> job) override { PostLater({}, std::move(job)); }
+    void PostLater(std::chrono::milliseconds delay, std::function<void()> job) {
+        std::lock_guard lock(mutex_);
+        if (scheduler_) scheduler_->post(delay, std::move(job));
+    }
+    // Ends the thread from the owner's thread, before the last reference may go elsewhere;
+    // later jobs are dropped.
+    void Stop() {
+        std::unique_ptr<BootCode::Scheduler> stopping;
+        {
+            std::lock_guard lock(mutex_);
+            stopping = std::move(scheduler_);
+        }
+    }
+
+    std::uint32_t NextInstanceId() { return ++lastInstanceId_; }
+
+    void Plug(const std::shared_ptr<SimulatedController>& controller) {
+        D4XDeviceBus::Instance().ReportArrival(controller->Connect(NextInstanceId()));
+    }
+
+private:
+    std::mutex mutex_;
+    std::unique_ptr<BootCode::Scheduler> scheduler_;
+    std::atomic<std::uint32_t> lastInstanceId_{0};
+};
+
+Simulator::Simulator(Delivery delivery)
+    : delivery_(delivery), component_(std::make_shared<Component>(makeScheduler())) {
+    D4XDeviceBus::Instance().SetBackend(component_);
+}
+
+Simulator::~Simulator() {
+    D4XDeviceBus::Instance().SetBackend(nullptr);
+    std::vector<std::shared_ptr<SimulatedController>> controllers;
+    {
+        std::lock_guard lock(mutex_);
+        controllers = controllers_;
+    }
+    // Disconnected controllers post nothing more, so the schedulers can go.
+    for (const auto& controller : controllers) controller->Disconnect();
+    component_->Stop();
+    schedulers_.clear();
+}
+
+std::unique_ptr<BootCode::Scheduler> Simulator::makeScheduler() const {
+    if (delivery_ == Delivery::Pump) return std::make_unique<TimerScheduler>();
+    return std::make_unique<BootCode::ThreadScheduler>();
+}
+
+std::shared_ptr<SimulatedController> Simulator::AddController(const ControllerModel& model) {
+    std::lock_guard lock(mutex_);
+    schedulers_.push_back(makeScheduler());
+    controllers_.push_back(std::make_shared<SimulatedController>(model, *schedulers_.back()));
+    return controllers_.back();
+}
+
+void Simulator::Plug(const std::shared_ptr<SimulatedController>& controller) { component_->Plug(controller); }
+
+void Simulator::Unplug(const std::shared_ptr<SimulatedController>& controller) {
+    if (auto device = controller->Disconnect()) D4XDeviceBus::Instance().ReportRemoval(std::move(device));
+}
+
+void Simulator::Reenumerate(const std::shared_ptr<SimulatedController>& controller, std::chrono::milliseconds after) {
+    Unplug(controller);
+    // Weak: under a manual clock the return may fall due after the simulator has gone.
+    component_->PostLater(after, [component = std::weak_ptr(component_), weak = std::weak_ptr(controller)] {
+        auto alive = component.lock();
+        auto controller = weak.lock();
+        if (alive && controller) alive->Plug(controller);
+    });
+}
+
+void Simulator::After(std::chrono::milliseconds after, std::function<void()> job) {
+    component_->PostLater(after, [component = std::weak_ptr(component_), job = std::move(job)] {
+        if (component.lock()) job();
+    });
+}
+
+}  // namespace Dravin::Simulator::Controllers

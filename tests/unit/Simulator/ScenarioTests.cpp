@@ -1,0 +1,142 @@
+#include "Platform/Accessory/D4XDeviceAddedEvent.h"
+#include "Simulator/Controllers/Scenario.h"
+#include "Simulator/Controllers/ScenarioRunner.h"
+#include "fixtures/ManualTimerService.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using Dravin::Platform::Accessory::D4XDevice;
+using Dravin::Simulator::Controllers::Delivery;
+using Dravin::Simulator::Controllers::Scenario;
+using Dravin::Simulator::Controllers::ScenarioError;
+using Dravin::Simulator::Controllers::ScenarioRunner;
+using Dravin::Simulator::Controllers::SendFailure;
+using Dravin::Simulator::Controllers::Simulator;
+using nlohmann::json;
+using std::chrono::milliseconds;
+
+namespace {
+
+std::string FailureOf(const std::string& text) {
+    try {
+        Scenario::Parse(json::parse(text));
+    } catch (const ScenarioError& e) {
+        return e.what();
+    }
+    return "<accepted>";
+}
+
+}  // namespace
+
+TEST(Scenario, ReadsEveryMemberOfAController) {
+    const auto scenario = Scenario::Parse(json::parse(R"({"controllers": [
+        {"model": "RowanPro"},
+        {"model": "BirchProAir", "productId": 4866, "firmware": "0215", "dongle": "0100", "hardwareMinor": 30,
+         "inputRate": 125, "oldFirmwareReports": true, "answerHeartbeats": true, "noticeAfterSwitch": true,
+         "plugAt": 10, "unplugAt": 500, "replugAt": 900,
+         "faults": {"answerDelay": 1500, "answerTwice": true, "repeatAfter": 20, "neverAnswer": true, "busy": true,
+                    "answerLength": 61, "sendFails": "invalidHandle", "versionReadFails": true}}]})"));
+    ASSERT_EQ(scenario.Controllers.size(), 2u);
+    const auto& bare = scenario.Controllers[0];
+    EXPECT_EQ(bare.Model, "RowanPro");
+    EXPECT_FALSE(bare.ProductId);
+    EXPECT_EQ(bare.PlugAt, milliseconds{0});
+    EXPECT_FALSE(bare.UnplugAt);
+    EXPECT_EQ(bare.Faults.AnswerLength, 60u);
+    const auto& full = scenario.Controllers[1];
+    EXPECT_EQ(full.ProductId, 0x1302);
+    EXPECT_EQ(full.FirmwareDigits, "0215");
+    EXPECT_EQ(full.DongleDigits, "0100");
+    EXPECT_EQ(full.HardwareMinor, 30);
+    EXPECT_EQ(full.InputRate, 125u);
+    EXPECT_TRUE(full.OldFirmwareReports && full.AnswerHeartbeats && full.NoticeAfterSwitch);
+    EXPECT_EQ(full.ReplugAt, milliseconds{900});
+    EXPECT_EQ(full.Faults.AnswerDelay, milliseconds{1500});
+    EXPECT_EQ(full.Faults.RepeatAfter, milliseconds{20});
+    EXPECT_TRUE(full.Faults.AnswerTwice && full.Faults.NeverAnswer && full.Faults.Busy && full.Faults.VersionReadFails);
+    EXPECT_EQ(full.Faults.AnswerLength, 61u);
+    EXPECT_EQ(full.Faults.SendFails, SendFailure::InvalidHandle);
+}
+
+TEST(Scenario, RefusesABrokenScenarioSayingWhereAndWhy) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"([])", "scenario: expected an object"},
+        {R"({})", "controllers: expected a list"},
+        {R"({"controllers": [{"model": "RowanPro"}, {"model": "Birch", "plugAt": "soon"}]})",
+         "controllers[1].plugAt: expected a number"},
+        {R"({"controllers": [{"model": "RowanPro", "plugAt": -5}]})",
+         "controllers[0].plugAt: expected a whole number of 0 or more"},
+        {R"({"controllers": [{}]})", "controllers[0].model: missing"},
+        {R"({"controllers": [{"model": "Oak"}]})",
+         "controllers[0].model: no simulated controller model is called \"Oak\""},
+        {R"({"controllers": [{"model": "Maple", "colour": "red"}]})", "controllers[0].colour: unknown member"},
+        {R"({"controllers": [{"model": "Maple", "firmware": "12"}]})", "controllers[0].firmware: expected four digits"},
+        {R"({"controllers": [{"model": "Maple", "productId": 70000}]})",
+         "controllers[0].productId: expected a number up to 65535"},
+        {R"({"controllers": [{"model": "Maple", "faults": {"sendFails": "sometimes"}}]})",
+         "controllers[0].faults.sendFails: expected none, notConnected, invalidHandle or other"},
+        {R"({"controllers": [{"model": "Maple", "faults": {"late": true}}]})", "controllers[0].faults.late: unknown member"},
+        {R"({"controllers": [{"model": "Maple", "plugAt": 100, "unplugAt": 50}]})",
+         "controllers[0].unplugAt: comes before plugAt"},
+        {R"({"controllers": [{"model": "Maple", "replugAt": 50}]})", "controllers[0].replugAt: needs an earlier unplugAt"},
+        {R"({"controllers": [{"model": "Maple", "busy": 1}], "extra": 1})", "controllers[0].busy: unknown member"},
+    };
+    for (const auto& [text, failure] : cases) EXPECT_EQ(FailureOf(text), failure) << text;
+}
+
+TEST(Scenario, ALoadOfAMissingOrNonJsonFileNamesTheFile) {
+    const auto folder = std::filesystem::temp_directory_path() / ("scenario-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    { std::ofstream(folder / "bad.json") << "{ not json"; }
+    try {
+        Scenario::Load(folder / "bad.json");
+        ADD_FAILURE();
+    } catch (const ScenarioError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind((folder / "bad.json").string() + ": not JSON", 0), 0u) << e.what();
+    }
+    EXPECT_THROW(Scenario::Load(folder / "absent.json"), ScenarioError);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ScenarioRunner, PlugsUnplugsAndReplugsOnTimeAndKeepsEachControllersDump) {
+    const auto folder = std::filesystem::temp_directory_path() / ("scenario-dump-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    Dravin::Testing::ManualTimeScope time;
+    std::vector<std::string> events;
+    const auto added = D4XDevice::D4XDeviceAdded().Add([&](const std::shared_ptr<D4XDevice>& device) {
+        events.push_back("+" + std::to_string(device->InstanceId()) + " " + std::to_string(device->HardwareProductId()));
+    });
+    const auto removed = D4XDevice::D4XDeviceRemoved().Add(
+        [&](const std::shared_ptr<D4XDevice>& device) { events.push_back("-" + std::to_string(device->InstanceId())); });
+    {
+        Simulator simulator(Delivery::Pump);
+        ScenarioRunner runner(simulator,
+                              Scenario::Parse(json::parse(R"({"controllers": [
+                                  {"model": "RowanPro", "unplugAt": 100, "replugAt": 200},
+                                  {"model": "Unsupported", "productId": 5379, "plugAt": 50}]})")),
+                              folder);
+        time.Timers().Advance(milliseconds{150});
+        EXPECT_EQ(events, (std::vector<std::string>{"+1 4353", "+2 5379", "-1"}));
+        time.Timers().Advance(milliseconds{50});
+        EXPECT_EQ(events.back(), "+3 4353");
+
+        runner.Controllers()[0]->Device()->SendMessage(std::vector<std::uint8_t>{0x07, 0x04}, 15);
+        auto dump = json::parse(std::ifstream(folder / "controller-0-RowanPro.json"));
+        EXPECT_EQ(dump["selectedSlot"], 4) << "not rewritten after a change";
+        EXPECT_EQ(dump["instanceId"], 3);
+        EXPECT_EQ(dump["messagesReceived"], 1);
+        EXPECT_EQ(dump["memory"]["1"].get<std::string>().size(), 960u);
+        EXPECT_EQ(json::parse(std::ifstream(folder / "controller-1-Unsupported.json"))["productId"], 5379);
+    }
+    D4XDevice::D4XDeviceAdded().Remove(added);
+    D4XDevice::D4XDeviceRemoved().Remove(removed);
+    std::filesystem::remove_all(folder);
+}
