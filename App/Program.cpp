@@ -53,8 +53,13 @@ int Program::Main(const ProgramOptions& options) {
     if (instance && !instance->IsCurrentInstance()) return handOver(*instance, folder, options);
 
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    std::shared_ptr<void> accessory;
     return Application::Start(
-        [](std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher) { return App::Create(std::move(dispatcher)); },
+        [&](std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher) {
+            auto app = App::Create(std::move(dispatcher));
+            if (options.StartAccessory) accessory = options.StartAccessory();
+            return app;
+        },
         options.ProtocolUri, std::move(instance));
 }
 

@@ -2,6 +2,8 @@
 
 #include "Platform/Storage/Uri.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace Dravin::App {
@@ -12,6 +14,9 @@ struct ProgramOptions {
     bool Headless = false;
     // Started for an address of the application's protocol.
     std::optional<Platform::Storage::Uri> ProtocolUri;
+    // Starts the accessory component's backend once the application and its log exist;
+    // what it returns keeps the backend running.
+    std::function<std::shared_ptr<void>()> StartAccessory;
 };
 
 }  // namespace Dravin::App

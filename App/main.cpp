@@ -1,14 +1,19 @@
 #include "App/Program.h"
 #include "App/ProgramOptions.h"
+#include "Platform/AppModel/InstalledFolder.h"
+#include "Simulator/Controllers/ProgramScenario.h"
 
 #include <CLI/CLI.hpp>
 
+#include <iostream>
 #include <optional>
 #include <string>
 
 using Dravin::App::Program;
 using Dravin::App::ProgramOptions;
 using Dravin::Platform::Storage::Uri;
+using Dravin::Simulator::Controllers::ProgramScenario;
+using Dravin::Simulator::Controllers::ScenarioError;
 
 int main(int argc, char** argv) {
     CLI::App app{"Dravin: companion application for GIP game controllers"};
@@ -24,7 +29,21 @@ int main(int argc, char** argv) {
             }
             return "not an address of the " + std::string(Program::ProtocolScheme) + ": protocol";
         });
+    std::string scenarioFile;
+    app.add_option("--scenario", scenarioFile,
+                   "The simulated controllers' scenario (default: Scenarios/default.json beside the program)");
+    std::string dumpFolder;
+    app.add_option("--simulator-dump", dumpFolder, "Keep one JSON file per simulated controller in this folder");
     CLI11_PARSE(app, argc, argv);
     if (!address.empty()) options.ProtocolUri.emplace(address);
+    std::optional<ProgramScenario> scenario;
+    try {
+        scenario = ProgramScenario::Load(scenarioFile, Dravin::Platform::AppModel::InstalledFolder::Path(),
+                                         dumpFolder.empty() ? std::nullopt : std::optional(dumpFolder));
+    } catch (const ScenarioError& e) {
+        std::cerr << "dravin: the scenario cannot be run: " << e.what() << std::endl;
+        return 2;
+    }
+    options.StartAccessory = [scenario = std::move(*scenario)] { return scenario.Start(); };
     return Program::Main(options);
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Simulator/Controllers/Scenario.h"
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+namespace Dravin::Simulator::Controllers {
+
+// The program's simulated controllers: the scenario it was given, or the default one
+// beside it, played on real threads.
+class ProgramScenario {
+public:
+    // `file` empty means Scenarios/default.json in `installFolder`, and no controllers
+    // when that is absent. Throws a ScenarioError.
+    static ProgramScenario Load(const std::filesystem::path& file, const std::filesystem::path& installFolder,
+                                std::optional<std::filesystem::path> dumpFolder);
+
+    // Installs the simulator as the accessory component's backend and plays the scenario;
+    // the handle keeps both.
+    std::shared_ptr<void> Start() const;
+
+private:
+    Scenario scenario_;
+    std::optional<std::filesystem::path> dumpFolder_;
+};
+
+}  // namespace Dravin::Simulator::Controllers
