@@ -32,6 +32,8 @@ private:
 
 constexpr std::size_t oldReportLength = 32;
 constexpr std::uint8_t inputReport = 0xE0;
+constexpr std::uint8_t firmwareLinkType = 15;
+constexpr std::uint8_t firmwareLinkFrame = 0xF0;
 
 void putStick(std::vector<std::uint8_t>& report, std::size_t at, std::int16_t value) {
     report[at] = static_cast<std::uint8_t>(value & 0xFF);
@@ -202,13 +204,18 @@ std::vector<std::uint8_t> SimulatedController::inputReportLocked() const {
     return report;
 }
 
+void SimulatedController::SetFirmwareLinkPort(LinkPort port) {
+    std::lock_guard lock(mutex_);
+    linkPort_ = std::move(port);
+}
+
 void SimulatedController::Send(std::uint64_t connection, std::span<const std::uint8_t> data, std::uint8_t messageType) {
-    receive(connection, data, messageType);
+    if (const auto port = receive(connection, data, messageType)) port(data);
     notifyChange();
 }
 
-void SimulatedController::receive(std::uint64_t connection, std::span<const std::uint8_t> data,
-                                     std::uint8_t messageType) {
+SimulatedController::LinkPort SimulatedController::receive(std::uint64_t connection, std::span<const std::uint8_t> data,
+                                                           std::uint8_t messageType) {
     std::lock_guard lock(mutex_);
     checkConnectionLocked(connection);
     switch (faults_.SendFails) {
@@ -223,6 +230,9 @@ void SimulatedController::receive(std::uint64_t connection, std::span<const std:
     }
     std::vector<std::uint8_t> bytes(data.begin(), data.end());
     received_.push_back({bytes, messageType, std::chrono::steady_clock::now(), std::this_thread::get_id()});
+    if (linkPort_ && messageType == firmwareLinkType && !bytes.empty() && bytes.front() == firmwareLinkFrame) {
+        return linkPort_;
+    }
 
     CommandReaction reaction;
     if (faults_.Busy) {
@@ -246,6 +256,7 @@ void SimulatedController::receive(std::uint64_t connection, std::span<const std:
         }
     }
     for (auto& notice : reaction.Notices) deliverLocked(std::move(notice), faults_.AnswerDelay);
+    return {};
 }
 
 GameControllerVersionInfo SimulatedController::ReadVersion(std::uint64_t connection, bool firmware) const {

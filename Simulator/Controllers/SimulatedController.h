@@ -62,6 +62,12 @@ public:
     void StartInputReports(std::chrono::milliseconds period, bool oldFirmware = false);
     void StopInputReports();
 
+    // Firmware-link messages (type 15, starting with F0) go to `port` instead of the profile
+    // protocol, recorded first and handed over on the sending thread outside the lock; the
+    // port answers through Emit. Null hands them back to the profile protocol.
+    using LinkPort = std::function<void(std::span<const std::uint8_t> message)>;
+    void SetFirmwareLinkPort(LinkPort port);
+
     // The stand-in's calls, through the device object of connection `connection`.
     void Send(std::uint64_t connection, std::span<const std::uint8_t> data, std::uint8_t messageType);
     Platform::Accessory::GameControllerVersionInfo ReadVersion(std::uint64_t connection, bool firmware) const;
@@ -69,7 +75,8 @@ public:
 private:
     // The work of Connect and Send, before the listener hears of it.
     std::shared_ptr<Platform::Accessory::D4XDevice> openConnection(std::uint32_t instanceId);
-    void receive(std::uint64_t connection, std::span<const std::uint8_t> data, std::uint8_t messageType);
+    // The port that takes this message, if any.
+    LinkPort receive(std::uint64_t connection, std::span<const std::uint8_t> data, std::uint8_t messageType);
     void checkConnectionLocked(std::uint64_t connection) const;
     void notifyChange() const;
     // Posts under the lock, so messages go out in the order they were made.
@@ -91,6 +98,7 @@ private:
     bool connected_ = false;
     std::weak_ptr<Platform::Accessory::D4XDevice> device_;
     std::function<void()> changeListener_;
+    LinkPort linkPort_;
     // Input reports: which run is current, its period and form, the frame counter.
     std::uint64_t reports_ = 0;
     std::chrono::milliseconds reportPeriod_{0};

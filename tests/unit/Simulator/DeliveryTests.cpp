@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <span>
 #include <set>
 #include <string>
 #include <thread>
@@ -250,4 +251,27 @@ TEST(SimulatedDelivery, OnRealThreadsArrivalsAndRemovalsComeInOrderOnOneComponen
     }
     D4XDevice::D4XDeviceAdded().Remove(added);
     D4XDevice::D4XDeviceRemoved().Remove(removed);
+}
+
+TEST(SimulatedDelivery, FirmwareLinkMessagesGoToTheLinkPortWhichAnswersThroughTheController) {
+    PumpedController rig;
+    std::vector<Bytes> taken;
+    rig.controller->SetFirmwareLinkPort([&](std::span<const std::uint8_t> message) {
+        taken.emplace_back(message.begin(), message.end());
+        rig.controller->Emit(Padded({0xF1, 0x00, 0x00, 0x00, 0x4C, 0x0A, message[6]}));
+    });
+    const Bytes frame = Padded({0xF0, 0x00, 0x00, 0x00, 0x4A, 0x0A, 0x01});
+    rig.Send(frame);
+    rig.Send({0x0B});
+    rig.Send(frame, 9);
+    rig.Pump();
+    EXPECT_EQ(taken, std::vector<Bytes>{frame});
+    EXPECT_EQ(rig.Take(), (std::vector<Bytes>{Padded({0xF1, 0x00, 0x00, 0x00, 0x4C, 0x0A, 0x01}), Padded({0x0C, 0x01})}));
+    EXPECT_EQ(rig.controller->Received().size(), 3u);
+
+    rig.controller->SetFirmwareLinkPort({});
+    rig.Send(frame);
+    rig.Pump();
+    EXPECT_TRUE(rig.Take().empty());
+    EXPECT_EQ(taken.size(), 1u);
 }
