@@ -11,6 +11,7 @@ namespace Dravin::Simulator::Controllers {
 struct MessageRecord {
     std::vector<std::uint8_t> Bytes;
     std::uint8_t Type = 0;
+    // Real time, also in pump mode.
     std::chrono::steady_clock::time_point Time;
     std::thread::id Thread;
 };

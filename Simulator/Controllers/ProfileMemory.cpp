@@ -27,12 +27,11 @@ std::vector<std::uint8_t> ProfileMemory::Read(std::uint8_t slot, std::size_t off
     return bytes;
 }
 
-bool ProfileMemory::Write(std::uint8_t slot, std::size_t offset, std::span<const std::uint8_t> data) {
+void ProfileMemory::Write(std::uint8_t slot, std::size_t offset, std::span<const std::uint8_t> data) {
     const auto found = slots_.find(slot);
-    if (found == slots_.end() || offset >= found->second.size()) return false;
+    if (found == slots_.end() || offset >= found->second.size()) return;
     const auto count = std::min(data.size(), found->second.size() - offset);
     std::copy_n(data.begin(), count, found->second.begin() + static_cast<std::ptrdiff_t>(offset));
-    return count > 0;
 }
 
 std::size_t ProfileMemory::SlotLength(std::uint8_t slot) const { return Slot(slot).size(); }

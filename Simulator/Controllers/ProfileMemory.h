@@ -22,8 +22,8 @@ public:
 
     // `length` bytes from `offset`; zeros for what lies outside the slot.
     std::vector<std::uint8_t> Read(std::uint8_t slot, std::size_t offset, std::size_t length) const;
-    // The bytes that fall inside the slot; false when none did.
-    bool Write(std::uint8_t slot, std::size_t offset, std::span<const std::uint8_t> data);
+    // Stores the bytes that fall inside the slot.
+    void Write(std::uint8_t slot, std::size_t offset, std::span<const std::uint8_t> data);
 
     std::size_t SlotLength(std::uint8_t slot) const;
     const std::vector<std::uint8_t>& Slot(std::uint8_t slot) const;

@@ -56,6 +56,14 @@ TEST(SimulatedCommands, AnswerEachCommandAsTheProtocolAsksAndChangeTheStateAccor
              EXPECT_EQ(s.Memory.Read(2, 0x10, 4), (Bytes{0xAA, 0xBB, 0xCC, 0xDD}));
              EXPECT_EQ(s.Memory.Read(2, 0x14, 1), Pattern(2, 0x14, 1));
          }},
+        {"write past the slot's end keeps what fits", "RowanPro", Padded({0x03, 0x01, 0x01, 0xDE, 0x04, 1, 2, 3, 4}), 15,
+         {Padded({0x06, 0x00})},
+         [](const ControllerState& s) {
+             EXPECT_EQ(s.Memory.Read(1, 478, 4), (Bytes{1, 2, 0, 0}));
+             EXPECT_EQ(s.Memory.SlotLength(1), 480u);
+         }},
+        {"write to a slot the model lacks", "Birch", Padded({0x03, 0x20, 0x00, 0x00, 0x02, 1, 2}), 15,
+         {Padded({0x06, 0x00})}, [](const ControllerState& s) { EXPECT_EQ(s.Memory.SlotLength(32), 0u); }},
         {"six-byte sleep write", "RowanLitePlus", {0x03, 0x20, 0x01, 0xF7, 0x01, 0x05}, 15, {Padded({0x06, 0x00})},
          [](const ControllerState& s) { EXPECT_EQ(s.Memory.Read(32, 503, 1), Bytes{0x05}); }},
         {"switch", "RowanPro", {0x07, 0x03}, 15, {Padded({0x06, 0x00})},
