@@ -4,7 +4,8 @@
 #include "Core/Profile/Templates/BirchPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
-#include "Core/Profile/Templates/CedarPro/Parsers/AnimationParser.h"
+#include "Core/Profile/Templates/CedarPro/Parsers/BasicProfileParser.h"
+#include "Core/Profile/Templates/CedarPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/BirchPro/Parsers/BasicProfileParser.h"
@@ -119,24 +120,15 @@ void LightImageParseAndSerialize(benchmark::State& state) {
 BENCHMARK(LightImageParseAndSerialize<Cedar::RgbProfileInfo>)->Name("CedarProLightImageParseAndSerialize");
 BENCHMARK(LightImageParseAndSerialize<Birch::RgbProfileInfo>)->Name("BirchProLightImageParseAndSerialize");
 
-// The page's side of a CedarPro light profile: 635 bytes to the animations' JSON text, and
-// that text back to five animations rebuilt from their presets.
-Dravin::Profile::Models::LightProfileModel cedarProPage(const Cedar::RgbProfileInfo& image) {
-    Dravin::Profile::Models::LightProfileModel page;
-    page.LED.emplace();
-    page.ExtendSettings.emplace();
-    for (std::size_t a = 0; a < image.LightProfile->Animations.size(); ++a) {
-        auto& animation = *image.LightProfile->Animations[a];
-        page.LED->Animations.push_back(Cedar::Parsers::AnimationParser::ToAppModel(animation, static_cast<int>(a)));
-    }
-    return page;
-}
-
+// A read answer and a save of the CedarPro light profile through its parser: 635 bytes to
+// the page's JSON text, and that text back to 635 bytes, five animations rebuilt from
+// their presets, with the slot's image as original.
 void CedarProLightImageToPageJson(benchmark::State& state) {
     const auto bytes = lightPattern<Cedar::RgbProfileInfo>();
+    Cedar::Parsers::RgbProfileParser parser;
     for (auto _ : state) {
         const Cedar::RgbProfileInfo image(bytes, true);
-        benchmark::DoNotOptimize(cedarProPage(image).ToJson().dump());
+        benchmark::DoNotOptimize(parser.ToProfileModel(image)->ToJson().dump());
     }
     state.counters["profiles/s"] = perSecond(state);
 }
@@ -145,18 +137,13 @@ BENCHMARK(CedarProLightImageToPageJson);
 void PageJsonToCedarProLightImage(benchmark::State& state) {
     auto bytes = lightPattern<Cedar::RgbProfileInfo>();
     for (std::size_t a = 0; a < 5; ++a) bytes[2 + 124 * a] = static_cast<std::uint8_t>(a);
-    const Cedar::RgbProfileInfo original(bytes, true);
-    const std::string text = cedarProPage(original).ToJson().dump();
+    Cedar::Parsers::RgbProfileParser parser;
+    parser.OrginalProfile = std::make_shared<Cedar::RgbProfileInfo>(bytes, true);
+    const std::string text = parser.ToProfileModel(*parser.OrginalProfile)->ToJson().dump();
     for (auto _ : state) {
         const auto page = Cedar::Models::PageLightProfile::FromPageJson(JsonMapper::ParseText(text));
-        Cedar::RgbProfileInfo image;
-        image.LightProfile = std::make_shared<Cedar::Models::LightProfile>();
-        image.LightProfile->ProfileLed = original.LightProfile->ProfileLed;
-        for (const auto& animation : page->LED->Animations) {
-            image.LightProfile->Animations.push_back(Cedar::Parsers::AnimationParser::ToDeviceModel(animation));
-        }
-        image.ExtendModule = original.ExtendModule;
-        benchmark::DoNotOptimize(image.Serialize());
+        benchmark::DoNotOptimize(
+            std::static_pointer_cast<Cedar::RgbProfileInfo>(parser.ToDeviceProfile(*page))->Serialize());
     }
     state.counters["profiles/s"] = perSecond(state);
 }
@@ -302,6 +289,7 @@ void Level1000BasicImageToPageJson(benchmark::State& state) {
 }
 BENCHMARK(Level1000BasicImageToPageJson<Dravin::Profile::Templates::BirchPro::Parsers::BasicProfileParser>)
     ->Name("BirchProBasicImageToPageJson");
+BENCHMARK(Level1000BasicImageToPageJson<Cedar::Parsers::BasicProfileParser>)->Name("CedarProBasicImageToPageJson");
 
 template <typename Parser>
 void PageJsonToLevel1000BasicImage(benchmark::State& state) {
@@ -318,5 +306,6 @@ void PageJsonToLevel1000BasicImage(benchmark::State& state) {
 }
 BENCHMARK(PageJsonToLevel1000BasicImage<Dravin::Profile::Templates::BirchPro::Parsers::BasicProfileParser>)
     ->Name("PageJsonToBirchProBasicImage");
+BENCHMARK(PageJsonToLevel1000BasicImage<Cedar::Parsers::BasicProfileParser>)->Name("PageJsonToCedarProBasicImage");
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/CedarPro/Commander.h"
 #include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
-#include "Core/Profile/Templates/CedarPro/Parsers/AnimationParser.h"
+#include "Core/Profile/Templates/CedarPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/CedarPro/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
@@ -130,11 +130,10 @@ void level1000Image(const std::vector<std::uint8_t>& bytes) {
     throughThePage<Parser>(parsed, length);
 }
 
-// The CedarPro light image writes back whole, and the page's view of each animation saves
-// as a whole animation unless its effect byte names no preset.
+// The CedarPro light image writes back whole, and through the light parser and the page's
+// JSON it saves as a whole image, unless an effect byte names no preset.
 void cedarProLight(const std::vector<std::uint8_t>& bytes) {
     namespace CedarPro = Dravin::Profile::Templates::CedarPro;
-    using CedarPro::Parsers::AnimationParser;
     std::shared_ptr<CedarPro::RgbProfileInfo> parsed;
     try {
         parsed = std::make_shared<CedarPro::RgbProfileInfo>(bytes, true);
@@ -145,21 +144,22 @@ void cedarProLight(const std::vector<std::uint8_t>& bytes) {
     if (parsed->Serialize().size() != static_cast<std::size_t>(CedarPro::RgbProfileInfo::GetPacketLength())) {
         std::abort();
     }
-    Dravin::Profile::Models::LightProfileModel page;
-    page.LED.emplace();
-    page.ExtendSettings.emplace();
-    const auto& animations = parsed->LightProfile->Animations;
-    for (std::size_t a = 0; a < animations.size(); ++a) {
-        page.LED->Animations.push_back(AnimationParser::ToAppModel(*animations[a], static_cast<std::int32_t>(a)));
-    }
-    const auto back = CedarPro::Models::PageLightProfile::FromPageJson(JsonMapper::ParseText(page.ToJson().dump()));
-    for (const auto& animation : back->LED->Animations) {
-        try {
-            if (AnimationParser::ToDeviceModel(animation)->Serialize().size() != 124u) std::abort();
-        } catch (const Dravin::Architecture::Basic::KeyNotFoundException&) {
-            const auto mode = static_cast<std::int32_t>(animation.Mode);
-            if (mode >= 0 && mode <= 4) std::abort();
+    CedarPro::Parsers::RgbProfileParser parser;
+    const auto page = parser.ToProfileModel(*parsed);
+    const auto back = CedarPro::Models::PageLightProfile::FromPageJson(JsonMapper::ParseText(page->ToJson().dump()));
+    parser.OrginalProfile = parsed;
+    try {
+        const auto image = std::dynamic_pointer_cast<CedarPro::RgbProfileInfo>(parser.ToDeviceProfile(*back));
+        if (image->Serialize().size() != static_cast<std::size_t>(CedarPro::RgbProfileInfo::GetPacketLength())) {
+            std::abort();
         }
+    } catch (const Dravin::Architecture::Basic::KeyNotFoundException&) {
+        bool withoutPreset = false;
+        for (const auto& animation : back->LED->Animations) {
+            const auto mode = static_cast<std::int32_t>(animation.Mode);
+            withoutPreset = withoutPreset || mode < 0 || mode > 4;
+        }
+        if (!withoutPreset) std::abort();
     }
 }
 

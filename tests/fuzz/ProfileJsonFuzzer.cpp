@@ -13,7 +13,8 @@
 #include "Core/Profile/Templates/BirchPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
-#include "Core/Profile/Templates/CedarPro/Parsers/AnimationParser.h"
+#include "Core/Profile/Templates/CedarPro/Parsers/BasicProfileParser.h"
+#include "Core/Profile/Templates/CedarPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
@@ -110,32 +111,31 @@ void lightImage(const nlohmann::ordered_json& json) {
     }
 }
 
-// Five animations from the page, each rebuilt from its preset, make the whole CedarPro
-// image; a mode without a preset and a colour the colour rules refuse are the refusals.
+// The CedarPro light parser saves only a profile of the slot's five animations, as the
+// page's shape check reads it, and then always the whole image; the other refusals are a
+// mode without a preset and a colour the colour rules refuse.
 void cedarProLight(const nlohmann::ordered_json& json) {
     namespace CedarPro = Dravin::Profile::Templates::CedarPro;
-    std::shared_ptr<LightProfileModel> model;
+    bool fiveAnimations = true;
     try {
-        model = CedarPro::Models::PageLightProfile::FromPageJson(json);
+        CedarPro::Models::PageLightProfile::FromPageJson(json);
     } catch (const FormatException&) {
-        return;
+        fiveAnimations = false;
     }
-    CedarPro::RgbProfileInfo image;
-    image.LightProfile = std::make_shared<CedarPro::Models::LightProfile>();
-    image.LightProfile->ProfileLed = "#102030";
-    image.ExtendModule = std::make_shared<CedarPro::Models::ExtendModule1>();
-    image.ExtendModule->ReserveBytes.resize(CedarPro::Models::ExtendModule1::RESERVE_PACKET_LENGTH);
+    std::vector<std::uint8_t> read(CedarPro::RgbProfileInfo::GetPacketLength());
+    for (std::size_t i = 0; i < read.size(); ++i) read[i] = static_cast<std::uint8_t>(i * 29);
+    CedarPro::Parsers::RgbProfileParser parser;
+    parser.OrginalProfile = std::make_shared<CedarPro::RgbProfileInfo>(read, true);
     try {
-        for (const auto& animation : model->LED->Animations) {
-            image.LightProfile->Animations.push_back(CedarPro::Parsers::AnimationParser::ToDeviceModel(animation));
+        const auto model = JsonMapper::FromJson<LightProfileModel>(json);
+        const auto image = std::dynamic_pointer_cast<CedarPro::RgbProfileInfo>(parser.ToDeviceProfile(model));
+        if (!fiveAnimations) std::abort();
+        if (image->Serialize().size() != static_cast<std::size_t>(CedarPro::RgbProfileInfo::GetPacketLength())) {
+            std::abort();
         }
+    } catch (const FormatException&) {
     } catch (const Basic::KeyNotFoundException&) {
-        return;
     } catch (const Basic::ArgumentException&) {
-        return;
-    }
-    if (image.Serialize().size() != static_cast<std::size_t>(CedarPro::RgbProfileInfo::GetPacketLength())) {
-        std::abort();
     }
 }
 
@@ -189,6 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         basicImage<Spruce::Parsers::BasicProfileParser>(model);
         basicImage<Air::Parsers::BasicProfileParser>(model);
         basicImage<Dravin::Profile::Templates::BirchPro::Parsers::BasicProfileParser>(model);
+        basicImage<Dravin::Profile::Templates::CedarPro::Parsers::BasicProfileParser>(model);
     } catch (const FormatException&) {
     }
     return 0;
