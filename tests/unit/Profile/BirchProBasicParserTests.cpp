@@ -12,6 +12,7 @@
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "ProfileFixtures.h"
 #include "fixtures/profiles/Level1000BasicImages.h"
+#include "fixtures/profiles/Level1000ParserImages.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ using Dravin::Testing::ProfileFixtures::keysOf;
 using Dravin::Testing::ProfileFixtures::sequence;
 using Dravin::Testing::ProfileFixtures::stickMap;
 using Dravin::Testing::ProfileImages::BirchProBasicImage;
+using Dravin::Testing::ProfileImages::BirchProParserImage;
 using nlohmann::ordered_json;
 using Bytes = std::vector<std::uint8_t>;
 using Point = std::pair<std::int32_t, std::int32_t>;
@@ -242,6 +244,17 @@ TEST(BirchProBasicParser, TheCleanImageGoesThroughThePageTextAndBackUnchanged) {
     const auto back = imageOf(JsonMapper::Parse<Page::ProfileModel>(page.dump()), clean);
     EXPECT_EQ(back->ProfileIndex, 0);
     EXPECT_EQ(back->Serialize(), clean);
+}
+
+// The same on an image written byte by byte from the image's map, so that the serialiser
+// under test cannot hide a misplaced block on both sides.
+TEST(BirchProBasicParser, TheByteWrittenImageGoesThroughThePageTextAndBackUnchanged) {
+    const Bytes fixture = BirchProParserImage();
+    ASSERT_EQ(fixture.size(), 518u);
+    const auto model = modelOf(fixture);
+    EXPECT_EQ(model->BasicInfo->ProfileName, Dravin::Testing::ProfileImages::Level1000ParserFixtureName);
+    const auto back = imageOf(JsonMapper::Parse<Page::ProfileModel>(model->ToJson().dump()), fixture);
+    EXPECT_EQ(back->Serialize(), fixture);
 }
 
 TEST(BirchProBasicParser, SettingsAreReadAtTheirOffsets) {

@@ -11,7 +11,7 @@
 #include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "ProfileFixtures.h"
-#include "fixtures/profiles/CedarProParserImages.h"
+#include "fixtures/profiles/Level1000ParserImages.h"
 #include "fixtures/profiles/Level1000BasicImages.h"
 #include "fixtures/profiles/LightImages.h"
 
@@ -81,7 +81,7 @@ TEST(CedarProBasicParser, TheFixtureGoesThroughThePageTextAndBackUnchanged) {
     EXPECT_EQ(extend.stickResolution, 3);
     EXPECT_EQ(extend.reportRate, 3);
     EXPECT_FALSE(extend.sensorQuickMode);
-    EXPECT_EQ(model->BasicInfo->ProfileName, ProfileImages::CedarProParserFixtureName);
+    EXPECT_EQ(model->BasicInfo->ProfileName, ProfileImages::Level1000ParserFixtureName);
 
     const auto image = save(model->ToJson(), fixture);
     EXPECT_EQ(image->ProfileIndex, 0);
