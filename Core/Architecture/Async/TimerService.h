@@ -21,6 +21,10 @@ public:
 
     // Stops a timer that has not fired; true when its callback will now never run.
     virtual bool Cancel(TimerId id) = 0;
+
+    // The service's steady clock, the one its delays count on: time since an arbitrary
+    // start that never goes back.
+    virtual std::chrono::nanoseconds Now() const { return std::chrono::steady_clock::now().time_since_epoch(); }
 };
 
 class TimerService {
