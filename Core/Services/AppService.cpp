@@ -2,6 +2,7 @@
 
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
+#include "Core/Profile/CommandQueue.h"
 
 #include <chrono>
 #include <exception>
@@ -25,7 +26,12 @@ const std::string ResumingTips = "ResumingTips";
 
 AppService& AppService::Instance() {
     // A function-local static: built once even when several threads ask at once.
-    static const auto* hub = new std::shared_ptr<AppService>(Create());
+    static const auto* hub = [] {
+        auto* made = new std::shared_ptr<AppService>(Create());
+        // The command queue reads the focus from now on, never while the hub is being built.
+        Profile::CommandQueue::SetAppFocusSource([made] { return (*made)->AppFocused(); });
+        return made;
+    }();
     return **hub;
 }
 

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Core/Architecture/Async/IntervalTimer.h"
+#include "Core/Architecture/Async/TimerService.h"
+#include "Core/Architecture/Event/TypedEvent.h"
+#include "Core/Profile/DeviceMessage.h"
+#include "Core/Profile/QueueData.h"
+#include "Platform/Accessory/D4XDevice.h"
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
+
+namespace Dravin::Profile {
+
+// The one outbound channel to the controllers: a first-in-first-out queue per controller,
+// paced by a 4 ms tick that sends each head, removes it once answered, or sends it again
+// after its time-out; immediate messages go out at once, past the queue. Every method may
+// be called from any thread. Nothing is sent and no event raised with a lock held.
+class CommandQueue final : public std::enable_shared_from_this<CommandQueue> {
+public:
+    using FocusSource = std::function<bool()>;
+
+    static constexpr std::chrono::milliseconds TickInterval{4};
+
+    // The process's queue, made at the first call on the process's timer service and
+    // reading the application's focus source at each tick; never destroyed.
+    static CommandQueue& Instance();
+    // Where the process's queue reads whether the window has the focus; until it is set
+    // the window counts as unfocused. The hub sets it once it is made.
+    static void SetAppFocusSource(FocusSource focused);
+
+    // A queue of its own whose tick runs on `timers`, sending only while `focused` says
+    // so; the tick starts at once.
+    static std::shared_ptr<CommandQueue> Create(std::shared_ptr<Architecture::Async::ITimerService> timers,
+                                                FocusSource focused);
+    ~CommandQueue();
+
+    CommandQueue(const CommandQueue&) = delete;
+    CommandQueue& operator=(const CommandQueue&) = delete;
+
+    // A controller is gone or being restarted: its instance id. Raised on the thread that
+    // found out.
+    Architecture::Event::TypedEvent<std::uint32_t> OnDeviceRemoved;
+
+    // Queues the message for the device, or sends it at once when immediate. Throws nothing:
+    // a device-gone failure drops the device's queue and raises OnDeviceRemoved, any other
+    // is logged.
+    void Add(const std::shared_ptr<Platform::Accessory::D4XDevice>& device,
+             const std::shared_ptr<DeviceMessage>& message) noexcept;
+    void AddRange(const std::shared_ptr<Platform::Accessory::D4XDevice>& device,
+                  std::span<const std::shared_ptr<DeviceMessage>> messages) noexcept;
+
+    // A message from the device, taken as the answer to the head of its queue when it is 60
+    // bytes long, starts with neither 0xF4 nor 0x0E, and the head has been sent.
+    void ReceiveMessage(const std::shared_ptr<Platform::Accessory::D4XDevice>& device,
+                        std::span<const std::uint8_t> data);
+
+    // Drops the controller's queue, if any, then raises OnDeviceRemoved.
+    void RaiseDeviceRemoved(std::uint32_t instanceId);
+    // Drops the controller's queue without the event.
+    void RemoveDevice(std::uint32_t instanceId);
+
+    // Sends the message on the device now, past everything; failures reach the caller.
+    static void Send(const std::shared_ptr<Platform::Accessory::D4XDevice>& device, const DeviceMessage& message);
+
+    // The controller's queue, or null when it has none.
+    std::shared_ptr<QueueData> DeviceQueue(std::uint32_t instanceId) const;
+
+    // The accessory component's texts for a controller that is gone.
+    static bool IsDeviceNotConnectedError(const std::exception_ptr& failure);
+
+private:
+    CommandQueue(std::shared_ptr<Architecture::Async::ITimerService> timers, FocusSource focused);
+
+    std::shared_ptr<QueueData> findOrAdd(const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
+    void add(const std::shared_ptr<Platform::Accessory::D4XDevice>& device,
+             const std::shared_ptr<DeviceMessage>& message);
+    void addFailed(const std::shared_ptr<Platform::Accessory::D4XDevice>& device, const std::exception_ptr& failure);
+    void Timer_Elapsed();
+    void ProcessQueue(std::uint32_t instanceId, const std::shared_ptr<QueueData>& queueData);
+
+    const std::shared_ptr<Architecture::Async::ITimerService> timers_;
+    const FocusSource focused_;
+
+    mutable std::mutex mutex_;
+    std::map<std::uint32_t, std::shared_ptr<QueueData>> deviceQueues_;
+
+    std::shared_ptr<Architecture::Async::IntervalTimer> timer_;
+};
+
+}  // namespace Dravin::Profile
