@@ -15,9 +15,9 @@ namespace Dravin::Platform::Browser {
 using Architecture::Basic::Color;
 
 // The application window, which is the browser's window. Its title bar belongs to the
-// browser, so title-bar colours and the extended title bar are recorded, not shown. A
-// window without a display (headless) counts as active for good. Used on the UI thread;
-// the events are raised there.
+// browser, so title-bar colours and the extended title bar are recorded, not shown. The
+// window counts as active until its first report. Used on the UI thread; the events are
+// raised there.
 class BrowserWindow {
 public:
     virtual ~BrowserWindow() = default;
@@ -56,9 +56,10 @@ public:
 protected:
     explicit BrowserWindow(bool headless = false) : headless_(headless) {}
 
-    // For implementations: a change of activation, raised only when it changes.
+    // For implementations: the first report, then each change of activation.
     void SetActive(bool active) {
-        if (active == active_) return;
+        if (reported_ && active == active_) return;
+        reported_ = true;
         active_ = active;
         Activated.Raise(active ? WindowActivationState::PointerActivated : WindowActivationState::Deactivated);
     }
@@ -71,6 +72,7 @@ protected:
 private:
     bool headless_;
     bool active_ = true;
+    bool reported_ = false;
     bool closed_ = false;
     bool extendViewIntoTitleBar_ = false;
     std::map<TitleBarColor, Color> titleBar_;

@@ -9,7 +9,8 @@
 namespace Dravin::Platform::Browser {
 
 // The Chromium window of the page: full screen through the DevTools Browser domain,
-// activation from the page's focus reports (a headless browser stays active).
+// activation from the page's focus reports (a headless browser emulates a focused page, as
+// if someone were looking at it).
 class ChromiumBrowserWindow final : public BrowserWindow {
 public:
     ChromiumBrowserWindow(std::weak_ptr<DevToolsClient> client, bool headless)
@@ -21,9 +22,7 @@ public:
 
     // Told by the core, on the UI thread.
     void SetWindowId(std::int64_t windowId) { windowId_ = windowId; }
-    void ReportFocus(bool focused) {
-        if (!IsHeadless()) SetActive(focused);
-    }
+    void ReportFocus(bool focused) { SetActive(focused); }
     void ReportClosed() { RaiseClosed(); }
 
 private:

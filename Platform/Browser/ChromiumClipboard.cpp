@@ -83,8 +83,8 @@ std::shared_ptr<Storage::DataPackageView> viewOf(const json& value) {
 
 }  // namespace
 
-ChromiumClipboard::ChromiumClipboard(std::shared_ptr<DevToolsClient> client, std::string session)
-    : client_(std::move(client)), session_(std::move(session)) {}
+ChromiumClipboard::ChromiumClipboard(std::shared_ptr<DevToolsClient> client, std::string session, bool focusEmulated)
+    : client_(std::move(client)), focusEmulated_(focusEmulated), session_(std::move(session)) {}
 
 Task<> ChromiumClipboard::SetContent(Storage::DataPackage content) {
     auto self = shared_from_this();
@@ -117,7 +117,7 @@ Task<json> ChromiumClipboard::evaluate(std::string expression) {
             ClipboardException::E_FAIL, std::string("The clipboard cannot be reached: ") + error.what()));
     }
     // Both grants are taken back before the next access is granted its own.
-    client_->Post("Emulation.setFocusEmulationEnabled", focusParameters(false), session_);
+    if (!focusEmulated_) client_->Post("Emulation.setFocusEmulationEnabled", focusParameters(false), session_);
     client_->Post("Browser.resetPermissions");
     done.TrySetResult();
     if (failure) std::rethrow_exception(failure);
@@ -133,7 +133,9 @@ Task<json> ChromiumClipboard::evaluateGranted(std::string expression) {
                                  "The clipboard cannot be reached: the page has no origin to grant it to");
     }
     co_await client_->SendCommand("Browser.grantPermissions", grantParameters(origin));
-    co_await client_->SendCommand("Emulation.setFocusEmulationEnabled", focusParameters(true), session_);
+    if (!focusEmulated_) {
+        co_await client_->SendCommand("Emulation.setFocusEmulationEnabled", focusParameters(true), session_);
+    }
     const json world =
         co_await client_->SendCommand("Page.createIsolatedWorld", worldParameters(frame.at("id")), session_);
     const json answer = co_await client_->SendCommand(

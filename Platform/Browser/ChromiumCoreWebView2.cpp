@@ -165,7 +165,7 @@ Task<std::shared_ptr<ChromiumCoreWebView2>> ChromiumCoreWebView2::StartAsync(
     }
     timers->Cancel(timeout);
     if (failure) std::rethrow_exception(failure);
-    self->clipboard_ = std::make_shared<ChromiumClipboard>(self->client_, self->session_);
+    self->clipboard_ = std::make_shared<ChromiumClipboard>(self->client_, self->session_, self->headless_);
     Storage::Clipboard::ProvideSystemClipboard(self->clipboard_);
     co_return self;
 }
@@ -266,7 +266,9 @@ std::vector<Task<json>> ChromiumCoreWebView2::prepareSession(const std::string& 
     if (top) {
         send("Page.setLifecycleEventsEnabled", {{"enabled", true}});
         send("Network.enable");
-        if (!headless_) send("Runtime.addBinding", {{"name", PageShim::FocusBinding}});
+        // Before the page's first focus report.
+        if (headless_) send("Emulation.setFocusEmulationEnabled", {{"enabled", true}});
+        send("Runtime.addBinding", {{"name", PageShim::FocusBinding}});
         if (auto colour = backgroundColour()) send("Emulation.setDefaultBackgroundColorOverride", {{"color", *colour}});
     }
     send("Runtime.addBinding", {{"name", PageShim::PostBinding}});
