@@ -9,10 +9,11 @@ namespace {
 
 // The runner goes before the simulator it plays on.
 struct RunningScenario {
-    RunningScenario(const Scenario& scenario, const std::optional<std::filesystem::path>& dumpFolder)
-        : runner(simulator, scenario, dumpFolder) {}
+    RunningScenario(const Scenario& scenario, const FactoryImages& factoryImages,
+                    const std::optional<std::filesystem::path>& dumpFolder)
+        : simulator(Delivery::Threads, factoryImages), runner(simulator, scenario, dumpFolder) {}
 
-    Simulator simulator{Delivery::Threads};
+    Simulator simulator;
     ScenarioRunner runner;
 };
 
@@ -27,9 +28,17 @@ ProgramScenario ProgramScenario::Load(const std::filesystem::path& file, const s
     } else if (const auto fallback = installFolder / "Scenarios" / "default.json"; std::filesystem::exists(fallback)) {
         program.scenario_ = Scenario::Load(fallback);
     }
+    // Without the folder (an install of the program alone) every slot keeps its pattern.
+    if (const auto images = installFolder / "FactoryImages"; std::filesystem::exists(images)) {
+        try {
+            program.factoryImages_ = FactoryImages::Load(images);
+        } catch (const FactoryImageError& e) {
+            throw ScenarioError(e.what());
+        }
+    }
     return program;
 }
 
-std::shared_ptr<void> ProgramScenario::Start() const { return std::make_shared<RunningScenario>(scenario_, dumpFolder_); }
+std::shared_ptr<void> ProgramScenario::Start() const { return std::make_shared<RunningScenario>(scenario_, factoryImages_, dumpFolder_); }
 
 }  // namespace Dravin::Simulator::Controllers

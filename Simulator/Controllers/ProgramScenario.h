@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Simulator/Controllers/FactoryImages.h"
 #include "Simulator/Controllers/Scenario.h"
 
 #include <filesystem>
@@ -9,11 +10,12 @@
 namespace Dravin::Simulator::Controllers {
 
 // The program's simulated controllers: the scenario it was given, or the default one
-// beside it, played on real threads.
+// beside it, played on real threads, with the factory images of FactoryImages/ beside it.
 class ProgramScenario {
 public:
     // `file` empty means Scenarios/default.json in `installFolder`, and no controllers
-    // when that is absent. Throws a ScenarioError.
+    // when that is absent; the factory images come from FactoryImages/ there when it
+    // exists. Throws a ScenarioError, also for factory images that cannot be used.
     static ProgramScenario Load(const std::filesystem::path& file, const std::filesystem::path& installFolder,
                                 std::optional<std::filesystem::path> dumpFolder);
 
@@ -23,6 +25,7 @@ public:
 
 private:
     Scenario scenario_;
+    FactoryImages factoryImages_;
     std::optional<std::filesystem::path> dumpFolder_;
 };
 

@@ -5,6 +5,7 @@
 #include "Simulator/Controllers/TimerScheduler.h"
 
 #include <atomic>
+#include <utility>
 
 namespace Dravin::Simulator::Controllers {
 
@@ -42,8 +43,8 @@ private:
     std::atomic<std::uint32_t> lastInstanceId_{0};
 };
 
-Simulator::Simulator(Delivery delivery)
-    : delivery_(delivery), component_(std::make_shared<Component>(makeScheduler())) {
+Simulator::Simulator(Delivery delivery, FactoryImages factoryImages)
+    : delivery_(delivery), factoryImages_(std::move(factoryImages)), component_(std::make_shared<Component>(makeScheduler())) {
     D4XDeviceBus::Instance().SetBackend(component_);
 }
 
@@ -69,6 +70,7 @@ std::shared_ptr<SimulatedController> Simulator::AddController(const ControllerMo
     std::lock_guard lock(mutex_);
     schedulers_.push_back(makeScheduler());
     controllers_.push_back(std::make_shared<SimulatedController>(model, *schedulers_.back()));
+    controllers_.back()->Update([this, &model](ControllerState& state) { factoryImages_.Apply(model, state.Memory); });
     return controllers_.back();
 }
 

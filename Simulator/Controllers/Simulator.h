@@ -3,6 +3,7 @@
 #include "Platform/Accessory/IAccessoryBackend.h"
 #include "Simulator/BootCode/Scheduler.h"
 #include "Simulator/Controllers/ControllerModel.h"
+#include "Simulator/Controllers/FactoryImages.h"
 #include "Simulator/Controllers/SimulatedController.h"
 
 #include <chrono>
@@ -27,7 +28,8 @@ enum class Delivery {
 // itself as the component's backend for its lifetime; one at a time.
 class Simulator {
 public:
-    explicit Simulator(Delivery delivery);
+    // Controllers start with `factoryImages` where it has an image for their slot.
+    explicit Simulator(Delivery delivery, FactoryImages factoryImages = {});
     ~Simulator();
 
     Simulator(const Simulator&) = delete;
@@ -52,6 +54,7 @@ private:
     std::unique_ptr<BootCode::Scheduler> makeScheduler() const;
 
     Delivery delivery_;
+    FactoryImages factoryImages_;
     std::shared_ptr<Component> component_;
     std::mutex mutex_;
     // Destroyed before the controllers, so no controller thread outlives its controller.

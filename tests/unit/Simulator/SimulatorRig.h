@@ -2,12 +2,14 @@
 
 #include "Platform/Accessory/D4XDevice.h"
 #include "Simulator/Controllers/ControllerModel.h"
+#include "Simulator/Controllers/FactoryImages.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "fixtures/ManualTimerService.h"
 
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Dravin::Testing {
@@ -15,8 +17,9 @@ namespace Dravin::Testing {
 // One plugged simulated controller in pump mode, with every message it sends recorded.
 class PumpedController {
 public:
-    explicit PumpedController(std::string_view model = "RowanPro")
-        : controller(simulator.AddController(Simulator::Controllers::FindControllerModel(model))) {
+    explicit PumpedController(std::string_view model = "RowanPro", Simulator::Controllers::FactoryImages images = {})
+        : simulator(Simulator::Controllers::Delivery::Pump, std::move(images)),
+          controller(simulator.AddController(Simulator::Controllers::FindControllerModel(model))) {
         simulator.Plug(controller);
         device = controller->Device();
         device->MessageBReceived.Add([this](const std::shared_ptr<Platform::Accessory::D4XDevice>&,
@@ -38,7 +41,7 @@ public:
     }
 
     ManualTimeScope time;
-    Simulator::Controllers::Simulator simulator{Simulator::Controllers::Delivery::Pump};
+    Simulator::Controllers::Simulator simulator;
     std::shared_ptr<Simulator::Controllers::SimulatedController> controller;
     std::shared_ptr<Platform::Accessory::D4XDevice> device;
 
