@@ -69,8 +69,9 @@ TEST(CommandQueuePacing, QueuesOfTwoControllersAdvanceInTheSameTicks) {
     auto second = rig.simulator.AddController(Dravin::Simulator::Controllers::FindControllerModel("BirchProAir"));
     rig.simulator.Plug(second);
     auto other = second->Device();
-    other->MessageBReceived.Add([queue = rig.queue](const auto& from, const auto& message) {
-        queue->ReceiveMessage(from, message);
+    // Held weakly, as the rig does: the queue holds the device, which holds its handlers.
+    other->MessageBReceived.Add([queue = std::weak_ptr(rig.queue)](const auto& from, const auto& message) {
+        if (auto alive = queue.lock()) alive->ReceiveMessage(from, message);
     });
     for (std::uint8_t i = 0; i < 3; ++i) {
         rig.Add(QueuedRead(i));
