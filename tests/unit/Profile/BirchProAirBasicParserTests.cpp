@@ -30,7 +30,6 @@ using Dravin::Architecture::Basic::IndexOutOfRangeException;
 using Dravin::Architecture::Basic::InvalidOperationException;
 using Dravin::Architecture::Basic::JsonMapper;
 using Dravin::Architecture::Basic::KeyNotFoundException;
-using Dravin::Architecture::Basic::OverflowException;
 using Dravin::Testing::ProfileFixtures::cleanBasicImage;
 using Dravin::Testing::ProfileFixtures::keysOf;
 using Dravin::Testing::ProfileImages::BirchProAirExtendBytes;
@@ -237,21 +236,11 @@ TEST(BirchProAirBasicParser, BadPageProfilesNameWhatFailedAndWriteNothing) {
         cache.Update(Spruce::ProfileNumber::Profile1, airBasicFixture());
         ordered_json page = airPage(airBasicFixture());
         c.edit(page);
-        std::string kind = "none";
-        std::string text;
         std::vector<Bytes> packets;
-        try {
+        const auto [kind, text] = Dravin::Testing::ProfileFixtures::refusalOf([&] {
             packets = commander.GetSaveProfileCommand(Spruce::ProfileNumber::Profile1,
                                                       airImage(page, airBasicFixture())->Serialize(), cache);
-        } catch (const KeyNotFoundException& e) {
-            kind = "key", text = e.what();
-        } catch (const FormatException& e) {
-            kind = "format", text = e.what();
-        } catch (const InvalidOperationException& e) {
-            kind = "operation", text = e.what();
-        } catch (const OverflowException& e) {
-            kind = "overflow", text = e.what();
-        }
+        });
         EXPECT_EQ(kind, c.kind) << c.name << ": " << text;
         EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
         EXPECT_TRUE(packets.empty()) << c.name;

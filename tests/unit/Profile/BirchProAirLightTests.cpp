@@ -23,7 +23,6 @@
 
 using namespace Dravin::Profile::Templates;
 using Dravin::Architecture::Basic::ArgumentException;
-using Dravin::Architecture::Basic::FormatException;
 using Dravin::Architecture::Basic::HSV;
 using Dravin::Architecture::Basic::IndexOutOfRangeException;
 using Dravin::Architecture::Basic::InvalidOperationException;
@@ -235,21 +234,11 @@ TEST(BirchProAirLightParser, BadPageProfilesNameWhatFailed) {
         cache.Update(Spruce::ProfileNumber::ProfileLight, BirchProAirLightImage());
         auto json = good;
         c.edit(json);
-        std::string kind = "none";
-        std::string text;
         std::vector<Bytes> packets;
-        try {
+        const auto [kind, text] = Dravin::Testing::ProfileFixtures::refusalOf([&] {
             const auto image = airLightImage(JsonMapper::FromJson<BirchProAirLightProfileModel>(json));
             packets = commander.GetSaveProfileCommand(Spruce::ProfileNumber::ProfileLight, image->Serialize(), cache);
-        } catch (const FormatException& e) {
-            kind = "format", text = e.what();
-        } catch (const InvalidOperationException& e) {
-            kind = "operation", text = e.what();
-        } catch (const ArgumentException& e) {
-            kind = "argument", text = e.what();
-        } catch (const Dravin::Architecture::Basic::OverflowException& e) {
-            kind = "overflow", text = e.what();
-        }
+        });
         EXPECT_EQ(kind, c.kind) << c.name << ": " << text;
         EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
         EXPECT_TRUE(packets.empty()) << c.name;

@@ -38,12 +38,8 @@ using BirchPro::Models::SubModules::DeadModuleLevel1000;
 using BirchPro::Models::SubModules::MotionMapModule;
 using BirchPro::Parsers::BasicProfileParser;
 using Dravin::Architecture::Basic::ArgumentException;
-using Dravin::Architecture::Basic::FormatException;
-using Dravin::Architecture::Basic::IndexOutOfRangeException;
 using Dravin::Architecture::Basic::InvalidOperationException;
 using Dravin::Architecture::Basic::JsonMapper;
-using Dravin::Architecture::Basic::KeyNotFoundException;
-using Dravin::Architecture::Basic::OverflowException;
 using Dravin::Testing::ProfileFixtures::code;
 using Dravin::Testing::ProfileFixtures::keyModules;
 using Dravin::Testing::ProfileFixtures::keysOf;
@@ -386,22 +382,10 @@ TEST(BirchProBasicParser, BadPageProfilesNameWhatFailedAndWriteNothing) {
         cache.Update(Spruce::ProfileNumber::Profile1, clean);
         auto json = good;
         c.change(json);
-        std::string kind = "none";
-        std::string text;
         std::vector<Bytes> packets;
-        try {
+        const auto [kind, text] = Dravin::Testing::ProfileFixtures::refusalOf([&] {
             packets = commander.GetSaveProfileCommand(Spruce::ProfileNumber::Profile1, saved(json, clean), cache);
-        } catch (const FormatException& e) {
-            kind = "format", text = e.what();
-        } catch (const KeyNotFoundException& e) {
-            kind = "key", text = e.what();
-        } catch (const InvalidOperationException& e) {
-            kind = "operation", text = e.what();
-        } catch (const IndexOutOfRangeException& e) {
-            kind = "index", text = e.what();
-        } catch (const OverflowException& e) {
-            kind = "overflow", text = e.what();
-        }
+        });
         EXPECT_EQ(kind, c.kind) << c.name << ": " << text;
         EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
         EXPECT_TRUE(packets.empty()) << c.name;

@@ -30,12 +30,8 @@ namespace CedarPro = ::Dravin::Profile::Templates::CedarPro;
 namespace Spruce = ::Dravin::Profile::Templates::Spruce;
 namespace Page = ::Dravin::Profile::Models;
 using ::Dravin::Architecture::Basic::ArgumentException;
-using ::Dravin::Architecture::Basic::FormatException;
-using ::Dravin::Architecture::Basic::IndexOutOfRangeException;
 using ::Dravin::Architecture::Basic::InvalidOperationException;
 using ::Dravin::Architecture::Basic::JsonMapper;
-using ::Dravin::Architecture::Basic::KeyNotFoundException;
-using ::Dravin::Architecture::Basic::OverflowException;
 using ::Dravin::Testing::ProfileFixtures::keysOf;
 using ::Dravin::Testing::ProfileImages::CedarProBasicImage;
 using ::Dravin::Testing::ProfileImages::CedarProParserImage;
@@ -274,23 +270,11 @@ TEST(CedarProBasicParser, BadPageProfilesNameWhatFailedAndWriteNothing) {
         cache.Update(Spruce::ProfileNumber::Profile1, fixture);
         ordered_json page = pageOf(fixture);
         c.edit(page);
-        std::string kind = "none";
-        std::string text;
         std::vector<Bytes> packets;
-        try {
+        const auto [kind, text] = Dravin::Testing::ProfileFixtures::refusalOf([&] {
             packets = commander.GetSaveProfileCommand(Spruce::ProfileNumber::Profile1, save(page, fixture)->Serialize(),
                                                       cache);
-        } catch (const KeyNotFoundException& e) {
-            kind = "key", text = e.what();
-        } catch (const FormatException& e) {
-            kind = "format", text = e.what();
-        } catch (const InvalidOperationException& e) {
-            kind = "operation", text = e.what();
-        } catch (const IndexOutOfRangeException& e) {
-            kind = "index", text = e.what();
-        } catch (const OverflowException& e) {
-            kind = "overflow", text = e.what();
-        }
+        });
         EXPECT_EQ(kind, c.kind) << c.name << ": " << text;
         EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
         EXPECT_TRUE(packets.empty()) << c.name;

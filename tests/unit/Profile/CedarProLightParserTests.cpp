@@ -33,7 +33,6 @@ using ::Dravin::Architecture::Basic::ArgumentException;
 using ::Dravin::Architecture::Basic::FormatException;
 using ::Dravin::Architecture::Basic::InvalidOperationException;
 using ::Dravin::Architecture::Basic::JsonMapper;
-using ::Dravin::Architecture::Basic::KeyNotFoundException;
 using ::Dravin::Testing::ProfileImages::cedarProLightImage;
 using ::Dravin::Testing::ProfileImages::cedarProPresetLightImage;
 using nlohmann::ordered_json;
@@ -196,18 +195,10 @@ TEST(CedarProLightParser, BadPageProfilesNameWhatFailedAndWriteNothing) {
         cache.Update(lightSlot, fixture);
         ordered_json page = pageOf(fixture);
         c.edit(page);
-        std::string kind = "none";
-        std::string text;
         std::vector<Bytes> packets;
-        try {
+        const auto [kind, text] = Dravin::Testing::ProfileFixtures::refusalOf([&] {
             packets = commander.GetSaveProfileCommand(lightSlot, save(page, fixture)->Serialize(), cache);
-        } catch (const KeyNotFoundException& e) {
-            kind = "key", text = e.what();
-        } catch (const FormatException& e) {
-            kind = "format", text = e.what();
-        } catch (const ArgumentException& e) {
-            kind = "argument", text = e.what();
-        }
+        });
         EXPECT_EQ(kind, c.kind) << c.name << ": " << text;
         EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
         EXPECT_TRUE(packets.empty()) << c.name;

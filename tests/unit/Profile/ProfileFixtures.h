@@ -2,11 +2,13 @@
 
 // Profile images and page profiles shared by the parser, light-image and save tests.
 
+#include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/Parsers/SubParsers/KeyNames.h"
 #include "Core/Profile/Templates/Spruce/Parsers/SubParsers/LinearParser.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
 
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -19,6 +21,34 @@ namespace Dravin::Testing::ProfileFixtures {
 using Bytes = std::vector<std::uint8_t>;
 namespace Spruce = Profile::Templates::Spruce;
 namespace Sub = Profile::Templates::Spruce::Models::SubModules;
+
+// How a save refused: the kind of exception ("key", "format", "operation", "index",
+// "overflow", "argument"; "none" when nothing was thrown) and its text, for the bad-input
+// tables of every template.
+struct Refusal {
+    std::string kind = "none";
+    std::string text;
+};
+
+inline Refusal refusalOf(const std::function<void()>& save) {
+    using namespace Architecture::Basic;
+    try {
+        save();
+    } catch (const KeyNotFoundException& e) {
+        return {"key", e.what()};
+    } catch (const FormatException& e) {
+        return {"format", e.what()};
+    } catch (const InvalidOperationException& e) {
+        return {"operation", e.what()};
+    } catch (const IndexOutOfRangeException& e) {
+        return {"index", e.what()};
+    } catch (const OverflowException& e) {
+        return {"overflow", e.what()};
+    } catch (const ArgumentException& e) {
+        return {"argument", e.what()};
+    }
+    return {};
+}
 
 inline std::int32_t code(const char* name) { return Spruce::Parsers::SubParsers::KeyNames::NameToCode(name); }
 
