@@ -119,6 +119,29 @@ ControllerFaults readFaults(ObjectReader& faults, const std::string& where) {
     return f;
 }
 
+Platform::Accessory::GameControllerViews readViews(const json& value, const std::string& where) {
+    if (!value.is_array()) fail(where, "expected a list of Gamepad, RacingWheel, ArcadeStick or FlightStick");
+    Platform::Accessory::GameControllerViews views;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto& name = value[i];
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        if (!name.is_string()) fail(at, "expected a text");
+        const auto text = name.get<std::string>();
+        if (text == "Gamepad") {
+            views.Gamepad = true;
+        } else if (text == "RacingWheel") {
+            views.RacingWheel = true;
+        } else if (text == "ArcadeStick") {
+            views.ArcadeStick = true;
+        } else if (text == "FlightStick") {
+            views.FlightStick = true;
+        } else {
+            fail(at, "expected Gamepad, RacingWheel, ArcadeStick or FlightStick");
+        }
+    }
+    return views;
+}
+
 ScenarioController readController(const json& value, const std::string& where) {
     ObjectReader reader(value, where);
     ScenarioController c;
@@ -137,6 +160,7 @@ ScenarioController readController(const json& value, const std::string& where) {
     }
     if (reader.Text("dongle", c.DongleDigits)) checkDigits(where + ".dongle", c.DongleDigits, true);
     reader.Number("hardwareMinor", c.HardwareMinor, 0xFFFF);
+    if (const auto* views = reader.Take("views")) c.Views = readViews(*views, reader.At("views"));
     reader.Number("inputRate", c.InputRate, 1000);
     reader.Bool("oldFirmwareReports", c.OldFirmwareReports);
     reader.Bool("answerHeartbeats", c.AnswerHeartbeats);

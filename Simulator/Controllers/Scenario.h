@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Accessory/GameControllerViews.h"
 #include "Simulator/Controllers/ControllerFaults.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -28,6 +29,8 @@ struct ScenarioController {
     std::optional<std::string> FirmwareDigits;
     std::string DongleDigits;
     std::uint16_t HardwareMinor = 0;
+    // The game-controller kinds it shows itself as; none makes it a device discovery skips.
+    Platform::Accessory::GameControllerViews Views{.Gamepad = true};
     // Input reports per second; none at 0.
     unsigned InputRate = 0;
     bool OldFirmwareReports = false;

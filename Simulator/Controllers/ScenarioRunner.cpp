@@ -16,6 +16,7 @@ ScenarioRunner::ScenarioRunner(Simulator& simulator, const Scenario& scenario,
         const auto& step = plan_[i];
         auto controller = simulator_.AddController(FindControllerModel(step.Model));
         if (step.ProductId) controller->SetProductId(*step.ProductId);
+        controller->SetViews(step.Views);
         controller->SetFaults(step.Faults);
         controller->Update([&step](ControllerState& state) {
             if (step.FirmwareDigits) state.FirmwareDigits = *step.FirmwareDigits;

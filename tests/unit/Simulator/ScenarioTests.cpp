@@ -14,6 +14,7 @@
 #include <vector>
 
 using Dravin::Platform::Accessory::D4XDevice;
+using Dravin::Platform::Accessory::GameControllerViews;
 using Dravin::Simulator::Controllers::Delivery;
 using Dravin::Simulator::Controllers::Scenario;
 using Dravin::Simulator::Controllers::ScenarioError;
@@ -40,7 +41,7 @@ TEST(Scenario, ReadsEveryMemberOfAController) {
     const auto scenario = Scenario::Parse(json::parse(R"({"controllers": [
         {"model": "RowanPro"},
         {"model": "BirchProAir", "productId": 4866, "firmware": "0215", "dongle": "0100", "hardwareMinor": 30,
-         "inputRate": 125, "oldFirmwareReports": true, "answerHeartbeats": true, "noticeAfterSwitch": true,
+         "views": ["RacingWheel", "FlightStick"], "inputRate": 125, "oldFirmwareReports": true, "answerHeartbeats": true, "noticeAfterSwitch": true,
          "plugAt": 10, "unplugAt": 500, "replugAt": 900,
          "faults": {"answerDelay": 1500, "answerTwice": true, "repeatAfter": 20, "neverAnswer": true, "busy": true,
                     "answerLength": 61, "sendFails": "invalidHandle", "versionReadFails": true}}]})"));
@@ -50,12 +51,14 @@ TEST(Scenario, ReadsEveryMemberOfAController) {
     EXPECT_FALSE(bare.ProductId);
     EXPECT_EQ(bare.PlugAt, milliseconds{0});
     EXPECT_FALSE(bare.UnplugAt);
+    EXPECT_EQ(bare.Views, (GameControllerViews{.Gamepad = true}));
     EXPECT_EQ(bare.Faults.AnswerLength, 60u);
     const auto& full = scenario.Controllers[1];
     EXPECT_EQ(full.ProductId, 0x1302);
     EXPECT_EQ(full.FirmwareDigits, "0215");
     EXPECT_EQ(full.DongleDigits, "0100");
     EXPECT_EQ(full.HardwareMinor, 30);
+    EXPECT_EQ(full.Views, (GameControllerViews{.RacingWheel = true, .FlightStick = true}));
     EXPECT_EQ(full.InputRate, 125u);
     EXPECT_TRUE(full.OldFirmwareReports && full.AnswerHeartbeats && full.NoticeAfterSwitch);
     EXPECT_EQ(full.ReplugAt, milliseconds{900});
@@ -83,6 +86,10 @@ TEST(Scenario, RefusesABrokenScenarioSayingWhereAndWhy) {
          "controllers[0].productId: expected a number up to 65535"},
         {R"({"controllers": [{"model": "Maple", "faults": {"sendFails": "sometimes"}}]})",
          "controllers[0].faults.sendFails: expected none, notConnected, invalidHandle or other"},
+        {R"({"controllers": [{"model": "Maple", "views": "Gamepad"}]})",
+         "controllers[0].views: expected a list of Gamepad, RacingWheel, ArcadeStick or FlightStick"},
+        {R"({"controllers": [{"model": "Maple", "views": ["Gamepad", "Joystick"]}]})",
+         "controllers[0].views[1]: expected Gamepad, RacingWheel, ArcadeStick or FlightStick"},
         {R"({"controllers": [{"model": "Maple", "faults": {"late": true}}]})", "controllers[0].faults.late: unknown member"},
         {R"({"controllers": [{"model": "Maple", "plugAt": 100, "unplugAt": 50}]})",
          "controllers[0].unplugAt: comes before plugAt"},
