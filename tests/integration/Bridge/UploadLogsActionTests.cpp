@@ -3,11 +3,14 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Http/HttpRequestException.h"
 #include "Core/Devices/DeviceProxy.h"
+#include "Platform/Accessory/D4XDevice.h"
 
 #include <gmock/gmock.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -52,16 +55,42 @@ private:
 class FakeProxy final : public Devices::DeviceProxy {
 public:
     FakeProxy(std::string name, std::vector<std::string>& events, bool fails = false)
-        : name_(std::move(name)), events_(events), fails_(fails) {}
-    Task<> GenerateLog() override {
+        : DeviceProxy(device(name), model(), model().Modes.front()),
+          name_(std::move(name)),
+          events_(events),
+          fails_(fails) {}
+    void Initialization() override {}
+    void LoadAllProfiles() override {}
+    void SwitchProfile(Object) override {}
+    void SaveProfile(Object) override {}
+    void Vibrate(Object) override {}
+    void Identify() override {}
+    void Calibrate(Object) override {}
+    void RequestToUpdate() override {}
+    void RequestSelectFileToUpdate() override {}
+    Architecture::Async::Task<> GenerateLog() const override {
         events_.push_back("start " + name_);
-        co_await Task<>::Delay(5ms);
+        co_await Architecture::Async::Task<>::Delay(5ms);
         if (fails_) throw std::runtime_error("the dump of " + name_ + " failed");
         Architecture::Logger::Log::Information("#{0} - dump", name_);
         events_.push_back("end " + name_);
     }
 
 private:
+    static std::shared_ptr<Platform::Accessory::D4XDevice> device(const std::string& name) {
+        Platform::Accessory::D4XDeviceIdentity identity;
+        identity.InstanceId = static_cast<std::uint32_t>(std::stoul(name));
+        return std::make_shared<Platform::Accessory::D4XDevice>(identity, nullptr);
+    }
+    static const Models::DeviceConfig& model() {
+        static const Models::DeviceConfig config = [] {
+            Models::DeviceConfig made;
+            made.Modes.emplace_back();
+            return made;
+        }();
+        return config;
+    }
+
     std::string name_;
     std::vector<std::string>& events_;
     bool fails_;

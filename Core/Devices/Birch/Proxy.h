@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Core/Devices/BirchProAir/Proxy.h"
+#include "Core/Models/DeviceConfig.h"
+#include "Core/Models/ModeConfig.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Dravin::Devices::Birch {
+
+// The Birch controller, which has no firmware package.
+class Proxy : public BirchProAir::Proxy {
+public:
+    Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
+          const Models::ModeConfig& mode);
+
+    // The model's catalogue entry, built at the catalogue's first use.
+    static const Models::DeviceConfig& DeviceConfig();
+
+    // A wired mode with the Birch key names and labels and no package.
+    static Models::ModeConfig RowanSlimDefaultModeCofnig(std::int32_t vendorId, std::int32_t productId,
+                                                         std::int32_t xinputProductId, std::string themeFolder);
+};
+
+}  // namespace Dravin::Devices::Birch

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Core/Devices/BirchProAir/Proxy.h"
+#include "Core/Models/DeviceConfig.h"
+#include "Core/Models/ModeConfig.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace Dravin::Devices::Rowan {
+
+// The RowanLite controller, and the older Rowan served by the same proxy.
+class ProxyRowanLite : public BirchProAir::Proxy {
+public:
+    ProxyRowanLite(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
+                   const Models::ModeConfig& mode);
+
+    // The model's catalogue entry, built at the catalogue's first use.
+    static const Models::DeviceConfig& DeviceConfig();
+
+    // A wired mode of the model: its key names, labels and default mapping, and its
+    // package, which must be updated below the model's minimum version.
+    static Models::ModeConfig DefaultModeCofnig(std::int32_t vendorId, std::int32_t productId,
+                                                std::int32_t xinputProductId, std::string themeFolder,
+                                                std::string deviceName);
+};
+
+}  // namespace Dravin::Devices::Rowan

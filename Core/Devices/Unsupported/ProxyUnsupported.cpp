@@ -1,0 +1,15 @@
+#include "Core/Devices/Unsupported/ProxyUnsupported.h"
+
+#include <utility>
+
+namespace Dravin::Devices::Unsupported {
+
+ProxyUnsupported::ProxyUnsupported(std::shared_ptr<Platform::Accessory::D4XDevice> device,
+                                   const Models::DeviceConfig& config, const Models::ModeConfig& mode)
+    : DeviceProxy(std::move(device), config, mode) {}
+
+void ProxyUnsupported::Initialization() {
+    UpdateDeviceState([](Devices::DeviceState& state) { state.isLoading = false; });
+}
+
+}  // namespace Dravin::Devices::Unsupported
