@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -14,6 +15,15 @@ public:
 
     // Jobs with the same due time run in the order they were posted.
     virtual void post(std::chrono::milliseconds delay, std::function<void()> job) = 0;
+
+    // The controller's clock, the one delays count on: time since an arbitrary start. The
+    // defaults are the steady clock in real time; a scheduler on another clock overrides both.
+    virtual std::chrono::nanoseconds deviceTime() const { return std::chrono::steady_clock::now().time_since_epoch(); }
+    // Runs `job` once the controller's clock reads `due`, or soon when that has passed.
+    virtual void postAt(std::chrono::nanoseconds due, std::function<void()> job) {
+        post(std::chrono::ceil<std::chrono::milliseconds>(std::max(due - deviceTime(), std::chrono::nanoseconds::zero())),
+             std::move(job));
+    }
 };
 
 }  // namespace Dravin::Simulator::BootCode

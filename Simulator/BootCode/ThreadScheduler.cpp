@@ -8,7 +8,19 @@ ThreadScheduler::ThreadScheduler(std::chrono::microseconds realPerDeviceMillisec
 ThreadScheduler::~ThreadScheduler() { stop(); }
 
 void ThreadScheduler::post(std::chrono::milliseconds delay, std::function<void()> job) {
-    auto due = std::chrono::steady_clock::now() + delay.count() * realPerDeviceMillisecond_;
+    postDue(std::chrono::steady_clock::now() + delay.count() * realPerDeviceMillisecond_, std::move(job));
+}
+
+std::chrono::nanoseconds ThreadScheduler::deviceTime() const {
+    const std::chrono::nanoseconds real = std::chrono::steady_clock::now() - start_;
+    return real * 1000 / realPerDeviceMillisecond_.count();
+}
+
+void ThreadScheduler::postAt(std::chrono::nanoseconds due, std::function<void()> job) {
+    postDue(start_ + due * realPerDeviceMillisecond_.count() / 1000, std::move(job));
+}
+
+void ThreadScheduler::postDue(std::chrono::steady_clock::time_point due, std::function<void()> job) {
     {
         std::lock_guard lock(mutex_);
         if (stopping_) {

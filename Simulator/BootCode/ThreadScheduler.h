@@ -22,6 +22,9 @@ public:
     ThreadScheduler& operator=(const ThreadScheduler&) = delete;
 
     void post(std::chrono::milliseconds delay, std::function<void()> job) override;
+    // Controller time since the scheduler was made.
+    std::chrono::nanoseconds deviceTime() const override;
+    void postAt(std::chrono::nanoseconds due, std::function<void()> job) override;
     // Ends the thread; jobs not yet due are dropped. The destructor does it too.
     void stop();
 
@@ -29,8 +32,10 @@ private:
     using Key = std::pair<std::chrono::steady_clock::time_point, std::uint64_t>;
 
     void run();
+    void postDue(std::chrono::steady_clock::time_point due, std::function<void()> job);
 
     std::chrono::microseconds realPerDeviceMillisecond_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     std::mutex mutex_;
     std::condition_variable changed_;
     std::map<Key, std::function<void()>> jobs_;

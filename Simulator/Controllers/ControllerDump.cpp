@@ -37,6 +37,7 @@ nlohmann::ordered_json describe(const std::string& name, const SimulatedControll
         {"calStatus", state.Calibration.Status},
         {"messagesReceived", controller.ReceivedCount()},
         {"answersSent", controller.AnswersSent()},
+        {"missedInputReports", controller.MissedInputReports()},
         {"memory", memory},
     };
 }

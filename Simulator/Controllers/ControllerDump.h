@@ -9,7 +9,7 @@
 namespace Dravin::Simulator::Controllers {
 
 // Keeps one controller's state in a JSON file (memory per slot in hexadecimal, selection,
-// calibration, versions, counters, connection), replaced whole on each write so a reader
+// calibration, versions, counters (missed input reports among them), connection), replaced whole on each write so a reader
 // never sees half a file.
 class ControllerDump {
 public:

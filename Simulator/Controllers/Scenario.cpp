@@ -161,7 +161,13 @@ ScenarioController readController(const json& value, const std::string& where) {
     if (reader.Text("dongle", c.DongleDigits)) checkDigits(where + ".dongle", c.DongleDigits, true);
     reader.Number("hardwareMinor", c.HardwareMinor, 0xFFFF);
     if (const auto* views = reader.Take("views")) c.Views = readViews(*views, reader.At("views"));
-    reader.Number("inputRate", c.InputRate, 1000);
+    const auto* inputRate = reader.Take("inputRate");
+    if (inputRate && inputRate->is_string()) {
+        if (*inputRate != "unpaced") fail(reader.At("inputRate"), "expected a number up to 1000 or \"unpaced\"");
+        c.UnpacedInput = true;
+    } else {
+        reader.Number("inputRate", c.InputRate, 1000);
+    }
     reader.Bool("oldFirmwareReports", c.OldFirmwareReports);
     reader.Bool("answerHeartbeats", c.AnswerHeartbeats);
     reader.Bool("noticeAfterSwitch", c.NoticeAfterSwitch);

@@ -33,6 +33,8 @@ struct ScenarioController {
     Platform::Accessory::GameControllerViews Views{.Gamepad = true};
     // Input reports per second; none at 0.
     unsigned InputRate = 0;
+    // Input reports as fast as the host takes them, instead of InputRate's.
+    bool UnpacedInput = false;
     bool OldFirmwareReports = false;
     bool AnswerHeartbeats = false;
     bool NoticeAfterSwitch = false;

@@ -57,8 +57,11 @@ void ScenarioRunner::plug(std::size_t index) {
     const auto device = controllers_[index]->Device();
     Log::Information(fmt::format("Simulator: {} plugged in as device {} (product id 0x{:04X})", step.Model,
                                  device->InstanceId(), device->HardwareProductId()));
-    if (step.InputRate > 0) {
-        controllers_[index]->StartInputReports(std::chrono::milliseconds{1000 / step.InputRate}, step.OldFirmwareReports);
+    if (step.UnpacedInput) {
+        controllers_[index]->StartUnpacedInputReports(step.OldFirmwareReports);
+    } else if (step.InputRate > 0) {
+        controllers_[index]->StartInputReports(std::chrono::nanoseconds{std::chrono::seconds{1}} / step.InputRate,
+                                               step.OldFirmwareReports);
     }
 }
 

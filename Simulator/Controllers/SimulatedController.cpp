@@ -3,6 +3,7 @@
 #include "Platform/Accessory/D4XDeviceException.h"
 #include "Simulator/Controllers/CommandResponder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace Dravin::Simulator::Controllers {
@@ -157,18 +158,21 @@ void SimulatedController::Emit(std::vector<std::uint8_t> message, std::chrono::m
     deliverLocked(std::move(message), delay);
 }
 
-void SimulatedController::StartInputReports(std::chrono::milliseconds period, bool oldFirmware) {
-    std::uint64_t run;
-    {
-        std::lock_guard lock(mutex_);
-        if (!connected_) return;
-        run = ++reports_;
-        reportPeriod_ = std::max(period, std::chrono::milliseconds{1});
-        oldFirmwareReports_ = oldFirmware;
-    }
-    scheduler_.post(reportPeriod_, [weak = weak_from_this(), run] {
-        if (auto self = weak.lock()) self->sendInputReport(run);
-    });
+void SimulatedController::StartInputReports(std::chrono::nanoseconds period, bool oldFirmware) {
+    startInputReports(std::max<std::chrono::nanoseconds>(period, std::chrono::milliseconds{1}), true, oldFirmware);
+}
+
+void SimulatedController::StartUnpacedInputReports(bool oldFirmware) { startInputReports({}, false, oldFirmware); }
+
+void SimulatedController::startInputReports(std::chrono::nanoseconds period, bool paced, bool oldFirmware) {
+    std::lock_guard lock(mutex_);
+    if (!connected_) return;
+    const auto run = ++reports_;
+    pacedReports_ = paced;
+    reportPeriod_ = period;
+    oldFirmwareReports_ = oldFirmware;
+    nextReportAt_ = scheduler_.deviceTime() + period;
+    postInputReportLocked(run);
 }
 
 void SimulatedController::StopInputReports() {
@@ -176,14 +180,37 @@ void SimulatedController::StopInputReports() {
     ++reports_;
 }
 
+std::uint64_t SimulatedController::MissedInputReports() const {
+    std::lock_guard lock(mutex_);
+    return missedReports_;
+}
+
 void SimulatedController::sendInputReport(std::uint64_t run) {
     std::lock_guard lock(mutex_);
     if (run != reports_ || !connected_) return;
     ++frame_;
     deliverLocked(inputReportLocked(), {});
-    scheduler_.post(reportPeriod_, [weak = weak_from_this(), run] {
+    if (pacedReports_) {
+        // This report was due at nextReportAt_; the times that passed since while the thread
+        // was held up are lost, and the schedule goes on from the next one to come.
+        const auto late = scheduler_.deviceTime() - nextReportAt_;
+        const auto passed = late >= reportPeriod_ ? late / reportPeriod_ : 0;
+        missedReports_ += static_cast<std::uint64_t>(passed);
+        nextReportAt_ += (passed + 1) * reportPeriod_;
+    }
+    postInputReportLocked(run);
+}
+
+void SimulatedController::postInputReportLocked(std::uint64_t run) {
+    auto job = [weak = weak_from_this(), run] {
         if (auto self = weak.lock()) self->sendInputReport(run);
-    });
+    };
+    // Unpaced: behind the report just posted, so it goes once that one is handed over.
+    if (pacedReports_) {
+        scheduler_.postAt(nextReportAt_, std::move(job));
+    } else {
+        scheduler_.post({}, std::move(job));
+    }
 }
 
 std::vector<std::uint8_t> SimulatedController::inputReportLocked() const {

@@ -57,10 +57,17 @@ public:
     // Any message of the controller's own (busy "06 01", "0E", "F4" ...), unpadded.
     void Emit(std::vector<std::uint8_t> message, std::chrono::milliseconds delay = {});
 
-    // Input reports every `period`: 60-byte E0 reports, or 32-byte ones of old firmware;
-    // until stopped or disconnected. Nothing while not connected.
-    void StartInputReports(std::chrono::milliseconds period, bool oldFirmware = false);
+    // Input reports on a fixed schedule, one every `period` (1 ms at least): 60-byte E0
+    // reports, or 32-byte ones of old firmware; until stopped or disconnected. Nothing while
+    // not connected. A report time that passes while the controller's thread is held up (its
+    // handler has not returned) is missed: counted, never made up later.
+    void StartInputReports(std::chrono::nanoseconds period, bool oldFirmware = false);
+    // Input reports as fast as the host takes them: each right after the previous one was
+    // handed over. Under pump mode they all run in one advance, until a handler stops them.
+    void StartUnpacedInputReports(bool oldFirmware = false);
     void StopInputReports();
+    // Report times of the paced reports that passed while the thread was held up.
+    std::uint64_t MissedInputReports() const;
 
     // Firmware-link messages (type 15, starting with F0) go to `port` instead of the profile
     // protocol, recorded first and handed over on the sending thread outside the lock; the
@@ -81,7 +88,9 @@ private:
     void notifyChange() const;
     // Posts under the lock, so messages go out in the order they were made.
     void deliverLocked(std::vector<std::uint8_t> message, std::chrono::milliseconds delay);
-    void sendInputReport(std::uint64_t reports);
+    void startInputReports(std::chrono::nanoseconds period, bool paced, bool oldFirmware);
+    void sendInputReport(std::uint64_t run);
+    void postInputReportLocked(std::uint64_t run);
     std::vector<std::uint8_t> inputReportLocked() const;
 
     const ControllerModel& model_;
@@ -99,11 +108,15 @@ private:
     std::weak_ptr<Platform::Accessory::D4XDevice> device_;
     std::function<void()> changeListener_;
     LinkPort linkPort_;
-    // Input reports: which run is current, its period and form, the frame counter.
+    // Input reports: which run is current, its pace and form, the frame counter. A paced run
+    // counts its report times on the scheduler's clock from its start.
     std::uint64_t reports_ = 0;
-    std::chrono::milliseconds reportPeriod_{0};
+    bool pacedReports_ = true;
+    std::chrono::nanoseconds reportPeriod_{0};
+    std::chrono::nanoseconds nextReportAt_{0};
     bool oldFirmwareReports_ = false;
     std::uint32_t frame_ = 0;
+    std::uint64_t missedReports_ = 0;
 };
 
 }  // namespace Dravin::Simulator::Controllers

@@ -17,6 +17,10 @@ public:
     void post(std::chrono::milliseconds delay, std::function<void()> job) override {
         timers_->Schedule(delay, std::move(job));
     }
+    std::chrono::nanoseconds deviceTime() const override { return timers_->Now(); }
+    void postAt(std::chrono::nanoseconds due, std::function<void()> job) override {
+        timers_->Schedule(due - timers_->Now(), std::move(job));
+    }
 
 private:
     std::shared_ptr<Architecture::Async::ITimerService> timers_;
