@@ -38,6 +38,7 @@ nlohmann::ordered_json describe(const std::string& name, const SimulatedControll
         {"messagesReceived", controller.ReceivedCount()},
         {"answersSent", controller.AnswersSent()},
         {"missedInputReports", controller.MissedInputReports()},
+        {"inputReportsHeard", controller.HeardInputReports()},
         {"memory", memory},
     };
 }

@@ -36,6 +36,10 @@ constexpr std::uint8_t inputReport = 0xE0;
 constexpr std::uint8_t firmwareLinkType = 15;
 constexpr std::uint8_t firmwareLinkFrame = 0xF0;
 
+bool isInputReport(const std::vector<std::uint8_t>& message) {
+    return message.size() == oldReportLength || (message.size() == D4XDevice::MaxMessageLength && message[0] == inputReport);
+}
+
 void putStick(std::vector<std::uint8_t>& report, std::size_t at, std::int16_t value) {
     report[at] = static_cast<std::uint8_t>(value & 0xFF);
     report[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
@@ -180,6 +184,11 @@ void SimulatedController::StopInputReports() {
     ++reports_;
 }
 
+std::uint64_t SimulatedController::HeardInputReports() const {
+    std::lock_guard lock(mutex_);
+    return heardReports_;
+}
+
 std::uint64_t SimulatedController::MissedInputReports() const {
     std::lock_guard lock(mutex_);
     return missedReports_;
@@ -319,6 +328,9 @@ void SimulatedController::deliverLocked(std::vector<std::uint8_t> message, std::
             std::lock_guard lock(self->mutex_);
             if (connection != self->connection_ || !self->connected_) return;
             device = self->device_.lock();
+            // Counted with the connection check, so a dump written at the unplug holds
+            // every report handed over before it.
+            if (device && isInputReport(message) && device->MessageBReceived.HasHandlers()) ++self->heardReports_;
         }
         if (device) device->MessageBReceived.Raise(device, message);
     });

@@ -68,6 +68,8 @@ public:
     void StopInputReports();
     // Report times of the paced reports that passed while the thread was held up.
     std::uint64_t MissedInputReports() const;
+    // Input reports handed over while someone listened to the device's messages.
+    std::uint64_t HeardInputReports() const;
 
     // Firmware-link messages (type 15, starting with F0) go to `port` instead of the profile
     // protocol, recorded first and handed over on the sending thread outside the lock; the
@@ -117,6 +119,7 @@ private:
     bool oldFirmwareReports_ = false;
     std::uint32_t frame_ = 0;
     std::uint64_t missedReports_ = 0;
+    std::uint64_t heardReports_ = 0;
 };
 
 }  // namespace Dravin::Simulator::Controllers

@@ -15,7 +15,10 @@
 
 using Dravin::Platform::Accessory::D4XDevice;
 using Dravin::Simulator::Controllers::ControllerDump;
+using Dravin::Simulator::Controllers::Delivery;
+using Dravin::Simulator::Controllers::FindControllerModel;
 using Dravin::Simulator::Controllers::Scenario;
+using Dravin::Simulator::Controllers::Simulator;
 using Dravin::Testing::PumpedController;
 using Dravin::Testing::TempFolder;
 using std::chrono::milliseconds;
@@ -109,3 +112,28 @@ TEST(InputPacing, AScenarioAsksForUnpacedInputByName) {
 }
 
 }  // namespace
+
+TEST(InputPacing, OnlyReportsHandedOverWhileTheHostListensCountAsHeard) {
+    Dravin::Testing::ManualTimeScope time;
+    Simulator simulator(Delivery::Pump);
+    const auto controller = simulator.AddController(FindControllerModel("RowanPro"));
+    simulator.Plug(controller);
+    controller->StartInputReports(milliseconds{10});
+    time.Timers().Advance(milliseconds{30});
+    EXPECT_EQ(controller->HeardInputReports(), 0u);
+
+    std::size_t seen = 0;
+    const auto device = controller->Device();
+    const auto token = device->MessageBReceived.Add(
+        [&seen](const std::shared_ptr<D4XDevice>&, const std::vector<std::uint8_t>& message) { seen += message[0] == 0xE0; });
+    time.Timers().Advance(milliseconds{40});
+    device->MessageBReceived.Remove(token);
+    time.Timers().Advance(milliseconds{20});
+    EXPECT_EQ(seen, 4u);
+    EXPECT_EQ(controller->HeardInputReports(), 4u);
+
+    TempFolder folder;
+    ControllerDump(folder.Path() / "dump.json", "pad").Write(*controller);
+    std::ifstream dump(folder.Path() / "dump.json");
+    EXPECT_EQ(nlohmann::json::parse(dump).at("inputReportsHeard"), 4);
+}
