@@ -102,7 +102,8 @@ Entrance::Entrance(std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatche
                               ? Models::SystemConfiguration::Current().RemoteWebUiAddress
                               : std::move(options.RemoteWebUiAddress)),
       startUri_("http://" + virtualHostName_ + "/" + std::string(StartDocument)),
-      origins_(virtualHostName_, remoteWebUiAddress_) {
+      origins_(virtualHostName_, remoteWebUiAddress_),
+      liveInput_(EntranceLiveInputGate::Create(dispatcher_)) {
     // The visual tree: splash and focus placeholder shown, the browser not yet.
     webView_->Opacity(0.0);
 }
@@ -138,6 +139,7 @@ std::shared_ptr<Entrance> Entrance::Create(std::shared_ptr<Platform::AppModel::C
 }
 
 Entrance::~Entrance() {
+    liveInput_->Close();
     for (const auto& [type, token] : subscriptions_) EventBus::UnsubscribeNotification(type, token);
     if (messageService_ && keyChanged_ != 0) messageService_->OnKeyChanged.Remove(keyChanged_);
 }
@@ -178,7 +180,10 @@ Task<> Entrance::InitializeAsync() {
         if (!core) throw std::runtime_error("the browser control has no browser core after its start");
         attachBrowser(core);
         visuals_.FocusPlaceholderFocus = FocusState::Programmatic;
-        core->ProcessFailed.Add([window = &core->Window()](Platform::Browser::CoreWebView2ProcessFailedKind kind) {
+        core->ProcessFailed.Add([window = &core->Window(), gate = liveInput_](
+                                    Platform::Browser::CoreWebView2ProcessFailedKind kind) {
+            // A crashed page may never answer what it was handed.
+            gate->Close();
             // Nothing is left to show: the browser is gone, or its page is and no window
             // lets anyone close it. The failure is logged already.
             using Kind = Platform::Browser::CoreWebView2ProcessFailedKind;
@@ -236,7 +241,8 @@ void Entrance::rememberWebFolder() const {
 void Entrance::attachBrowser(const std::shared_ptr<Platform::Browser::CoreWebView2>& core) {
     // The window is the browser's: it exists only now.
     if (!windowChromeApplied_) FullScrrenMethod();
-    core->Window().Closed.Add([] {
+    core->Window().Closed.Add([gate = liveInput_] {
+        gate->Close();
         Log::Information("The application window was closed");
         Platform::AppModel::CoreApplication::Exit();
     });
@@ -385,7 +391,8 @@ Task<> Entrance::OnSwitchDeveloperMode() {
 
 void Entrance::MessageService_OnKeyChanged(const Models::KeyStateArgs& args) {
     // The hottest path: the text is written here, on the reporting thread, straight from
-    // the record; only the hand-over waits for the UI thread.
+    // the record; only the hand-over waits for the UI thread. A controller's thread waits
+    // here while the page is that far behind.
     std::string script;
     try {
         script = EntranceScriptText::Build("sendFromBackend", "GamepadStateChanged", args);
@@ -393,7 +400,8 @@ void Entrance::MessageService_OnKeyChanged(const Models::KeyStateArgs& args) {
         Log::Error("InvokeWebMethod异常 {0}", std::current_exception());
         return;
     }
-    auto handed = executeScript(std::move(script));
+    auto slot = std::make_shared<EntranceLiveInputGate::Slot>(liveInput_->Enter());
+    auto handed = executeScript(std::move(script), std::move(slot));
     (void)handed;  // logs its own failure
 }
 
@@ -459,19 +467,22 @@ Task<> Entrance::InvokeWebMethod(std::string methodName, std::vector<Object> arg
     return executeScript(std::move(script));
 }
 
-Task<> Entrance::executeScript(std::string script) {
+Task<> Entrance::executeScript(std::string script, std::shared_ptr<EntranceLiveInputGate::Slot> answered) {
     std::exception_ptr failure;
     try {
-        // Queued behind earlier calls, so each caller's calls reach the page in its order.
-        auto handed = dispatcher_->RunAsync(CoreDispatcherPriority::High,
-                                            [webView = webView_, script = std::move(script)]() mutable {
-                                                const auto core = webView->CoreWebView2();
-                                                if (!core) return;  // no browser yet: the call is dropped
-                                                // The script's value and errors in the page do not
-                                                // matter; a failure of the call itself reaches the
-                                                // unobserved-failure handler.
-                                                (void)core->ExecuteScriptAsync(std::move(script));
-                                            });
+        // Queued behind earlier calls, so each caller's calls reach the page in its order. A
+        // slot whose work is dropped unrun is freed with it.
+        auto handed = dispatcher_->RunAsync(
+            CoreDispatcherPriority::High,
+            [webView = webView_, gate = liveInput_, script = std::move(script),
+             answered = std::move(answered)]() mutable {
+                const auto core = webView->CoreWebView2();
+                if (!core) return;  // no browser yet: the call is dropped
+                // The script's value and errors in the page do not matter; a failure of the
+                // call itself reaches the unobserved-failure handler.
+                auto call = core->ExecuteScriptAsync(std::move(script));
+                if (answered) gate->FreeWhenAnswered(call, std::move(*answered));
+            });
         co_await handed;
     } catch (...) {
         failure = std::current_exception();

@@ -14,6 +14,7 @@
 #include "Platform/Browser/BrowserWindow.h"
 #include "Platform/Browser/CoreWebView2.h"
 #include "Platform/Browser/WebView2.h"
+#include "Views/EntranceLiveInputGate.h"
 #include "Views/EntranceTrustedOrigins.h"
 #include "Views/EntranceVisualTree.h"
 
@@ -39,7 +40,9 @@ namespace Dravin::Views {
 // other origins are dropped and other links go to the launcher.
 //
 // The page lives on the UI thread: construct it there; its state and the browser are
-// touched only there. Script calls may come from any thread.
+// touched only there. Script calls may come from any thread. Live input is bounded: a
+// controller's thread waits while the page has EntranceLiveInputGate::Limit of its calls
+// unanswered.
 class Entrance final : public Services::IHostPage,
                        public Platform::AppModel::IBrowserTermination,
                        public std::enable_shared_from_this<Entrance> {
@@ -104,6 +107,8 @@ public:
     // CoreWebView2()->Window(), once the control has raised CoreWebView2Initialized.
     // Closing that window ends the application.
     const std::shared_ptr<Platform::Browser::WebView2>& WebView() const { return webView_; }
+    // The bound on live-input calls the page has not answered. Any thread.
+    const EntranceLiveInputGate& LiveInput() const { return *liveInput_; }
 
 private:
     using Task = Architecture::Async::Task<>;
@@ -132,7 +137,8 @@ private:
     void MessageService_OnKeyChanged(const Models::KeyStateArgs& args);
 
     Task greetingFollowUp();
-    Task executeScript(std::string script);
+    // `answered` is freed once the page has answered the script.
+    Task executeScript(std::string script, std::shared_ptr<EntranceLiveInputGate::Slot> answered = nullptr);
     void applyTheme(const std::string& theme);
     void navigateTo(const std::string& uri);
 
@@ -154,6 +160,7 @@ private:
     const std::string remoteWebUiAddress_;
     const std::string startUri_;
     const EntranceTrustedOrigins origins_;
+    const std::shared_ptr<EntranceLiveInputGate> liveInput_;
 
     // The hub owns the page (BindWindow); the page only looks at the hub.
     std::weak_ptr<Services::AppService> hub_;
