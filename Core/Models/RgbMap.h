@@ -21,6 +21,8 @@ public:
     // The colour under `key`, added at the end (black) when the key is new.
     RGB& operator[](std::string_view key);
     const RGB* Find(std::string_view key) const;
+    // Room for `count` zones, so that filling a map of known size allocates once.
+    void Reserve(std::size_t count) { entries_.reserve(count); }
 
     std::size_t Count() const { return entries_.size(); }
     std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
