@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <vector>
 
 namespace Dravin::Devices {
@@ -13,31 +13,31 @@ class DeviceProxy;
 
 namespace Dravin::Services {
 
-// The connected controllers' proxies by device id: safe to change, count and enumerate
+// The connected controllers' proxies by instance id: safe to change, count and enumerate
 // from any thread while controllers arrive and leave.
 class DeviceProxyMap {
 public:
     using ProxyPtr = std::shared_ptr<Devices::DeviceProxy>;
 
     // False, changing nothing, when the id is taken.
-    bool TryAdd(const std::string& deviceId, ProxyPtr proxy) {
+    bool TryAdd(std::uint32_t instanceId, ProxyPtr proxy) {
         std::lock_guard lock(mutex_);
-        return proxies_.emplace(deviceId, std::move(proxy)).second;
+        return proxies_.emplace(instanceId, std::move(proxy)).second;
     }
 
-    // The removed proxy, or null.
-    ProxyPtr TryRemove(const std::string& deviceId) {
+    // The removed proxy, or null; of two callers for one id, only one gets it.
+    ProxyPtr TryRemove(std::uint32_t instanceId) {
         std::lock_guard lock(mutex_);
-        auto found = proxies_.find(deviceId);
+        auto found = proxies_.find(instanceId);
         if (found == proxies_.end()) return nullptr;
         ProxyPtr removed = std::move(found->second);
         proxies_.erase(found);
         return removed;
     }
 
-    ProxyPtr Find(const std::string& deviceId) const {
+    ProxyPtr Find(std::uint32_t instanceId) const {
         std::lock_guard lock(mutex_);
-        auto found = proxies_.find(deviceId);
+        auto found = proxies_.find(instanceId);
         return found == proxies_.end() ? nullptr : found->second;
     }
 
@@ -46,7 +46,7 @@ public:
         return proxies_.size();
     }
 
-    // A copy, in device-id order, so the caller may take its time over it.
+    // A copy, in instance-id order, so the caller may take its time over it.
     std::vector<ProxyPtr> Values() const {
         std::lock_guard lock(mutex_);
         std::vector<ProxyPtr> values;
@@ -57,7 +57,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::map<std::string, ProxyPtr> proxies_;
+    std::map<std::uint32_t, ProxyPtr> proxies_;
 };
 
 }  // namespace Dravin::Services

@@ -191,8 +191,8 @@ TEST_F(UploadLogsActionTest, EachKindOfFailureGivesItsTextToThePageAndItsLineToT
 }
 
 TEST_F(UploadLogsActionTest, EveryControllerIsDumpedInTurnBeforeTheUpload) {
-    for (const std::string id : {"7", "9"}) {
-        deviceService_->DeviceProxies().TryAdd(id, std::make_shared<FakeProxy>(id, events_));
+    for (const std::uint32_t id : {7u, 9u}) {
+        deviceService_->DeviceProxies().TryAdd(id, std::make_shared<FakeProxy>(std::to_string(id), events_));
     }
     Answer([] { return LogUploadResult{}; });
     Send(R"({"action":"uploadLogs"})");
@@ -208,8 +208,8 @@ TEST_F(UploadLogsActionTest, EveryControllerIsDumpedInTurnBeforeTheUpload) {
 }
 
 TEST_F(UploadLogsActionTest, AFailedDumpEndsTheRequestWithoutAnUpload) {
-    deviceService_->DeviceProxies().TryAdd("7", std::make_shared<FakeProxy>("7", events_, true));
-    deviceService_->DeviceProxies().TryAdd("9", std::make_shared<FakeProxy>("9", events_));
+    deviceService_->DeviceProxies().TryAdd(7, std::make_shared<FakeProxy>("7", events_, true));
+    deviceService_->DeviceProxies().TryAdd(9, std::make_shared<FakeProxy>("9", events_));
     Answer([] { return LogUploadResult{}; });
     Send(R"({"action":"uploadLogs"})");
 
