@@ -1,0 +1,321 @@
+// Live input end to end: simulated controllers on their own threads, the real hub with its
+// discovery, proxies and parsers, the host page and headless Chromium through the browser
+// stand-in, and a page that records when each "GamepadStateChanged" call ran.
+//
+// LiveInputPaced: four controllers at 1000 reports a second for 10 s; reports a second
+// reaching the page, reports lost, report times missed, and the latency from the
+// simulator's hand-over to the page's function running (median, p99).
+// LiveInputUnpaced: eight controllers as fast as the host takes their reports for 30 s;
+// reports a second, the most calls the page had unanswered at once, and the process's
+// resident memory before, during and after.
+
+#include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/StructuredLogger.h"
+#include "Core/Services/AppService.h"
+#include "Platform/Accessory/D4XDevice.h"
+#include "Platform/Accessory/D4XDeviceAddedEvent.h"
+#include "Platform/AppModel/CoreApplication.h"
+#include "Platform/Browser/ChromiumWebView2.h"
+#include "Platform/Browser/CoreWebView2Environment.h"
+#include "Simulator/Controllers/ControllerModel.h"
+#include "Simulator/Controllers/Simulator.h"
+#include "Views/Entrance.h"
+#include "fixtures/MemorySink.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/UiThread.h"
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace Dravin;
+using namespace std::chrono_literals;
+using Platform::Accessory::D4XDevice;
+using Simulator::Controllers::Delivery;
+using Simulator::Controllers::SimulatedController;
+using Testing::UiThread;
+using nlohmann::json;
+
+const Testing::LocalDataFolder localFolder;
+
+double nowMs() {
+    return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+double residentMegabytes() {
+    std::ifstream statm("/proc/self/statm");
+    long size = 0;
+    long resident = 0;
+    statm >> size >> resident;
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double percentile(std::vector<double> values, double fraction) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())))];
+}
+
+// The input reports one controller's device handed to the host: their count, and their
+// wall-clock times while they are kept.
+struct Feed {
+    std::mutex mutex;
+    std::uint64_t count = 0;
+    std::vector<double> times;
+};
+
+// One browser, hub and host page for the whole run. A handler of the accessory's arrivals,
+// attached before discovery is, hears every input report before the host does.
+class Rig {
+public:
+    static Rig& Instance() {
+        static Rig rig;
+        return rig;
+    }
+
+    ~Rig() {
+        D4XDevice::D4XDeviceAdded().Remove(added_);
+        if (control_) control_->CloseAsync().Get();
+        ui_->Drain();
+        hub_.reset();
+        page_.reset();
+        control_.reset();
+        ui_.reset();
+        Architecture::Logger::Log::CloseAndFlush();
+    }
+
+    std::atomic<bool> keepTimes{true};
+
+    std::shared_ptr<Feed> FeedOf(std::uint32_t instanceId) {
+        std::lock_guard lock(mutex_);
+        return feeds_[instanceId];
+    }
+
+    json Evaluate(const std::string& script) {
+        return json::parse(control_->CoreWebView2()->ExecuteScriptAsync(script).Get());
+    }
+
+    bool WaitForPage(const std::string& condition, std::chrono::milliseconds timeout = 60s) {
+        return UiThread::WaitUntil([&] { return Evaluate(condition) == true; }, timeout);
+    }
+
+    std::uint64_t PageReports() {
+        const auto counts = Evaluate("window.vueApp.counts");
+        std::uint64_t total = 0;
+        for (const auto& [id, count] : counts.items()) total += count.get<std::uint64_t>();
+        return total;
+    }
+
+    const Views::EntranceLiveInputGate& Gate() const { return page_->LiveInput(); }
+    std::string Log() const { return log_->Lines(); }
+
+private:
+    Rig() {
+        using Architecture::Logger::StructuredLogger;
+        Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
+            .MinimumLevel = Architecture::Logger::LogEventLevel::Warning, .Sink = log_}));
+        Platform::AppModel::CoreApplication::OverrideExit([](int) {});
+        added_ = D4XDevice::D4XDeviceAdded().Add([this](const std::shared_ptr<D4XDevice>& device) {
+            auto feed = std::make_shared<Feed>();
+            {
+                std::lock_guard lock(mutex_);
+                feeds_[device->InstanceId()] = feed;
+            }
+            device->MessageBReceived.Add([this, feed](const std::shared_ptr<D4XDevice>&,
+                                                      const std::vector<std::uint8_t>& message) {
+                if (message.empty() || message[0] != 0xE0) return;
+                const double at = keepTimes.load(std::memory_order_relaxed) ? nowMs() : 0;
+                std::lock_guard lock(feed->mutex);
+                ++feed->count;
+                if (at != 0) feed->times.push_back(at);
+            });
+        });
+
+        ui_ = std::make_unique<UiThread>();
+        Platform::Browser::CoreWebView2EnvironmentOptions options;
+        options.Headless = true;
+        auto environment = Platform::Browser::CoreWebView2Environment::CreateAsync(
+                               {}, localFolder.Path() / "BrowserProfile", options)
+                               .Get();
+        control_ = Platform::Browser::ChromiumWebView2::Create(ui_->Dispatcher(), environment);
+        hub_ = Services::AppService::Create();
+        page_ = ui_->Run([this] {
+            Views::Entrance::Options pageOptions;
+            pageOptions.WebView = control_;
+            pageOptions.Hub = hub_;
+            pageOptions.WebFolder = DRAVIN_LIVE_INPUT_PAGE;
+            pageOptions.VirtualHostName = "dravin.localhost";
+            pageOptions.RemoteWebUiAddress = "https://ui.dravin.example/";
+            return Views::Entrance::Create(ui_->Dispatcher(), pageOptions);
+        });
+        // The first greeting's follow-up ends with "clearDevice", and discovery is on.
+        const auto greeted = [&] {
+            const auto core = control_->CoreWebView2();
+            if (!core) return false;
+            const auto shown = core->ExecuteScriptAsync("window.vueApp && window.vueApp.actions.clearDevice === 1");
+            return json::parse(shown.Get()) == true;
+        };
+        if (!UiThread::WaitUntil(greeted, 60s)) {
+            throw std::runtime_error("the live-input page did not greet: " + log_->Lines());
+        }
+    }
+
+    std::shared_ptr<Testing::MemorySink> log_ = std::make_shared<Testing::MemorySink>();
+    std::unique_ptr<UiThread> ui_;
+    std::shared_ptr<Platform::Browser::ChromiumWebView2> control_;
+    std::shared_ptr<Services::AppService> hub_;
+    std::shared_ptr<Views::Entrance> page_;
+    Architecture::Event::EventToken added_ = 0;
+    std::mutex mutex_;
+    std::map<std::uint32_t, std::shared_ptr<Feed>> feeds_;
+};
+
+// `count` controllers plugged in and known to the page, unplugged again at the end.
+class Controllers {
+public:
+    Controllers(Rig& rig, int count) : rig_(rig), simulator_(Delivery::Threads) {
+        const auto before = rig.Evaluate("window.vueApp.actions.setDevice || 0").get<int>();
+        for (int i = 0; i < count; ++i) {
+            auto controller = simulator_.AddController(Simulator::Controllers::FindControllerModel("RowanPro"));
+            simulator_.Plug(controller);
+            controllers_.push_back(controller);
+        }
+        if (!rig.WaitForPage("(window.vueApp.actions.setDevice || 0) >= " + std::to_string(before + count))) {
+            throw std::runtime_error("the page was not told of every controller: " + rig.Log());
+        }
+        // The proxies' first reads settle before the reports start.
+        std::this_thread::sleep_for(2s);
+        rig.Evaluate("window.vueApp.take(), true");
+    }
+
+    ~Controllers() {
+        for (const auto& controller : controllers_) simulator_.Unplug(controller);
+        const auto removed = removedBefore_ + controllers_.size();
+        rig_.WaitForPage("(window.vueApp.actions.removeDeviceById || 0) >= " + std::to_string(removed), 10s);
+    }
+
+    const std::vector<std::shared_ptr<SimulatedController>>& All() const { return controllers_; }
+
+    std::vector<std::shared_ptr<Feed>> Feeds() const {
+        std::vector<std::shared_ptr<Feed>> feeds;
+        for (const auto& controller : controllers_) feeds.push_back(rig_.FeedOf(controller->Device()->InstanceId()));
+        return feeds;
+    }
+
+    static std::uint64_t Handed(const std::vector<std::shared_ptr<Feed>>& feeds) {
+        std::uint64_t total = 0;
+        for (const auto& feed : feeds) {
+            std::lock_guard lock(feed->mutex);
+            total += feed->count;
+        }
+        return total;
+    }
+
+    // Stops the reports and waits until the page has run every call it was handed.
+    void StopAndDrain(const std::vector<std::shared_ptr<Feed>>& feeds) {
+        for (const auto& controller : controllers_) controller->StopInputReports();
+        std::uint64_t handed = Handed(feeds);
+        UiThread::WaitUntil([&] { return rig_.PageReports() >= handed && rig_.Gate().Unanswered() == 0; }, 60s);
+    }
+
+private:
+    Rig& rig_;
+    Simulator::Controllers::Simulator simulator_;
+    std::vector<std::shared_ptr<SimulatedController>> controllers_;
+    std::size_t removedBefore_ = rig_.Evaluate("window.vueApp.actions.removeDeviceById || 0").get<std::size_t>();
+};
+
+void LiveInputPaced(benchmark::State& state) {
+    auto& rig = Rig::Instance();
+    rig.keepTimes = true;
+    rig.Evaluate("window.vueApp.keepTimes = true");
+    for (auto _ : state) {
+        Controllers controllers(rig, 4);
+        const auto feeds = controllers.Feeds();
+        for (const auto& feed : feeds) {
+            std::lock_guard lock(feed->mutex);
+            feed->count = 0;
+            feed->times.clear();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& controller : controllers.All()) controller->StartInputReports(1ms);
+        std::this_thread::sleep_for(10s);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        controllers.StopAndDrain(feeds);
+
+        const auto page = rig.Evaluate("window.vueApp.take()");
+        std::vector<double> latencies;
+        std::uint64_t handed = 0;
+        std::uint64_t received = 0;
+        std::uint64_t missed = 0;
+        for (std::size_t i = 0; i < feeds.size(); ++i) {
+            const auto id = std::to_string(controllers.All()[i]->Device()->InstanceId());
+            const auto ran = page["times"].value(id, json::array());
+            std::lock_guard lock(feeds[i]->mutex);
+            handed += feeds[i]->count;
+            received += ran.size();
+            // Nothing is lost or reordered, so the n-th call the page ran is the n-th report.
+            for (std::size_t n = 0; n < std::min(ran.size(), feeds[i]->times.size()); ++n) {
+                latencies.push_back(ran[n].get<double>() - feeds[i]->times[n]);
+            }
+            missed += controllers.All()[i]->MissedInputReports();
+        }
+        state.counters["reports_per_s"] = static_cast<double>(received) / seconds;
+        state.counters["handed_over"] = static_cast<double>(handed);
+        state.counters["lost"] = static_cast<double>(handed - std::min(handed, received));
+        state.counters["missed_report_times"] = static_cast<double>(missed);
+        state.counters["latency_median_ms"] = percentile(latencies, 0.5);
+        state.counters["latency_p99_ms"] = percentile(latencies, 0.99);
+        state.counters["latency_max_ms"] = percentile(latencies, 1.0);
+    }
+}
+BENCHMARK(LiveInputPaced)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void LiveInputUnpaced(benchmark::State& state) {
+    auto& rig = Rig::Instance();
+    rig.keepTimes = false;
+    rig.Evaluate("window.vueApp.keepTimes = false");
+    for (auto _ : state) {
+        Controllers controllers(rig, 8);
+        const auto feeds = controllers.Feeds();
+        const auto handedBefore = Controllers::Handed(feeds);
+        const double residentBefore = residentMegabytes();
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& controller : controllers.All()) controller->StartUnpacedInputReports();
+        std::vector<double> resident;
+        for (int third = 0; third < 3; ++third) {
+            std::this_thread::sleep_for(10s);
+            resident.push_back(residentMegabytes());
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto handedInTime = Controllers::Handed(feeds) - handedBefore;
+        controllers.StopAndDrain(feeds);
+        const auto handed = Controllers::Handed(feeds) - handedBefore;
+        const auto received = rig.PageReports();
+        state.counters["reports_per_s"] = static_cast<double>(handedInTime) / seconds;
+        state.counters["lost"] = static_cast<double>(handed - std::min(handed, received));
+        state.counters["peak_unanswered"] = static_cast<double>(rig.Gate().PeakUnanswered());
+        state.counters["rss_before_mb"] = residentBefore;
+        state.counters["rss_10s_mb"] = resident[0];
+        state.counters["rss_20s_mb"] = resident[1];
+        state.counters["rss_30s_mb"] = resident[2];
+        state.counters["rss_after_drain_mb"] = residentMegabytes();
+        rig.Evaluate("window.vueApp.take(), true");
+    }
+}
+BENCHMARK(LiveInputUnpaced)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+}  // namespace
