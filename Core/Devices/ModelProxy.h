@@ -53,6 +53,10 @@ private:
     void Device_MessageReceived(const std::vector<std::uint8_t>& data);
     void StateParseService_KeyStateChanged(const Models::BaseControllerState& oldState,
                                            const Models::BaseControllerState& newState);
+    // Tells the page the new calibration state, then keeps the report as the last one.
+    static Task reportCalibration(std::shared_ptr<ModelProxy> self, nlohmann::ordered_json payload,
+                                  Models::BaseControllerState newState);
+    void storeKeyState(const Models::BaseControllerState& state);
 
     const std::string logName_;
     const std::unique_ptr<InputReportParser> stateParser_;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "Core/Architecture/Basic/JsonValue.h"
+
+#include <array>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 namespace Dravin::Devices {
 
@@ -11,3 +16,9 @@ enum class TestingMode : std::int32_t {
 };
 
 }  // namespace Dravin::Devices
+
+template <>
+struct Dravin::Architecture::Basic::JsonEnumNames<Dravin::Devices::TestingMode> {
+    static constexpr std::array<std::pair<std::string_view, Devices::TestingMode>, 2> Names{
+        {{"Mapped", Devices::TestingMode::Mapped}, {"Original", Devices::TestingMode::Original}}};
+};

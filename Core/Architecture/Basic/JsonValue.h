@@ -207,17 +207,51 @@ struct JsonValue<F, std::enable_if_t<std::is_floating_point_v<F>>> {
     }
 };
 
+// An enumeration that the page may also send by member name declares its names by
+// specialising this trait with a class-level `Names`, an array of {name, member} pairs:
+//
+//     template <>
+//     struct JsonEnumNames<TestingMode> {
+//         static constexpr std::array<std::pair<std::string_view, TestingMode>, 2> Names{
+//             {{"Mapped", TestingMode::Mapped}, {"Original", TestingMode::Original}}};
+//     };
+template <typename E>
+struct JsonEnumNames;
+
+template <typename E>
+concept JsonNamedEnum = std::is_enum_v<E> && requires { JsonEnumNames<E>::Names; };
+
 // Enumerations travel as their numbers; any number of the underlying type is taken, as a
-// value that names no member is still a value of the type.
+// value that names no member is still a value of the type. An enumeration with declared
+// names is also read from a member's name in any letter case, blanks around allowed; it
+// is still written as its number.
 template <typename E>
 struct JsonValue<E, std::enable_if_t<std::is_enum_v<E>>> {
     using Underlying = std::underlying_type_t<E>;
     static nlohmann::ordered_json Write(E value) { return static_cast<Underlying>(value); }
     template <typename J>
     static void Read(const J& json, E& target, const JsonPath& path) {
+        if constexpr (JsonNamedEnum<E>) {
+            if (json.is_string() && readName(json.template get_ref<const typename J::string_t&>(), target)) return;
+            if (json.is_string() && JsonDetail::NumberInText(json).is_null()) {
+                path.Fail("a member name or " + JsonDetail::IntegerRange<Underlying>(), "an unknown name");
+            }
+        }
         Underlying number{};
         JsonValue<Underlying>::Read(json, number, path);
         target = static_cast<E>(number);
+    }
+
+private:
+    static bool readName(std::string_view text, E& target) {
+        const std::string_view name = AsciiText::TrimBlanks(text);
+        for (const auto& [memberName, member] : JsonEnumNames<E>::Names) {
+            if (AsciiText::EqualsIgnoringCase(memberName, name)) {
+                target = member;
+                return true;
+            }
+        }
+        return false;
     }
 };
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Dravin::Devices::BirchProAir {
 
@@ -19,6 +20,9 @@ public:
 
     // The model's catalogue entry, built at the catalogue's first use.
     static const Models::DeviceConfig& DeviceConfig();
+    // The entry's product type. The whole family starts and ends under it, whichever
+    // model's entry the proxy serves.
+    static constexpr std::string_view FamilyProductType = "BirchProAir";
 
 protected:
     // For the models that also read the reports of old firmware.

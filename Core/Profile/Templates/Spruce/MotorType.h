@@ -1,6 +1,11 @@
 #pragma once
 
+#include "Core/Architecture/Basic/JsonValue.h"
+
+#include <array>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 namespace Dravin::Profile::Templates::Spruce {
 
@@ -15,3 +20,12 @@ enum class MotorType : std::int32_t {
 };
 
 }  // namespace Dravin::Profile::Templates::Spruce
+
+template <>
+struct Dravin::Architecture::Basic::JsonEnumNames<Dravin::Profile::Templates::Spruce::MotorType> {
+    using MotorType = Profile::Templates::Spruce::MotorType;
+    static constexpr std::array<std::pair<std::string_view, MotorType>, 4> Names{{{"None", MotorType::None},
+                                                                                  {"All", MotorType::All},
+                                                                                  {"Impulse", MotorType::Impulse},
+                                                                                  {"Vibartion", MotorType::Vibartion}}};
+};

@@ -1,0 +1,13 @@
+#include "Core/Devices/Birch/Proxy.h"
+
+#include "Core/Devices/XBoxXControllerKeyParser.h"
+
+#include <utility>
+
+namespace Dravin::Devices::Birch {
+
+Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
+             const Models::ModeConfig& mode)
+    : BirchProAir::Proxy(std::move(device), config, mode, std::make_unique<XBoxXControllerKeyParser>()) {}
+
+}  // namespace Dravin::Devices::Birch
