@@ -117,8 +117,8 @@ TEST(UnsupportedDeviceConfigLoader, FaultyListsFailWithWhatIsWrong) {
         {R"({"devices": [{"name": "Oak", "vid": "0x3A7F", "pids": ["0x1", 2]}]})",
          "Unsupported device config: devices[0].pids[1] must be a text"},
     };
-    for (const auto& [json, text] : cases) {
-        EXPECT_EQ(failureText([&] { UnsupportedDeviceConfigLoader::LoadModes(json); }), text) << json;
+    for (const auto& c : cases) {
+        EXPECT_EQ(failureText([&] { UnsupportedDeviceConfigLoader::LoadModes(c.first); }), c.second) << c.first;
     }
 }
 
