@@ -64,7 +64,8 @@ DeviceProxy::DeviceProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device,
       deviceId_(std::to_string(device_->InstanceId())),
       testingInfo_(std::make_shared<const Devices::TestingInfo>()) {}
 
-DeviceProxy::~DeviceProxy() = default;
+// A proxy dropped without Dispose must not keep its instance id's requests taken.
+DeviceProxy::~DeviceProxy() { unregisterAll(); }
 
 void DeviceProxy::Start() {
     UpdateService().RefreshDevice(device_);

@@ -64,7 +64,9 @@ ModelProxy::ModelProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, c
     if (oldFirmwareParser_) oldFirmwareParser_->KeyStateChanged.Add(onReport);
 }
 
-ModelProxy::~ModelProxy() = default;
+ModelProxy::~ModelProxy() {
+    if (messageHandler_ != 0) Device()->MessageBReceived.Remove(messageHandler_);
+}
 
 void ModelProxy::Initialization() {
     Log::Information(logName_ + " proxy initialization");

@@ -135,11 +135,11 @@ public:
         Architecture::Event::EventBus::SendAsync(name, boxed, Id()).Get();
     }
 
-    // The heartbeats the controller received, as their two bytes.
+    // The heartbeats the controller received as configuration messages, their bytes.
     std::vector<std::vector<std::uint8_t>> Heartbeats() const {
         std::vector<std::vector<std::uint8_t>> beats;
         for (const auto& record : controller->Received()) {
-            if (!record.Bytes.empty() && record.Bytes[0] == 0xF2) beats.push_back(record.Bytes);
+            if (record.Type == 15 && !record.Bytes.empty() && record.Bytes[0] == 0xF2) beats.push_back(record.Bytes);
         }
         return beats;
     }

@@ -211,6 +211,23 @@ TEST(DeviceProxyRequests, AProxyThatCannotStartLeavesNoRegistrationNoTimerAndThe
     live->Dispose();
 }
 
+TEST(DeviceProxyRequests, AProxyDroppedWithoutDisposeFreesItsInstanceIdAndRunsNoMoreTicks) {
+    ProxyRig rig;
+    auto dropped = std::make_shared<TestProxy>(rig.device, rig.config);
+    dropped->Start();
+    const std::weak_ptr<TestProxy> watch = dropped;
+    dropped.reset();
+    // Neither its timer nor its requests kept it.
+    EXPECT_TRUE(watch.expired());
+    rig.Advance(Devices::DeviceProxy::HeartbeatInterval);
+
+    auto next = std::make_shared<TestProxy>(rig.device, rig.config);
+    EXPECT_NO_THROW(next->Start());
+    rig.Advance(Devices::DeviceProxy::HeartbeatInterval);
+    EXPECT_EQ(next->Beats.load(), 1);
+    next->Dispose();
+}
+
 TEST(DeviceProxyHeartbeat, ALoadedFocusedModelSendsItsTestingFlagEveryInterval) {
     ProxyRig rig;
     auto proxy = std::make_shared<TestProxy>(rig.device, rig.config);
