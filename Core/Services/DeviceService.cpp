@@ -1,9 +1,132 @@
 #include "Core/Services/DeviceService.h"
 
+#include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Architecture/Event/EventBus.h"
+#include "Core/Architecture/Logger/Log.h"
+#include "Core/Devices/Configuration.h"
+#include "Core/Devices/DeviceProxy.h"
+#include "Core/Profile/CommandQueue.h"
+#include "Platform/Accessory/D4XDevice.h"
+#include "Platform/Accessory/D4XDeviceAddedEvent.h"
+#include "Platform/GamingInput/ArcadeStick.h"
+#include "Platform/GamingInput/FlightStick.h"
+#include "Platform/GamingInput/Gamepad.h"
+#include "Platform/GamingInput/RacingWheel.h"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <utility>
+
 namespace Dravin::Services {
 
+using Architecture::Event::EType;
+using Architecture::Event::EventBus;
+using Architecture::Logger::Log;
+using Platform::Accessory::D4XDevice;
+
+namespace {
+
+struct DeviceServiceHardwareId {
+    std::uint16_t vendorId;
+    std::uint16_t productId;
+};
+
+// Docks and adapters that the accessory component reports like controllers.
+constexpr std::array<DeviceServiceHardwareId, 3> deviceServiceExcluded{{
+    {0x24C6, 0xF000},
+    {0x045E, 0xC2D1},
+    {0x20D6, 0xA01A},
+}};
+
+}  // namespace
+
+DeviceService::DeviceService() {
+    queueRemoved_ = Profile::CommandQueue::Instance().OnDeviceRemoved.Add(
+        [proxies = deviceProxies_](std::uint32_t instanceId) {
+            auto removed = Instance_OnDeviceRemoved(proxies, instanceId);
+            (void)removed;  // nobody waits: a failure goes to the unobserved-failure handler
+        });
+}
+
+DeviceService::~DeviceService() {
+    Profile::CommandQueue::Instance().OnDeviceRemoved.Remove(queueRemoved_);
+    if (added_ != 0) D4XDevice::D4XDeviceAdded().Remove(added_);
+    if (removed_ != 0) D4XDevice::D4XDeviceRemoved().Remove(removed_);
+}
+
 void DeviceService::Init() {
-    // No discovery source is attached yet; the device layer attaches the accessory events.
+    added_ = D4XDevice::D4XDeviceAdded().Add([proxies = deviceProxies_](const std::shared_ptr<D4XDevice>& device) {
+        auto added = OnD4XDeviceAdded(proxies, device);
+        (void)added;  // nobody waits: a failure goes to the unobserved-failure handler
+    });
+    removed_ = D4XDevice::D4XDeviceRemoved().Add([proxies = deviceProxies_](const std::shared_ptr<D4XDevice>& device) {
+        auto removed = D4XDevice_D4XDeviceRemoved(proxies, device);
+        (void)removed;  // nobody waits: a failure goes to the unobserved-failure handler
+    });
+}
+
+bool DeviceService::IsRealController(const D4XDevice& device) {
+    for (const auto& excluded : deviceServiceExcluded) {
+        if (device.HardwareVendorId() == excluded.vendorId && device.HardwareProductId() == excluded.productId) {
+            return false;
+        }
+    }
+    using namespace Platform::GamingInput;
+    return Gamepad::FromGameController(device) || RacingWheel::FromGameController(device) ||
+           ArcadeStick::FromGameController(device) || FlightStick::FromGameController(device);
+}
+
+DeviceService::Task DeviceService::OnD4XDeviceAdded(ProxyMapPtr proxies, std::shared_ptr<D4XDevice> device) {
+    const Models::DeviceConfig* config = nullptr;
+    const Models::ModeConfig* mode = nullptr;
+    const bool isSupported = Devices::Configuration::IsSupportedDevice(*device, config, mode);
+    Log::Information(fmt::format("D4XDeviceAdded({0}), isSupported: {1}, HWID: 0x{2:04X}/0x{3:04X}",
+                                 device->InstanceId(), isSupported ? "True" : "False", device->HardwareVendorId(),
+                                 device->HardwareProductId()));
+    if (!IsRealController(*device) || !isSupported) {
+        Log::Debug("Unsupport device connected, skip");
+        co_return;
+    }
+
+    auto proxy = config->Proxy(device, *config, *mode);
+    // Fails, leaving nothing behind, while an earlier proxy of this id still holds its
+    // requests: such an arrival is neither kept nor told.
+    proxy->Start();
+    if (!proxies->TryAdd(device->InstanceId(), proxy)) {
+        proxy->Dispose();
+        throw Architecture::Basic::InvalidOperationException(
+            fmt::format("D4XDeviceAdded({0}): a proxy of this instance id is already kept", device->InstanceId()));
+    }
+    proxy->Initialization();
+
+    auto published = EventBus::NotifyAsync(EType::DeviceAdded, proxy->GetDeviceModel());
+    co_await published;
+}
+
+DeviceService::Task DeviceService::D4XDevice_D4XDeviceRemoved(ProxyMapPtr proxies, std::shared_ptr<D4XDevice> device) {
+    const std::uint32_t instanceId = device->InstanceId();
+    Log::Information(fmt::format("D4XDevice_D4XDeviceRemoved({0}), HWID: 0x{1:04X}/0x{2:04X}", instanceId,
+                                 device->HardwareVendorId(), device->HardwareProductId()));
+    dispose(*proxies, instanceId);
+    // The queue's removal event runs this service's own handler too, which publishes the
+    // removal a first time.
+    Profile::CommandQueue::Instance().RaiseDeviceRemoved(instanceId);
+
+    auto published = EventBus::NotifyAsync(EType::DeviceRemoved, instanceId);
+    co_await published;
+}
+
+DeviceService::Task DeviceService::Instance_OnDeviceRemoved(ProxyMapPtr proxies, std::uint32_t instanceId) {
+    Log::Warning(fmt::format("CommandQueue_D4XDeviceRemoved({0})", instanceId));
+    dispose(*proxies, instanceId);
+
+    auto published = EventBus::NotifyAsync(EType::DeviceRemoved, instanceId);
+    co_await published;
+}
+
+void DeviceService::dispose(DeviceProxyMap& proxies, std::uint32_t instanceId) {
+    if (const auto proxy = proxies.TryRemove(instanceId)) proxy->Dispose();
 }
 
 }  // namespace Dravin::Services

@@ -1,29 +1,66 @@
 #pragma once
 
+#include "Core/Architecture/Async/Task.h"
+#include "Core/Architecture/Event/TypedEvent.h"
 #include "Core/Services/DeviceProxyMap.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace Dravin::Platform::Accessory {
+class D4XDevice;
+}
 
 namespace Dravin::Services {
 
-// Controller discovery and the map of connected controllers.
+// Controller discovery: turns the accessory component's arrivals of recognised game
+// controllers into started device proxies, kept under their instance id, and tells the
+// page of each one (EType::DeviceAdded with the device model); when a controller goes,
+// or the command queue finds it gone, takes its proxy out, disposes it and tells the page
+// (EType::DeviceRemoved with the instance id).
 //
-// For now it holds the empty map only: discovery, the command queue's device-removal
-// notice and the proxies come with the device layer.
+// Every handler does its work on the thread that reports, up to the publication, which it
+// waits for inside its own task: no handler blocks the accessory's event thread, a queue
+// tick or a sender. A handler's failure ends it and goes to the unobserved-failure
+// handler.
 class DeviceService {
 public:
-    DeviceService() = default;
-    virtual ~DeviceService() = default;
+    using Task = Architecture::Async::Task<>;
+
+    // Subscribes to the command queue's removal event, which makes the process's queue.
+    DeviceService();
+    // Takes its subscriptions back.
+    virtual ~DeviceService();
     DeviceService(const DeviceService&) = delete;
     DeviceService& operator=(const DeviceService&) = delete;
 
-    // Starts discovery: attaches to the accessory component's device events and returns.
-    // Called once per process; a failure reaches the caller.
+    // Starts discovery: attaches to the accessory component's arrival and removal events,
+    // whose arrival event first reports the controllers already connected. Called once per
+    // process.
     virtual void Init();
 
-    DeviceProxyMap& DeviceProxies() { return deviceProxies_; }
-    const DeviceProxyMap& DeviceProxies() const { return deviceProxies_; }
+    DeviceProxyMap& DeviceProxies() { return *deviceProxies_; }
+    const DeviceProxyMap& DeviceProxies() const { return *deviceProxies_; }
+
+    // False for the docks and adapters that show themselves as controllers; otherwise
+    // whether the controller is a gamepad, a racing wheel, an arcade stick or a flight stick.
+    static bool IsRealController(const Platform::Accessory::D4XDevice& device);
 
 private:
-    DeviceProxyMap deviceProxies_;
+    using ProxyMapPtr = std::shared_ptr<DeviceProxyMap>;
+
+    // The handlers hold the map, not the service, so one still running when the service
+    // goes touches nothing gone.
+    static Task OnD4XDeviceAdded(ProxyMapPtr proxies, std::shared_ptr<Platform::Accessory::D4XDevice> device);
+    static Task D4XDevice_D4XDeviceRemoved(ProxyMapPtr proxies, std::shared_ptr<Platform::Accessory::D4XDevice> device);
+    static Task Instance_OnDeviceRemoved(ProxyMapPtr proxies, std::uint32_t instanceId);
+    // Takes the controller's proxy out, if there is one, and disposes it.
+    static void dispose(DeviceProxyMap& proxies, std::uint32_t instanceId);
+
+    const ProxyMapPtr deviceProxies_ = std::make_shared<DeviceProxyMap>();
+    Architecture::Event::EventToken queueRemoved_ = 0;
+    Architecture::Event::EventToken added_ = 0;
+    Architecture::Event::EventToken removed_ = 0;
 };
 
 }  // namespace Dravin::Services
