@@ -32,7 +32,7 @@ struct DeviceServiceHardwareId {
     std::uint16_t productId;
 };
 
-// Docks and adapters that the accessory component reports like controllers.
+// Hardware ids that the accessory component reports but that are never taken for a controller.
 constexpr std::array<DeviceServiceHardwareId, 3> deviceServiceExcluded{{
     {0x24C6, 0xF000},
     {0x045E, 0xC2D1},

@@ -42,7 +42,7 @@ public:
     DeviceProxyMap& DeviceProxies() { return *deviceProxies_; }
     const DeviceProxyMap& DeviceProxies() const { return *deviceProxies_; }
 
-    // False for the docks and adapters that show themselves as controllers; otherwise
+    // False for the three hardware ids that are never taken for a controller; otherwise
     // whether the controller is a gamepad, a racing wheel, an arcade stick or a flight stick.
     static bool IsRealController(const Platform::Accessory::D4XDevice& device);
 

@@ -128,7 +128,7 @@ TEST_F(DiscoveryTest, OnlyCatalogueControllersWithAControllerViewGetAProxy) {
     }
 }
 
-TEST(DeviceServiceIsRealController, DocksAndAdaptersAreNoControllersWhateverViewsTheyShow) {
+TEST(DeviceServiceIsRealController, TheExcludedHardwareIdsAreNoControllersWhateverViewsTheyShow) {
     struct Case {
         std::uint16_t vendorId;
         std::uint16_t productId;
