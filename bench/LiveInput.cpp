@@ -121,6 +121,7 @@ public:
 
     const Views::EntranceLiveInputGate& Gate() const { return page_->LiveInput(); }
     std::string Log() const { return log_->Lines(); }
+    std::size_t LogEvents() const { return log_->Events().size(); }
 
 private:
     Rig() {
@@ -151,7 +152,8 @@ private:
                                {}, localFolder.Path() / "BrowserProfile", options)
                                .Get();
         control_ = Platform::Browser::ChromiumWebView2::Create(ui_->Dispatcher(), environment);
-        hub_ = Services::AppService::Create();
+        // The process's hub, which the device proxies report to.
+        hub_ = Services::AppService::Instance().shared_from_this();
         page_ = ui_->Run([this] {
             Views::Entrance::Options pageOptions;
             pageOptions.WebView = control_;
@@ -280,6 +282,7 @@ void LiveInputPaced(benchmark::State& state) {
         state.counters["latency_median_ms"] = percentile(latencies, 0.5);
         state.counters["latency_p99_ms"] = percentile(latencies, 0.99);
         state.counters["latency_max_ms"] = percentile(latencies, 1.0);
+        if (received < handed) state.SetLabel("reports lost; the log says: " + rig.Log().substr(0, 4000));
     }
 }
 BENCHMARK(LiveInputPaced)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
@@ -313,6 +316,8 @@ void LiveInputUnpaced(benchmark::State& state) {
         state.counters["rss_20s_mb"] = resident[1];
         state.counters["rss_30s_mb"] = resident[2];
         state.counters["rss_after_drain_mb"] = residentMegabytes();
+        // Kept in memory: warnings by the report would grow the process by themselves.
+        state.counters["log_events"] = static_cast<double>(rig.LogEvents());
         rig.Evaluate("window.vueApp.take(), true");
     }
 }
