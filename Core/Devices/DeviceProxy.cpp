@@ -103,7 +103,7 @@ void DeviceProxy::registerRequests() {
             const std::string requestName(name);
             EventBus::Subscribe<Object>(
                 requestName,
-                [weak = weak_from_this(), operation, requestName, id = deviceId_](const Object& payload) -> Task {
+                [weak = weak_from_this(), operation = operation, requestName, id = deviceId_](const Object& payload) -> Task {
                     try {
                         auto self = weak.lock();
                         if (!self) {
