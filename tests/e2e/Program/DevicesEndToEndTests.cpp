@@ -1,0 +1,91 @@
+#include "ScenarioProgram.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Dravin::Testing {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// What the devices page logged under `tag`, each entry read back as JSON, in order.
+std::vector<json> PageReports(const std::vector<std::string>& lines, std::string_view tag) {
+    const std::string marker = "[Web]" + std::string(tag) + " ";
+    std::vector<json> reports;
+    for (const auto& line : lines) {
+        const auto at = line.find(marker);
+        const auto end = line.rfind(" ()");
+        if (at == std::string::npos || end == std::string::npos || end < at) continue;
+        const auto start = at + marker.size();
+        reports.push_back(json::parse(line.substr(start, end - start)));
+    }
+    return reports;
+}
+
+json ReadDump(const ScenarioProgram& run, const std::string& name) {
+    std::ifstream in(run.DumpFolder() / (name + ".json"));
+    return in ? json::parse(in, nullptr, false) : json();
+}
+
+// The controllers of a scenario reach the page through the whole program: discovery, the
+// proxies, their report parsers and the host page, in a headless browser.
+TEST(DevicesEndToEnd, ThePageHearsOfEachRecognisedControllerItsRemovalsAndEveryReport) {
+    // Device ids follow the plugs: RowanPro 1, CedarPro 2, Unsupported 3, the viewless
+    // BirchProAir 4, the replugged RowanPro 5. The page greets well before the unplugs.
+    ScenarioProgram run(R"({"controllers": [
+        {"model": "RowanPro", "inputRate": 50, "unplugAt": 8000, "replugAt": 9000},
+        {"model": "CedarPro", "inputRate": 100, "unplugAt": 8500},
+        {"model": "Unsupported", "plugAt": 10},
+        {"model": "BirchProAir", "plugAt": 20, "views": []}]})",
+                        true, "devices/index.html");
+
+    const auto cedarGone = [&] {
+        const auto dump = ReadDump(run, "controller-1-CedarPro");
+        return dump.is_object() && dump["connected"] == false;
+    };
+    ASSERT_TRUE(ScenarioProgram::WaitUntil(cedarGone, 40s)) << run.LogText();
+    const auto sent = ReadDump(run, "controller-1-CedarPro")["inputReportsHeard"];
+    ASSERT_TRUE(sent.is_number()) << ReadDump(run, "controller-1-CedarPro").dump();
+    ASSERT_GT(sent.get<int>(), 0);
+    const auto cedarCount = [&] {
+        const auto counts = PageReports(run.LogLines(), "reports");
+        return counts.empty() ? json() : counts.back().value("2", json());
+    };
+    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] { return cedarCount() == sent; }, 10s))
+        << "the page counted " << cedarCount() << " of the " << sent << " reports the CedarPro sent";
+    EXPECT_TRUE(run.WaitForLog("Simulator: RowanPro plugged in as device 5"));
+    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] { return PageReports(run.LogLines(), "setDevice").size() >= 4; }, 10s));
+    run.program->Signal(SIGTERM);
+    EXPECT_TRUE(run.program->Wait(30s).exited);
+
+    const auto lines = run.LogLines();
+    const std::vector<std::string> keys{"deviceId", "productType", "deviceName", "AssetsFolder", "coverType",
+                                        "isLoading", "config",     "state",      "profiles"};
+    const std::vector<std::string> configKeys{"dfuPackageInfo", "connectionType", "mapping",
+                                              "mappingList",    "defaultMapping", "noBattery",
+                                              "minimumControllerVersion", "unsupported"};
+    std::vector<std::string> announced;
+    for (const auto& device : PageReports(lines, "setDevice")) {
+        EXPECT_EQ(device["keys"], json(keys)) << device.dump();
+        EXPECT_EQ(device["configKeys"], json(configKeys)) << device.dump();
+        EXPECT_EQ(device["isLoading"], true) << device.dump();
+        announced.push_back(device["deviceId"].get<std::string>() + " " + device["productType"].get<std::string>() +
+                            (device["unsupported"] == true ? " unsupported" : ""));
+    }
+    EXPECT_THAT(announced, ::testing::UnorderedElementsAre("1 RowanPro", "2 CedarPro", "3 Unsupported unsupported",
+                                                           "5 RowanPro"));
+
+    std::vector<json> removed = PageReports(lines, "removeDeviceById");
+    EXPECT_EQ(removed, (std::vector<json>{1, 1, 2, 2}));
+}
+
+}  // namespace
+}  // namespace Dravin::Testing

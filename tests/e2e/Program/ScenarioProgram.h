@@ -1,0 +1,60 @@
+#pragma once
+
+#include "ProgramRun.h"
+#include "fixtures/StartedProgram.h"
+#include "fixtures/TempFolder.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Dravin::Testing {
+
+// The program, headless, showing one of the tests' pages, with a scenario of simulated
+// controllers and, when asked, their dump folder.
+struct ScenarioProgram {
+    ScenarioProgram(const std::string& scenario, bool dump, const std::filesystem::path& page = "stays/index.html") {
+        ProgramRun::InstallPage(install.Path(), page);
+        std::ofstream(install.Path() / "scenario.json") << scenario;
+        std::vector<std::string> arguments{"--headless", "--scenario", (install.Path() / "scenario.json").string()};
+        if (dump) arguments.insert(arguments.end(), {"--simulator-dump", DumpFolder().string()});
+        program.emplace(DRAVIN_PROGRAM, arguments,
+                        std::vector<std::string>{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
+                                                 "DRAVIN_LOCAL_DIR=" + local.Path().string()},
+                        install.Path() / "stderr.log");
+    }
+
+    std::filesystem::path DumpFolder() const { return install.Path() / "dump"; }
+
+    std::vector<std::string> LogLines() const { return ProgramRun::LogLines(local.Path() / "Logs"); }
+
+    std::string LogText() const {
+        std::string text;
+        for (const auto& line : LogLines()) text += line + "\n";
+        return text;
+    }
+
+    // Polls until `done` holds or `limit` has passed; the result of the last look.
+    static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return done();
+    }
+
+    bool WaitForLog(const std::string& marker) const {
+        return WaitUntil([&] { return LogText().find(marker) != std::string::npos; });
+    }
+
+    TempFolder install;
+    TempFolder local;
+    std::optional<StartedProgram> program;
+};
+
+}  // namespace Dravin::Testing
