@@ -1,6 +1,7 @@
 #include "Core/Devices/MappingTables.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Dravin::Devices {
 
@@ -86,6 +87,19 @@ MappingTables::Labels MappingTables::StandardDefaultMapping() { return Labels{{"
 MappingTables::Labels MappingTables::CedarProDefaultMapping() {
     return Labels{{"FL1", "FL1"}, {"FR1", "FR1"}, {"C1", "Sel"}, {"C2", "Sel"},   {"C3", "Sta"},
                   {"C4", "Sta"},  {"C5", "Sta"},  {"C6", "Sel"}, {"C7", "Camera"}};
+}
+
+Models::ModeConfig MappingTables::StandardMode(std::int32_t vendorId, std::int32_t productId,
+                                              std::int32_t xinputProductId, std::string themeFolder) {
+    Models::ModeConfig mode;
+    mode.ThemeFolder = std::move(themeFolder);
+    mode.MappingList = StandardMappingList();
+    mode.Mapping = StandardMapping();
+    mode.DefaultMapping = StandardDefaultMapping();
+    mode.Vid = vendorId;
+    mode.Pid = productId;
+    mode.XInputPid = xinputProductId;
+    return mode;
 }
 
 }  // namespace Dravin::Devices

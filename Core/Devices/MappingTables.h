@@ -1,7 +1,10 @@
 #pragma once
 
+#include "Core/Models/ModeConfig.h"
+
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,11 @@ public:
 
     static Labels StandardDefaultMapping();
     static Labels CedarProDefaultMapping();
+
+    // A wired mode with the standard list, labels and default mapping and these ids;
+    // everything else at its defaults.
+    static Models::ModeConfig StandardMode(std::int32_t vendorId, std::int32_t productId, std::int32_t xinputProductId,
+                                           std::string themeFolder);
 };
 
 }  // namespace Dravin::Devices

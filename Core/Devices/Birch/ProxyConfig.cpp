@@ -2,6 +2,7 @@
 #include "Core/Devices/FirmwareCallbacks.h"
 #include "Core/Devices/MakerVendorId.h"
 #include "Core/Devices/MappingTables.h"
+#include "Core/Devices/ProxyFactory.h"
 
 #include <utility>
 
@@ -12,10 +13,7 @@ const Models::DeviceConfig& Proxy::DeviceConfig() {
         Models::DeviceConfig model;
         model.DeviceName = "Birch";
         model.ProductType = "Birch";
-        model.Proxy = [](std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& entry,
-                         const Models::ModeConfig& mode) -> std::shared_ptr<DeviceProxy> {
-            return std::make_shared<Proxy>(std::move(device), entry, mode);
-        };
+        model.Proxy = ProxyFactoryOf<Proxy>();
         model.NoBattery = true;
         model.MinimumVersion = "9.9.9";
         model.CalibrationVersion = "9.9.9";
@@ -29,14 +27,7 @@ const Models::DeviceConfig& Proxy::DeviceConfig() {
 
 Models::ModeConfig Proxy::RowanSlimDefaultModeCofnig(std::int32_t vendorId, std::int32_t productId,
                                                      std::int32_t xinputProductId, std::string themeFolder) {
-    Models::ModeConfig mode;
-    mode.ThemeFolder = std::move(themeFolder);
-    mode.MappingList = MappingTables::StandardMappingList();
-    mode.Mapping = MappingTables::StandardMapping();
-    mode.DefaultMapping = MappingTables::StandardDefaultMapping();
-    mode.Vid = vendorId;
-    mode.Pid = productId;
-    mode.XInputPid = xinputProductId;
+    auto mode = MappingTables::StandardMode(vendorId, productId, xinputProductId, std::move(themeFolder));
     mode.GetFirmware = FirmwareCallbacks::None();
     return mode;
 }

@@ -3,6 +3,7 @@
 #include "Core/Devices/MakerVendorId.h"
 #include "Core/Devices/MappingTables.h"
 #include "Core/Devices/PackageRecord.h"
+#include "Core/Devices/ProxyFactory.h"
 
 #include <utility>
 
@@ -18,10 +19,7 @@ const Models::DeviceConfig& Proxy::DeviceConfig() {
         Models::DeviceConfig model;
         model.DeviceName = "Birch Pro XBox";
         model.ProductType = "BirchPro";
-        model.Proxy = [](std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& entry,
-                         const Models::ModeConfig& mode) -> std::shared_ptr<DeviceProxy> {
-            return std::make_shared<Proxy>(std::move(device), entry, mode);
-        };
+        model.Proxy = ProxyFactoryOf<Proxy>();
 
         // Two colours, each wired and through the dongle, all with one XInput product id.
         const auto addMode = [&](std::int32_t productId, const char* themeFolder,

@@ -3,6 +3,7 @@
 #include "Core/Devices/MakerVendorId.h"
 #include "Core/Devices/MappingTables.h"
 #include "Core/Devices/PackageRecord.h"
+#include "Core/Devices/ProxyFactory.h"
 
 #include <utility>
 
@@ -16,10 +17,7 @@ const Models::DeviceConfig& Proxy::DeviceConfig() {
         Models::DeviceConfig model;
         model.DeviceName = "Birch Pro Air";
         model.ProductType = "BirchProAir";
-        model.Proxy = [](std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& entry,
-                         const Models::ModeConfig& mode) -> std::shared_ptr<DeviceProxy> {
-            return std::make_shared<Proxy>(std::move(device), entry, mode);
-        };
+        model.Proxy = ProxyFactoryOf<Proxy>();
         model.NoBattery = true;
         model.CalibrationVersion = "1.4.6";
 

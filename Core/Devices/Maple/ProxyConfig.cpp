@@ -3,6 +3,7 @@
 #include "Core/Devices/Maple/Proxy.h"
 #include "Core/Devices/MappingTables.h"
 #include "Core/Devices/PackageRecord.h"
+#include "Core/Devices/ProxyFactory.h"
 
 #include <utility>
 
@@ -18,10 +19,7 @@ const Models::DeviceConfig& Proxy::DeviceConfig() {
         Models::DeviceConfig model;
         model.DeviceName = "ORIEL";
         model.ProductType = "Maple";
-        model.Proxy = [](std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& entry,
-                         const Models::ModeConfig& mode) -> std::shared_ptr<DeviceProxy> {
-            return std::make_shared<Proxy>(std::move(device), entry, mode);
-        };
+        model.Proxy = ProxyFactoryOf<Proxy>();
         model.NoBattery = true;
         model.MinimumVersion = "1.5.5";
         model.CalibrationVersion = "1.5.5";

@@ -2,6 +2,7 @@
 #include "Core/Devices/MakerVendorId.h"
 #include "Core/Devices/MappingTables.h"
 #include "Core/Devices/PackageRecord.h"
+#include "Core/Devices/ProxyFactory.h"
 #include "Core/Devices/Rowan/ProxyRowanLite.h"
 
 #include <string_view>
@@ -23,17 +24,10 @@ const PackageRecord::Package& rowanLitePackage() {
 
 // The older Rowan, served by the same proxy with a package and rule of its own.
 Models::ModeConfig rowanMode(std::int32_t productId) {
-    Models::ModeConfig mode;
+    auto mode = MappingTables::StandardMode(MakerVendorId, productId, rowanLiteXInputPid, "Black");
     mode.DeviceName = "Rowan";
-    mode.ThemeFolder = "Black";
     mode.MinimumVersion = "3.2.7";
     mode.CalibrationVersion = "3.2.7";
-    mode.MappingList = MappingTables::StandardMappingList();
-    mode.Mapping = MappingTables::StandardMapping();
-    mode.DefaultMapping = MappingTables::StandardDefaultMapping();
-    mode.Vid = MakerVendorId;
-    mode.Pid = productId;
-    mode.XInputPid = rowanLiteXInputPid;
     mode.GetFirmware = FirmwareCallbacks::Rowan(PackageRecord::Create(
         R"(FirmwarePackages\Rowan\WB_PQ4200_V330_Key.ufw)", Models::UpdateType::TripleUBoot, "RowanLite", 90));
     return mode;
@@ -46,10 +40,7 @@ const Models::DeviceConfig& ProxyRowanLite::DeviceConfig() {
         Models::DeviceConfig model;
         model.DeviceName = "Rowan Lite";
         model.ProductType = "RowanLite";
-        model.Proxy = [](std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& entry,
-                         const Models::ModeConfig& mode) -> std::shared_ptr<DeviceProxy> {
-            return std::make_shared<ProxyRowanLite>(std::move(device), entry, mode);
-        };
+        model.Proxy = ProxyFactoryOf<ProxyRowanLite>();
         model.NoBattery = true;
         model.MinimumVersion = rowanLiteMinimumVersion;
         model.CalibrationVersion = "6.6.4";
@@ -68,15 +59,8 @@ const Models::DeviceConfig& ProxyRowanLite::DeviceConfig() {
 Models::ModeConfig ProxyRowanLite::DefaultModeCofnig(std::int32_t vendorId, std::int32_t productId,
                                                      std::int32_t xinputProductId, std::string themeFolder,
                                                      std::string deviceName) {
-    Models::ModeConfig mode;
+    auto mode = MappingTables::StandardMode(vendorId, productId, xinputProductId, std::move(themeFolder));
     mode.DeviceName = std::move(deviceName);
-    mode.ThemeFolder = std::move(themeFolder);
-    mode.MappingList = MappingTables::StandardMappingList();
-    mode.Mapping = MappingTables::StandardMapping();
-    mode.DefaultMapping = MappingTables::StandardDefaultMapping();
-    mode.Vid = vendorId;
-    mode.Pid = productId;
-    mode.XInputPid = xinputProductId;
     mode.GetFirmware = FirmwareCallbacks::Wired(rowanLitePackage(), std::string(rowanLiteMinimumVersion));
     return mode;
 }

@@ -2,6 +2,7 @@
 #include "Core/Devices/MakerVendorId.h"
 #include "Core/Devices/MappingTables.h"
 #include "Core/Devices/PackageRecord.h"
+#include "Core/Devices/ProxyFactory.h"
 #include "Core/Devices/RowanLitePlus/Proxy.h"
 
 #include <string_view>
@@ -26,10 +27,7 @@ const Models::DeviceConfig& Proxy::DeviceConfig() {
         Models::DeviceConfig model;
         model.DeviceName = "Rowan Lite Plus";
         model.ProductType = "RowanLitePlus";
-        model.Proxy = [](std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& entry,
-                         const Models::ModeConfig& mode) -> std::shared_ptr<DeviceProxy> {
-            return std::make_shared<Proxy>(std::move(device), entry, mode);
-        };
+        model.Proxy = ProxyFactoryOf<Proxy>();
         model.NoBattery = true;
         model.MinimumVersion = rowanLitePlusMinimumVersion;
         model.CalibrationVersion = "0.0.1";
@@ -42,15 +40,8 @@ const Models::DeviceConfig& Proxy::DeviceConfig() {
 Models::ModeConfig Proxy::DefaultModeCofnig(std::int32_t vendorId, std::int32_t productId,
                                             std::int32_t xinputProductId, std::string themeFolder,
                                             std::string deviceName) {
-    Models::ModeConfig mode;
+    auto mode = MappingTables::StandardMode(vendorId, productId, xinputProductId, std::move(themeFolder));
     mode.DeviceName = std::move(deviceName);
-    mode.ThemeFolder = std::move(themeFolder);
-    mode.MappingList = MappingTables::StandardMappingList();
-    mode.Mapping = MappingTables::StandardMapping();
-    mode.DefaultMapping = MappingTables::StandardDefaultMapping();
-    mode.Vid = vendorId;
-    mode.Pid = productId;
-    mode.XInputPid = xinputProductId;
     mode.GetFirmware = FirmwareCallbacks::Wired(rowanLitePlusPackage(), std::string(rowanLitePlusMinimumVersion));
     return mode;
 }

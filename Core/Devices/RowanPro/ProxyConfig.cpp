@@ -2,6 +2,7 @@
 #include "Core/Devices/MakerVendorId.h"
 #include "Core/Devices/MappingTables.h"
 #include "Core/Devices/PackageRecord.h"
+#include "Core/Devices/ProxyFactory.h"
 #include "Core/Devices/RowanPro/Proxy.h"
 
 #include <optional>
@@ -69,10 +70,7 @@ const Models::DeviceConfig& Proxy::DeviceConfig() {
         Models::DeviceConfig model;
         model.DeviceName = "Rowan Pro XBox";
         model.ProductType = "RowanPro";
-        model.Proxy = [](std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& entry,
-                         const Models::ModeConfig& mode) -> std::shared_ptr<DeviceProxy> {
-            return std::make_shared<Proxy>(std::move(device), entry, mode);
-        };
+        model.Proxy = ProxyFactoryOf<Proxy>();
         for (const Edition& edition : editions) {
             model.Modes.push_back(CreateWiredMode(edition.WiredPid, edition.XInputPid, edition.ThemeFolder,
                                                   edition.Controller, edition.CoverType, edition.WiredMinimumVersion,

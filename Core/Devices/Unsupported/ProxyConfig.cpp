@@ -1,3 +1,4 @@
+#include "Core/Devices/ProxyFactory.h"
 #include "Core/Devices/Unsupported/ProxyUnsupported.h"
 #include "Core/Devices/Unsupported/UnsupportedDeviceConfigLoader.h"
 
@@ -11,10 +12,7 @@ const Models::DeviceConfig& ProxyUnsupported::DeviceConfig() {
         Models::DeviceConfig model;
         model.DeviceName = "Unsupported";
         model.ProductType = "Unsupported";
-        model.Proxy = [](std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& entry,
-                         const Models::ModeConfig& mode) -> std::shared_ptr<DeviceProxy> {
-            return std::make_shared<ProxyUnsupported>(std::move(device), entry, mode);
-        };
+        model.Proxy = ProxyFactoryOf<ProxyUnsupported>();
         model.NoBattery = true;
         model.Unsupported = true;
         model.Modes = UnsupportedDeviceConfigLoader::LoadModes();

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Core/Models/DeviceConfig.h"
+
+#include <memory>
+#include <utility>
+
+namespace Dravin::Devices {
+
+// The catalogue entry's maker of a model's proxy: `TProxy` built over the controller, the
+// entry and the matched mode.
+template <typename TProxy>
+Models::DeviceConfig::ProxyFactory ProxyFactoryOf() {
+    return [](std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& entry,
+              const Models::ModeConfig& mode) -> std::shared_ptr<DeviceProxy> {
+        return std::make_shared<TProxy>(std::move(device), entry, mode);
+    };
+}
+
+}  // namespace Dravin::Devices
