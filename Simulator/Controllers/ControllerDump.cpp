@@ -24,6 +24,10 @@ nlohmann::ordered_json describe(const std::string& name, const SimulatedControll
     for (const std::uint8_t slot : {1, 2, 3, 4, 5, static_cast<int>(ProfileMemory::LightSlot)}) {
         if (state.Memory.SlotLength(slot) > 0) memory[std::to_string(slot)] = hexOf(state.Memory.Slot(slot));
     }
+    nlohmann::ordered_json received = nlohmann::ordered_json::array();
+    for (const auto& record : controller.LastReceived(ControllerDump::ReceivedListed)) {
+        received.push_back({{"type", record.Type}, {"bytes", hexOf(record.Bytes)}});
+    }
     return {
         {"name", name},
         {"model", std::string(controller.Model().Name)},
@@ -40,6 +44,7 @@ nlohmann::ordered_json describe(const std::string& name, const SimulatedControll
         {"missedInputReports", controller.MissedInputReports()},
         {"inputReportsHeard", controller.HeardInputReports()},
         {"memory", memory},
+        {"received", received},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "Simulator/Controllers/SimulatedController.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -9,10 +10,13 @@
 namespace Dravin::Simulator::Controllers {
 
 // Keeps one controller's state in a JSON file (memory per slot in hexadecimal, selection,
-// calibration, versions, counters (missed input reports among them), connection), replaced whole on each write so a reader
-// never sees half a file.
+// calibration, versions, counters (missed input reports among them), connection, the
+// messages received), replaced whole on each write so a reader never sees half a file.
 class ControllerDump {
 public:
+    // The most recent messages received that a dump lists; it is rewritten after each one.
+    static constexpr std::size_t ReceivedListed = 4096;
+
     ControllerDump(std::filesystem::path file, std::string name);
 
     // Safe from any thread; writes one after another.

@@ -1,11 +1,15 @@
 #include "Simulator/Controllers/Scenario.h"
 
+#include "Platform/Accessory/D4XDevice.h"
 #include "Simulator/Controllers/ControllerModel.h"
+#include "Simulator/Controllers/ProfileMemory.h"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -62,6 +66,28 @@ public:
         if (!v) return false;
         if (!v->is_string()) fail(at(key), "expected a text");
         target = v->get<std::string>();
+        return true;
+    }
+
+    // At least one byte in hexadecimal, two digits each, spaces between bytes allowed ("03 02").
+    bool Hex(const char* key, std::vector<std::uint8_t>& target) {
+        std::string text;
+        if (!Text(key, text)) return false;
+        target.clear();
+        std::size_t i = 0;
+        while (i < text.size()) {
+            if (text[i] == ' ') {
+                ++i;
+                continue;
+            }
+            if (i + 1 >= text.size() || !std::isxdigit(static_cast<unsigned char>(text[i])) ||
+                !std::isxdigit(static_cast<unsigned char>(text[i + 1]))) {
+                fail(at(key), "expected bytes as pairs of hexadecimal digits, such as \"03 02\"");
+            }
+            target.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+            i += 2;
+        }
+        if (target.empty()) fail(at(key), "expected at least one byte");
         return true;
     }
 
@@ -142,12 +168,51 @@ Platform::Accessory::GameControllerViews readViews(const json& value, const std:
     return views;
 }
 
+MemoryEdit readEdit(const json& value, const std::string& where, const ControllerModel& model) {
+    ObjectReader reader(value, where);
+    MemoryEdit edit;
+    if (!reader.Number("slot", edit.Slot, 0xFF)) fail(where + ".slot", "missing");
+    if (!reader.Number("offset", edit.Offset, 0xFFFF)) fail(where + ".offset", "missing");
+    if (!reader.Hex("bytes", edit.Bytes)) fail(where + ".bytes", "missing");
+    reader.Finish();
+    const auto slotLength = ProfileMemory(model).SlotLength(edit.Slot);
+    if (slotLength == 0) fail(where + ".slot", fmt::format("{} has no slot {}", model.Name, edit.Slot));
+    if (edit.Offset + edit.Bytes.size() > slotLength) {
+        fail(where + ".bytes", fmt::format("run past the end of slot {} ({} bytes)", edit.Slot, slotLength));
+    }
+    return edit;
+}
+
+std::vector<ReceivedStep> readReceivedSteps(const json& value, const std::string& where, const ControllerModel& model) {
+    if (!value.is_array()) fail(where, "expected a list");
+    std::vector<ReceivedStep> steps;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const std::string at = where + "[" + std::to_string(i) + "]";
+        ObjectReader reader(value[i], at);
+        ReceivedStep step;
+        if (!reader.Hex("message", step.Message)) fail(at + ".message", "missing");
+        if (step.Message.size() > Platform::Accessory::D4XDevice::MaxMessageLength) {
+            fail(at + ".message", fmt::format("expected at most {} bytes", Platform::Accessory::D4XDevice::MaxMessageLength));
+        }
+        reader.Milliseconds("delay", step.Delay);
+        const auto* edit = reader.Take("edit");
+        const bool selects = reader.Number("select", step.Select, 0xFF);
+        if (edit && selects) fail(at, "expected edit or select, not both");
+        if (!edit && !selects) fail(at, "expected edit or select");
+        if (edit) step.Edit = readEdit(*edit, at + ".edit", model);
+        reader.Finish();
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
 ScenarioController readController(const json& value, const std::string& where) {
     ObjectReader reader(value, where);
     ScenarioController c;
     if (!reader.Text("model", c.Model)) fail(where + ".model", "missing");
+    const ControllerModel* model = nullptr;
     try {
-        (void)FindControllerModel(c.Model);
+        model = &FindControllerModel(c.Model);
     } catch (const std::invalid_argument& e) {
         fail(where + ".model", e.what());
     }
@@ -178,6 +243,7 @@ ScenarioController readController(const json& value, const std::string& where) {
         ObjectReader faultReader(*faults, reader.At("faults"));
         c.Faults = readFaults(faultReader, reader.At("faults"));
     }
+    if (const auto* steps = reader.Take("onReceived")) c.OnReceived = readReceivedSteps(*steps, reader.At("onReceived"), *model);
     reader.Finish();
     if (c.UnplugAt && *c.UnplugAt < c.PlugAt) fail(where + ".unplugAt", "comes before plugAt");
     if (c.ReplugAt && (!c.UnplugAt || *c.ReplugAt < *c.UnplugAt)) fail(where + ".replugAt", "needs an earlier unplugAt");

@@ -2,6 +2,7 @@
 
 #include "Platform/Accessory/GameControllerViews.h"
 #include "Simulator/Controllers/ControllerFaults.h"
+#include "Simulator/Controllers/ReceivedStep.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -42,6 +43,8 @@ struct ScenarioController {
     std::optional<std::chrono::milliseconds> UnplugAt;
     std::optional<std::chrono::milliseconds> ReplugAt;
     ControllerFaults Faults;
+    // What the controller does of its own accord once given messages arrived, in order.
+    std::vector<ReceivedStep> OnReceived;
 };
 
 // Which controllers are plugged in and when, and their faults. The format is described in

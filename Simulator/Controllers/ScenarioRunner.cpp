@@ -18,6 +18,7 @@ ScenarioRunner::ScenarioRunner(Simulator& simulator, const Scenario& scenario,
         if (step.ProductId) controller->SetProductId(*step.ProductId);
         controller->SetViews(step.Views);
         controller->SetFaults(step.Faults);
+        controller->SetReceivedSteps(step.OnReceived);
         controller->Update([&step](ControllerState& state) {
             if (step.FirmwareDigits) state.FirmwareDigits = *step.FirmwareDigits;
             state.DongleDigits = step.DongleDigits;

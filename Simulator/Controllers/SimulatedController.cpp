@@ -124,6 +124,12 @@ std::vector<MessageRecord> SimulatedController::Received() const {
     return received_;
 }
 
+std::vector<MessageRecord> SimulatedController::LastReceived(std::size_t count) const {
+    std::lock_guard lock(mutex_);
+    const auto from = received_.size() > count ? received_.end() - static_cast<std::ptrdiff_t>(count) : received_.begin();
+    return {from, received_.end()};
+}
+
 std::size_t SimulatedController::ReceivedCount() const {
     std::lock_guard lock(mutex_);
     return received_.size();
@@ -155,6 +161,32 @@ void SimulatedController::SelectOnController(std::uint8_t slot) {
         deliverLocked(CommandResponder::Padded({0x0F, 0x30}), {});
     }
     notifyChange();
+}
+
+void SimulatedController::SetReceivedSteps(std::vector<ReceivedStep> steps) {
+    std::lock_guard lock(mutex_);
+    steps_ = std::move(steps);
+    nextStep_ = 0;
+}
+
+void SimulatedController::takeStepLocked(const std::vector<std::uint8_t>& message) {
+    if (nextStep_ >= steps_.size()) return;
+    const auto& step = steps_[nextStep_];
+    if (step.Message.size() > message.size() || !std::equal(step.Message.begin(), step.Message.end(), message.begin())) {
+        return;
+    }
+    ++nextStep_;
+    scheduler_.post(step.Delay, [weak = weak_from_this(), step] {
+        if (auto self = weak.lock()) self->runStep(step);
+    });
+}
+
+void SimulatedController::runStep(const ReceivedStep& step) {
+    if (step.Edit) {
+        EditMemory(step.Edit->Slot, step.Edit->Offset, step.Edit->Bytes);
+    } else {
+        SelectOnController(step.Select);
+    }
 }
 
 void SimulatedController::Emit(std::vector<std::uint8_t> message, std::chrono::milliseconds delay) {
@@ -266,6 +298,7 @@ SimulatedController::LinkPort SimulatedController::receive(std::uint64_t connect
     }
     std::vector<std::uint8_t> bytes(data.begin(), data.end());
     received_.push_back({bytes, messageType, std::chrono::steady_clock::now(), std::this_thread::get_id()});
+    takeStepLocked(bytes);
     if (linkPort_ && messageType == firmwareLinkType && !bytes.empty() && bytes.front() == firmwareLinkFrame) {
         return linkPort_;
     }

@@ -6,6 +6,7 @@
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/MessageRecord.h"
+#include "Simulator/Controllers/ReceivedStep.h"
 
 #include <chrono>
 #include <cstdint>
@@ -46,6 +47,8 @@ public:
     void Update(const std::function<void(ControllerState&)>& change);
     ControllerState State() const;
     std::vector<MessageRecord> Received() const;
+    // The last `count` messages received, oldest first.
+    std::vector<MessageRecord> LastReceived(std::size_t count) const;
     std::size_t ReceivedCount() const;
     // Answers handed to the scheduler, repeats included.
     std::size_t AnswersSent() const;
@@ -54,6 +57,10 @@ public:
     void EditMemory(std::uint8_t slot, std::uint16_t offset, std::span<const std::uint8_t> data);
     // A selection made on the controller: the slot changes, then "0F 30" goes out.
     void SelectOnController(std::uint8_t slot);
+    // Steps taken one after another, each once: the next one waits for a message that
+    // begins with its bytes, and one message starts at most one step. The step runs on the
+    // controller's scheduler, never inside the send. Replaces any earlier steps.
+    void SetReceivedSteps(std::vector<ReceivedStep> steps);
     // Any message of the controller's own (busy "06 01", "0E", "F4" ...), unpadded.
     void Emit(std::vector<std::uint8_t> message, std::chrono::milliseconds delay = {});
 
@@ -88,6 +95,9 @@ private:
     LinkPort receive(std::uint64_t connection, std::span<const std::uint8_t> data, std::uint8_t messageType);
     void checkConnectionLocked(std::uint64_t connection) const;
     void notifyChange() const;
+    // Schedules the next step when `message` begins with its bytes.
+    void takeStepLocked(const std::vector<std::uint8_t>& message);
+    void runStep(const ReceivedStep& step);
     // Posts under the lock, so messages go out in the order they were made.
     void deliverLocked(std::vector<std::uint8_t> message, std::chrono::milliseconds delay);
     void startInputReports(std::chrono::nanoseconds period, bool paced, bool oldFirmware);
@@ -110,6 +120,8 @@ private:
     std::weak_ptr<Platform::Accessory::D4XDevice> device_;
     std::function<void()> changeListener_;
     LinkPort linkPort_;
+    std::vector<ReceivedStep> steps_;
+    std::size_t nextStep_ = 0;
     // Input reports: which run is current, its pace and form, the frame counter. A paced run
     // counts its report times on the scheduler's clock from its start.
     std::uint64_t reports_ = 0;

@@ -1,6 +1,7 @@
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
 #include "Simulator/Controllers/Scenario.h"
 #include "Simulator/Controllers/ScenarioRunner.h"
+#include "SimulatorRig.h"
 #include "fixtures/ManualTimerService.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +22,10 @@ using Dravin::Simulator::Controllers::ScenarioError;
 using Dravin::Simulator::Controllers::ScenarioRunner;
 using Dravin::Simulator::Controllers::SendFailure;
 using Dravin::Simulator::Controllers::Simulator;
+using Dravin::Testing::Padded;
 using nlohmann::json;
 using std::chrono::milliseconds;
+using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
@@ -99,6 +102,77 @@ TEST(Scenario, RefusesABrokenScenarioSayingWhereAndWhy) {
     for (const auto& [text, failure] : cases) EXPECT_EQ(FailureOf(text), failure) << text;
 }
 
+TEST(Scenario, ReadsTheStepsTakenOnReceivedMessages) {
+    const auto scenario = Scenario::Parse(json::parse(R"({"controllers": [{"model": "RowanPro", "onReceived": [
+        {"message": "03 02", "delay": 50, "edit": {"slot": 32, "offset": 509, "bytes": "ab0C"}},
+        {"message": "0b", "select": 3}]}]})"));
+    const auto& steps = scenario.Controllers[0].OnReceived;
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].Message, (Bytes{0x03, 0x02}));
+    EXPECT_EQ(steps[0].Delay, milliseconds{50});
+    ASSERT_TRUE(steps[0].Edit);
+    EXPECT_EQ(steps[0].Edit->Slot, 32);
+    EXPECT_EQ(steps[0].Edit->Offset, 509);
+    EXPECT_EQ(steps[0].Edit->Bytes, (Bytes{0xAB, 0x0C}));
+    EXPECT_EQ(steps[1].Message, Bytes{0x0B});
+    EXPECT_EQ(steps[1].Delay, milliseconds{0});
+    EXPECT_FALSE(steps[1].Edit);
+    EXPECT_EQ(steps[1].Select, 3);
+}
+
+TEST(Scenario, RefusesABrokenReceivedStepSayingWhereAndWhy) {
+    struct StepCase {
+        std::string controller;
+        const char* failure;
+        const char* model = "RowanPro";
+    };
+    const std::string sixtyOneBytes(61 * 2, 'A');
+    const StepCase cases[] = {
+        {R"({"onReceived": {}})", "controllers[0].onReceived: expected a list"},
+        {R"({"onReceived": [3]})", "controllers[0].onReceived[0]: expected an object"},
+        {R"({"onReceived": [{"message": "0B", "select": 1}, {"select": 1}]})", "controllers[0].onReceived[1].message: missing"},
+        {R"({"onReceived": [{"message": 11, "select": 1}]})", "controllers[0].onReceived[0].message: expected a text"},
+        {R"({"onReceived": [{"message": "0 302", "select": 1}]})",
+         R"(controllers[0].onReceived[0].message: expected bytes as pairs of hexadecimal digits, such as "03 02")"},
+        {R"({"onReceived": [{"message": "0G", "select": 1}]})",
+         R"(controllers[0].onReceived[0].message: expected bytes as pairs of hexadecimal digits, such as "03 02")"},
+        {R"({"onReceived": [{"message": " ", "select": 1}]})", "controllers[0].onReceived[0].message: expected at least one byte"},
+        {R"({"onReceived": [{"message": ")" + sixtyOneBytes + R"(", "select": 1}]})",
+         "controllers[0].onReceived[0].message: expected at most 60 bytes"},
+        {R"({"onReceived": [{"message": "0B"}]})", "controllers[0].onReceived[0]: expected edit or select"},
+        {R"({"onReceived": [{"message": "0B", "select": 1, "edit": {"slot": 1, "offset": 0, "bytes": "00"}}]})",
+         "controllers[0].onReceived[0]: expected edit or select, not both"},
+        {R"({"onReceived": [{"message": "0B", "select": 256}]})",
+         "controllers[0].onReceived[0].select: expected a number up to 255"},
+        {R"({"onReceived": [{"message": "0B", "select": 1, "delay": -1}]})",
+         "controllers[0].onReceived[0].delay: expected a whole number of 0 or more"},
+        {R"({"onReceived": [{"message": "0B", "select": 1, "after": 5}]})", "controllers[0].onReceived[0].after: unknown member"},
+        {R"({"onReceived": [{"message": "0B", "edit": "slot 1"}]})", "controllers[0].onReceived[0].edit: expected an object"},
+        {R"({"onReceived": [{"message": "0B", "edit": {"offset": 0, "bytes": "00"}}]})",
+         "controllers[0].onReceived[0].edit.slot: missing"},
+        {R"({"onReceived": [{"message": "0B", "edit": {"slot": 1, "bytes": "00"}}]})",
+         "controllers[0].onReceived[0].edit.offset: missing"},
+        {R"({"onReceived": [{"message": "0B", "edit": {"slot": 1, "offset": 0}}]})",
+         "controllers[0].onReceived[0].edit.bytes: missing"},
+        {R"({"onReceived": [{"message": "0B", "edit": {"slot": 1, "offset": 0, "bytes": ""}}]})",
+         "controllers[0].onReceived[0].edit.bytes: expected at least one byte"},
+        {R"({"onReceived": [{"message": "0B", "edit": {"slot": 1, "offset": 0, "bytes": "00", "length": 1}}]})",
+         "controllers[0].onReceived[0].edit.length: unknown member"},
+        {R"({"onReceived": [{"message": "0B", "edit": {"slot": 6, "offset": 0, "bytes": "00"}}]})",
+         "controllers[0].onReceived[0].edit.slot: RowanPro has no slot 6"},
+        {R"({"onReceived": [{"message": "0B", "edit": {"slot": 1, "offset": 479, "bytes": "0102"}}]})",
+         "controllers[0].onReceived[0].edit.bytes: run past the end of slot 1 (480 bytes)"},
+        {R"({"onReceived": [{"message": "0B", "edit": {"slot": 32, "offset": 0, "bytes": "00"}}]})",
+         "controllers[0].onReceived[0].edit.slot: RowanLite has no slot 32", "RowanLite"},
+    };
+    for (const auto& c : cases) {
+        auto controller = json::parse(c.controller);
+        controller["model"] = c.model;
+        const auto text = json{{"controllers", json::array({controller})}}.dump();
+        EXPECT_EQ(FailureOf(text), c.failure) << text;
+    }
+}
+
 TEST(Scenario, ALoadOfAMissingOrNonJsonFileNamesTheFile) {
     const auto folder = std::filesystem::temp_directory_path() / ("scenario-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
@@ -146,4 +220,45 @@ TEST(ScenarioRunner, PlugsUnplugsAndReplugsOnTimeAndKeepsEachControllersDump) {
     D4XDevice::D4XDeviceAdded().Remove(added);
     D4XDevice::D4XDeviceRemoved().Remove(removed);
     std::filesystem::remove_all(folder);
+}
+
+TEST(ScenarioRunner, TakesEachReceivedStepOnceAfterItsMessageOnTheControllersOwnSchedule) {
+    Dravin::Testing::ManualTimeScope time;
+    Simulator simulator(Delivery::Pump);
+    ScenarioRunner runner(simulator, Scenario::Parse(json::parse(R"({"controllers": [{"model": "RowanPro", "onReceived": [
+                              {"message": "0B", "select": 3},
+                              {"message": "03 02", "delay": 50, "edit": {"slot": 2, "offset": 300, "bytes": "AA BB"}}]}]})")),
+                          std::nullopt);
+    time.Timers().Advance({});
+    const auto controller = runner.Controllers()[0];
+    const auto device = controller->Device();
+    std::vector<Bytes> heard;
+    device->MessageBReceived.Add([&heard](const std::shared_ptr<D4XDevice>&, const Bytes& message) { heard.push_back(message); });
+    const Bytes write{0x03, 0x02, 0x01, 0x2C, 0x02, 0x11, 0x22};
+
+    // The write comes before the first step's message, so it starts nothing.
+    device->SendMessage(write, 15);
+    device->SendMessage(Bytes{0x0B}, 15);
+    EXPECT_EQ(controller->State().SelectedSlot, 1) << "the step was taken inside the send";
+    time.Timers().Advance({});
+    EXPECT_EQ(heard, (std::vector<Bytes>{Padded({0x06, 0x00}), Padded({0x0C, 0x01}), Padded({0x0F, 0x30})}));
+    EXPECT_EQ(controller->State().SelectedSlot, 3);
+
+    heard.clear();
+    device->SendMessage(Bytes{0x0B}, 15);
+    device->SendMessage(write, 15);
+    time.Timers().Advance(milliseconds{49});
+    EXPECT_EQ(heard, (std::vector<Bytes>{Padded({0x0C, 0x03}), Padded({0x06, 0x00})}));
+    EXPECT_EQ(controller->State().Memory.Read(2, 300, 2), (Bytes{0x11, 0x22}));
+    time.Timers().Advance(milliseconds{1});
+    EXPECT_EQ(heard.back(), Padded({0x0F, 0x02, 0x01, 0x2C, 0x00, 0x02}));
+    EXPECT_EQ(controller->State().Memory.Read(2, 300, 2), (Bytes{0xAA, 0xBB}));
+
+    // Each step is taken once.
+    heard.clear();
+    device->SendMessage(Bytes{0x0B}, 15);
+    device->SendMessage(write, 15);
+    time.Timers().Advance(milliseconds{100});
+    EXPECT_EQ(heard, (std::vector<Bytes>{Padded({0x0C, 0x03}), Padded({0x06, 0x00})}));
+    EXPECT_EQ(controller->State().Memory.Read(2, 300, 2), (Bytes{0x11, 0x22}));
 }
