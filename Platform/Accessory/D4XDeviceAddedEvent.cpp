@@ -26,6 +26,7 @@ Architecture::Event::EventToken D4XDeviceAddedEvent::Add(Handler handler) {
         if (gate->removed) return;
         for (const auto& device : bus_.Connected()) handler(device);
         gate->open = !gate->removed;
+        if (gate->open) bus_.ReportArrivalHandlerAttached();
     });
     return token;
 }

@@ -56,6 +56,15 @@ void D4XDeviceBus::Post(std::function<void()> job) {
     }
 }
 
+void D4XDeviceBus::ReportArrivalHandlerAttached() {
+    std::shared_ptr<IAccessoryBackend> backend;
+    {
+        std::lock_guard lock(mutex_);
+        backend = backend_;
+    }
+    if (backend) backend->ArrivalHandlerAttached();
+}
+
 void D4XDeviceBus::PostForCurrentBackend(std::function<void()> job) {
     std::shared_ptr<IAccessoryBackend> backend;
     std::uint64_t generation;

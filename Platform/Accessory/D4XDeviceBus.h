@@ -30,6 +30,8 @@ public:
     void ReportRemoval(std::shared_ptr<D4XDevice> device);
 
     std::vector<std::shared_ptr<D4XDevice>> Connected() const;
+    // Tells the backend that a new arrival handler has had its replay.
+    void ReportArrivalHandlerAttached();
 
     // Runs `job` on the component's event thread in turn; at once with no backend, when
     // nothing can be connected.

@@ -13,6 +13,10 @@ public:
     // Runs `job` later on the component's event thread, after every job posted before it;
     // never inside the call.
     virtual void Post(std::function<void()> job) = 0;
+
+    // A new arrival handler has heard of the controllers already connected; on the event
+    // thread.
+    virtual void ArrivalHandlerAttached() {}
 };
 
 }  // namespace Dravin::Platform::Accessory

@@ -260,6 +260,11 @@ Scenario Scenario::Parse(const json& document) {
     for (std::size_t i = 0; i < controllers->size(); ++i) {
         scenario.Controllers.push_back(readController((*controllers)[i], "controllers[" + std::to_string(i) + "]"));
     }
+    std::string from;
+    if (reader.Text("from", from)) {
+        if (from != "start" && from != "listening") fail("from", "expected start or listening");
+        scenario.FromListening = from == "listening";
+    }
     reader.Finish();
     return scenario;
 }

@@ -51,6 +51,8 @@ struct ScenarioController {
 // Simulator/Scenarios/README.md.
 struct Scenario {
     std::vector<ScenarioController> Controllers;
+    // Times count from when the host first listens for controllers, not from the start.
+    bool FromListening = false;
 
     // Both throw a ScenarioError.
     static Scenario Parse(const nlohmann::json& document);

@@ -34,6 +34,17 @@ ScenarioRunner::ScenarioRunner(Simulator& simulator, const Scenario& scenario,
             dump(i);
         }
     }
+    if (!scenario.FromListening) {
+        schedulePlan();
+        return;
+    }
+    simulator_.WhenHostListens([this, lifetime = lifetime_] {
+        std::lock_guard lock(lifetime->mutex);
+        if (lifetime->alive) schedulePlan();
+    });
+}
+
+void ScenarioRunner::schedulePlan() {
     for (std::size_t i = 0; i < plan_.size(); ++i) {
         schedule(plan_[i].PlugAt, [this, i] { plug(i); });
         if (plan_[i].UnplugAt) schedule(*plan_[i].UnplugAt, [this, i] { unplug(i); });

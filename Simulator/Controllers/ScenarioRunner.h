@@ -31,6 +31,8 @@ private:
     void plug(std::size_t index);
     void unplug(std::size_t index);
     void dump(std::size_t index) const;
+    // Schedules every plug, unplug and replug, counting from now.
+    void schedulePlan();
     // Runs `job` `after` from now while the runner lives.
     void schedule(std::chrono::milliseconds after, std::function<void()> job);
 

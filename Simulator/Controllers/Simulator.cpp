@@ -33,6 +33,26 @@ public:
 
     std::uint32_t NextInstanceId() { return ++lastInstanceId_; }
 
+    void ArrivalHandlerAttached() override {
+        std::function<void()> job;
+        {
+            std::lock_guard lock(mutex_);
+            listened_ = true;
+            job = std::exchange(whenListened_, {});
+        }
+        if (job) job();
+    }
+    void WhenListened(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!listened_) {
+                whenListened_ = std::move(job);
+                return;
+            }
+        }
+        Post(std::move(job));
+    }
+
     void Plug(const std::shared_ptr<SimulatedController>& controller) {
         D4XDeviceBus::Instance().ReportArrival(controller->Connect(NextInstanceId()));
     }
@@ -41,6 +61,8 @@ private:
     std::mutex mutex_;
     std::unique_ptr<BootCode::Scheduler> scheduler_;
     std::atomic<std::uint32_t> lastInstanceId_{0};
+    bool listened_ = false;
+    std::function<void()> whenListened_;
 };
 
 Simulator::Simulator(Delivery delivery, FactoryImages factoryImages)
@@ -89,6 +111,8 @@ void Simulator::Reenumerate(const std::shared_ptr<SimulatedController>& controll
         if (alive && controller) alive->Plug(controller);
     });
 }
+
+void Simulator::WhenHostListens(std::function<void()> job) { component_->WhenListened(std::move(job)); }
 
 void Simulator::After(std::chrono::milliseconds after, std::function<void()> job) {
     component_->PostLater(after, [component = std::weak_ptr(component_), job = std::move(job)] {

@@ -47,6 +47,10 @@ public:
     // Runs `job` `after` from now on the component's event thread, unless the simulator
     // has gone by then.
     void After(std::chrono::milliseconds after, std::function<void()> job);
+    // Runs `job` on the component's event thread once the host first listens for arrivals
+    // (its first arrival handler has heard of the controllers already connected), or at
+    // once if it already has. Once only.
+    void WhenHostListens(std::function<void()> job);
 
 private:
     class Component;

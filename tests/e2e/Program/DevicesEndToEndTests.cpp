@@ -39,10 +39,11 @@ json ReadDump(const ScenarioProgram& run, const std::string& name) {
 // proxies, their report parsers and the host page, in a headless browser.
 TEST(DevicesEndToEnd, ThePageHearsOfEachRecognisedControllerItsRemovalsAndEveryReport) {
     // Device ids follow the plugs: RowanPro 1, CedarPro 2, Unsupported 3, the viewless
-    // BirchProAir 4, the replugged RowanPro 5. The page greets well before the unplugs.
-    ScenarioProgram run(R"({"controllers": [
-        {"model": "RowanPro", "inputRate": 50, "unplugAt": 8000, "replugAt": 9000},
-        {"model": "CedarPro", "inputRate": 100, "unplugAt": 8500},
+    // BirchProAir 4, the replugged RowanPro 5. Times count from the page's greeting, which
+    // a busy machine can hold up for seconds.
+    ScenarioProgram run(R"({"from": "listening", "controllers": [
+        {"model": "RowanPro", "inputRate": 50, "unplugAt": 3000, "replugAt": 4000},
+        {"model": "CedarPro", "inputRate": 100, "unplugAt": 3500},
         {"model": "Unsupported", "plugAt": 10},
         {"model": "BirchProAir", "plugAt": 20, "views": []}]})",
                         true, "devices/index.html");
@@ -53,7 +54,7 @@ TEST(DevicesEndToEnd, ThePageHearsOfEachRecognisedControllerItsRemovalsAndEveryR
         << run.LogText();
     const auto sent = ReadDump(run, "controller-1-CedarPro")["inputReportsHeard"];
     ASSERT_TRUE(sent.is_number()) << ReadDump(run, "controller-1-CedarPro").dump();
-    ASSERT_GT(sent.get<int>(), 0);
+    ASSERT_GT(sent.get<int>(), 0) << "the program never listened to the CedarPro:\n" << run.LogText();
     const auto cedarCount = [&] {
         const auto counts = PageReports(run.LogLines(), "reports");
         return counts.empty() ? json() : counts.back().value("2", json());

@@ -98,6 +98,7 @@ TEST(Scenario, RefusesABrokenScenarioSayingWhereAndWhy) {
          "controllers[0].unplugAt: comes before plugAt"},
         {R"({"controllers": [{"model": "Maple", "replugAt": 50}]})", "controllers[0].replugAt: needs an earlier unplugAt"},
         {R"({"controllers": [{"model": "Maple", "busy": 1}], "extra": 1})", "controllers[0].busy: unknown member"},
+        {R"({"controllers": [], "from": "later"})", "from: expected start or listening"},
     };
     for (const auto& [text, failure] : cases) EXPECT_EQ(FailureOf(text), failure) << text;
 }
@@ -261,4 +262,24 @@ TEST(ScenarioRunner, TakesEachReceivedStepOnceAfterItsMessageOnTheControllersOwn
     time.Timers().Advance(milliseconds{100});
     EXPECT_EQ(heard, (std::vector<Bytes>{Padded({0x0C, 0x03}), Padded({0x06, 0x00})}));
     EXPECT_EQ(controller->State().Memory.Read(2, 300, 2), (Bytes{0x11, 0x22}));
+}
+
+TEST(ScenarioRunner, AScenarioFromListeningWaitsForTheHostsFirstArrivalHandler) {
+    Dravin::Testing::ManualTimeScope time;
+    Simulator simulator(Delivery::Pump);
+    ScenarioRunner runner(
+        simulator,
+        Scenario::Parse(json::parse(R"({"from": "listening", "controllers": [{"model": "RowanPro", "plugAt": 100}]})")),
+        std::nullopt);
+    time.Timers().Advance(milliseconds{500});
+    EXPECT_FALSE(runner.Controllers()[0]->Device());
+
+    std::vector<std::uint32_t> arrivals;
+    const auto added = D4XDevice::D4XDeviceAdded().Add(
+        [&](const std::shared_ptr<D4XDevice>& device) { arrivals.push_back(device->InstanceId()); });
+    time.Timers().Advance(milliseconds{99});
+    EXPECT_TRUE(arrivals.empty());
+    time.Timers().Advance(milliseconds{1});
+    EXPECT_EQ(arrivals, std::vector<std::uint32_t>{1});
+    D4XDevice::D4XDeviceAdded().Remove(added);
 }
