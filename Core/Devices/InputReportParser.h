@@ -18,10 +18,12 @@ public:
 
     virtual ~InputReportParser() = default;
 
-    // Builds the new state from `report` alone and raises KeyStateChanged with a copy of
-    // `oldState` and the new state, for every call. Throws std::invalid_argument, raising
+    // Builds the new state from `report` alone and raises KeyStateChanged with `oldState`
+    // and the new state, for every call. The old state is taken by value: the parser's own
+    // copy, which a handler replacing the caller's state cannot change, and a caller's
+    // temporary moves in without a second copy. Throws std::invalid_argument, raising
     // nothing, when the report is shorter than the layout needs.
-    virtual void Update(const Models::BaseControllerState& oldState, std::span<const std::uint8_t> report) = 0;
+    virtual void Update(Models::BaseControllerState oldState, std::span<const std::uint8_t> report) = 0;
 
     KeyStateChangedEvent KeyStateChanged;
 };

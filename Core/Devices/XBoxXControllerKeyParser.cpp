@@ -28,7 +28,7 @@ StickPoint oldFirmwareStick(std::span<const std::uint8_t> report, std::size_t at
 
 }  // namespace
 
-void XBoxXControllerKeyParser::Update(const BaseControllerState& oldState, std::span<const std::uint8_t> report) {
+void XBoxXControllerKeyParser::Update(BaseControllerState oldState, std::span<const std::uint8_t> report) {
     if (report.size() < MinimumReportLength) {
         throw std::invalid_argument(fmt::format("An old-firmware input report needs at least {} bytes, this one has {}",
                                                 MinimumReportLength, report.size()));
@@ -58,9 +58,7 @@ void XBoxXControllerKeyParser::Update(const BaseControllerState& oldState, std::
     state.Original = keys;
 
     if (!KeyStateChanged.HasHandlers()) return;
-    // The caller's state may be the one a handler replaces; every handler gets the same old state.
-    const BaseControllerState old = oldState;
-    KeyStateChanged.Raise(old, state);
+    KeyStateChanged.Raise(oldState, state);
 }
 
 }  // namespace Dravin::Devices

@@ -17,7 +17,7 @@ public:
     // The last byte read is the right stick's high Y byte at 13.
     static constexpr std::size_t MinimumReportLength = 14;
 
-    void Update(const Models::BaseControllerState& oldState, std::span<const std::uint8_t> report) override;
+    void Update(Models::BaseControllerState oldState, std::span<const std::uint8_t> report) override;
 };
 
 }  // namespace Dravin::Devices

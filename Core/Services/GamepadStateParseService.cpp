@@ -29,7 +29,7 @@ constexpr std::size_t gamepadReportExtraButtons = 54;
 
 }  // namespace
 
-void GamepadStateParseService::Update(const BaseControllerState& oldState, std::span<const std::uint8_t> report) {
+void GamepadStateParseService::Update(BaseControllerState oldState, std::span<const std::uint8_t> report) {
     if (report.size() < MinimumReportLength) {
         throw std::invalid_argument(fmt::format("An input report needs at least {} bytes, this one has {}",
                                                 MinimumReportLength, report.size()));
@@ -54,9 +54,7 @@ void GamepadStateParseService::Update(const BaseControllerState& oldState, std::
     state.MacroStatus = report[46];
 
     if (!KeyStateChanged.HasHandlers()) return;
-    // The caller's state may be the one a handler replaces; every handler gets the same old state.
-    const BaseControllerState old = oldState;
-    KeyStateChanged.Raise(old, state);
+    KeyStateChanged.Raise(oldState, state);
 }
 
 void GamepadStateParseService::readHalf(KeyState& state, std::span<const std::uint8_t> report,

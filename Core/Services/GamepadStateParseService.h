@@ -18,7 +18,7 @@ public:
     // The last byte read is the unmapped right trigger at 56.
     static constexpr std::size_t MinimumReportLength = 57;
 
-    void Update(const Models::BaseControllerState& oldState, std::span<const std::uint8_t> report) override;
+    void Update(Models::BaseControllerState oldState, std::span<const std::uint8_t> report) override;
 
     // One unsigned stick byte, 128 the centre, as a position from -1 to 1 in four decimals.
     static double convertAxis(int value);
