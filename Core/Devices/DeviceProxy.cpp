@@ -188,6 +188,16 @@ void DeviceProxy::UpdateDeviceState(const std::function<void(Devices::DeviceStat
     change(deviceState_);
 }
 
+void DeviceProxy::WithStateLock(const std::function<void(Devices::DeviceState&, ProfileList&)>& change) {
+    std::lock_guard lock(mutex_);
+    change(deviceState_, profiles_);
+}
+
+void DeviceProxy::WithStateLock(const std::function<void()>& look) const {
+    std::lock_guard lock(mutex_);
+    look();
+}
+
 DeviceProxy::ProfileList DeviceProxy::Profiles() const {
     std::lock_guard lock(mutex_);
     return profiles_;

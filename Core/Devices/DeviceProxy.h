@@ -124,6 +124,13 @@ protected:
     // The proxy's own caller of the page's dispatch function.
     const Services::DispatchService& Dispatcher() const { return dispatchService_; }
 
+    // Runs `change` under the proxy's lock, which also guards a model's own fields that
+    // change together with the state or the profiles. `change` must not wait or call back
+    // into the proxy.
+    void WithStateLock(const std::function<void(Devices::DeviceState&, ProfileList&)>& change);
+    // Runs `look` under the proxy's lock, to read a model's own fields.
+    void WithStateLock(const std::function<void()>& look) const;
+
 private:
     void registerRequests();
     void HeartBeatTimer_Elapsed();

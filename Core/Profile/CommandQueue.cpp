@@ -1,5 +1,6 @@
 #include "Core/Profile/CommandQueue.h"
 
+#include "Core/Architecture/Basic/BitConverter.h"
 #include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
@@ -11,6 +12,7 @@
 
 namespace Dravin::Profile {
 
+using Architecture::Basic::BitConverter;
 using Architecture::Logger::Log;
 using Architecture::Logger::LogEventLevel;
 using Architecture::Logger::LogHelper;
@@ -22,21 +24,10 @@ constexpr std::size_t answerLength = 60;
 constexpr std::uint8_t readKeyStatusAck = 0xF4;
 constexpr std::uint8_t readRgbStatusAck = 0x0E;
 
-// "0A-1B-00": upper-case pairs joined by '-'.
-std::string hexText(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    text.reserve(bytes.size() * 3);
-    for (const auto byte : bytes) {
-        if (!text.empty()) text += '-';
-        text += fmt::format("{:02X}", byte);
-    }
-    return text;
-}
-
 // As the send lines show bytes: the trailing '-' and '0' characters cut, so trailing zero
 // bytes vanish (and a last byte 0x10 shows as "1").
 std::string trimmedHexText(std::span<const std::uint8_t> bytes) {
-    auto text = hexText(bytes);
+    auto text = BitConverter::ToString(bytes);
     const auto end = text.find_last_not_of("-0");
     text.erase(end == std::string::npos ? 0 : end + 1);
     return text;
@@ -112,7 +103,7 @@ void CommandQueue::add(const std::shared_ptr<D4XDevice>& device, const std::shar
         return;
     }
     if (!queueData->DeviceMessageQueue.EnqueueUnlessLastIsWaitingTwin(message)) {
-        if (Log::IsEnabled(LogEventLevel::Verbose)) Log::Verbose("Same Msg: " + hexText(message->Data));
+        if (Log::IsEnabled(LogEventLevel::Verbose)) Log::Verbose("Same Msg: " + BitConverter::ToString(message->Data));
     }
 }
 

@@ -35,7 +35,7 @@ void ProfileCacheService::Update(ProfileNumber profile, std::span<const std::uin
     ProfileData[profile] = Bytes(bytes.begin(), bytes.end());
 }
 
-void ProfileCacheService::PutDataToProfile(ProfileNumber profile, const ProfilePacketInfo& packet,
+bool ProfileCacheService::PutDataToProfile(ProfileNumber profile, const ProfilePacketInfo& packet,
                                            std::int32_t baseOffset) noexcept {
     try {
         // Every bound is checked before the image is touched, so a refused chunk leaves it as it was.
@@ -63,8 +63,10 @@ void ProfileCacheService::PutDataToProfile(ProfileNumber profile, const ProfileP
             found->second.resize(end, 0);
         }
         std::copy_n(packet.ExtraData.begin(), length, found->second.begin() + start);
+        return true;
     } catch (const std::exception& exception) {
         Architecture::Logger::LogHelper::Error("PutDataToProfile exception: {0}", exception);
+        return false;
     }
 }
 

@@ -34,11 +34,11 @@ public:
     void Update(ProfileNumber profile, std::span<const std::uint8_t> bytes);
 
     // Copies the packet's PacketLength bytes of ExtraData into the slot's image at
-    // baseOffset + the packet's Offset, growing the image with zero bytes as needed. A
-    // chunk that cannot be placed (declaring more bytes than it carries, starting before
-    // the image) is logged at Error as "PutDataToProfile exception: {0}" and leaves the
-    // slot as it was; nothing is thrown.
-    void PutDataToProfile(ProfileNumber profile, const Templates::Spruce::ProfilePacketInfo& packet,
+    // baseOffset + the packet's Offset, growing the image with zero bytes as needed; true
+    // when it did. A chunk that cannot be placed (declaring more bytes than it carries,
+    // starting before the image) is logged at Error as "PutDataToProfile exception: {0}"
+    // and leaves the slot as it was; nothing is thrown.
+    bool PutDataToProfile(ProfileNumber profile, const Templates::Spruce::ProfilePacketInfo& packet,
                           std::int32_t baseOffset) noexcept;
 
     // Nothing when `bytes` equals the slot's image (the cache is then left alone).

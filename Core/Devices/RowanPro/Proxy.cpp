@@ -1,13 +1,31 @@
 #include "Core/Devices/RowanPro/Proxy.h"
 
+#include "Core/Devices/BasicProfileSlot.h"
+#include "Core/Devices/RawLightSlot.h"
+#include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
+#include "Core/Profile/Templates/Spruce/Commander.h"
+#include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
+#include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
 #include "Core/Services/GamepadStateParseService.h"
 
 #include <utility>
 
 namespace Dravin::Devices::RowanPro {
 
+namespace {
+
+ProfileProxy::Template rowanProTemplate() {
+    namespace Spruce = Profile::Templates::Spruce;
+    return {std::make_unique<const Spruce::Commander>(),
+            std::make_unique<const BasicProfileSlot<Spruce::BasicProfileInfo, Spruce::Parsers::BasicProfileParser>>(),
+            std::make_unique<const RawLightSlot<Spruce::RgbProfileInfo>>()};
+}
+
+}  // namespace
+
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode)
-    : ModelProxy(std::move(device), config, mode, "RowanPro", std::make_unique<Services::GamepadStateParseService>()) {}
+    : ProfileProxy(std::move(device), config, mode, "RowanPro", std::make_unique<Services::GamepadStateParseService>(),
+                   rowanProTemplate(), true) {}
 
 }  // namespace Dravin::Devices::RowanPro

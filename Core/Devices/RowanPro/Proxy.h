@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Devices/ModelProxy.h"
+#include "Core/Devices/ProfileProxy.h"
 #include "Core/Models/DeviceConfig.h"
 #include "Core/Models/ModeConfig.h"
 
@@ -11,8 +11,9 @@
 
 namespace Dravin::Devices::RowanPro {
 
-// The RowanPro controller: twelve editions, each wired and through its dongle.
-class Proxy : public ModelProxy {
+// The RowanPro controller: twelve editions, each wired and through its dongle. Its profiles
+// are the base template's; the light profile goes to the page as its image.
+class Proxy : public ProfileProxy {
 public:
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
           const Models::ModeConfig& mode);

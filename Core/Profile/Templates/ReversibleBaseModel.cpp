@@ -1,6 +1,7 @@
 #include "Core/Profile/Templates/ReversibleBaseModel.h"
 
 #include "Core/Architecture/Basic/BitCalc.h"
+#include "Core/Architecture/Basic/BitConverter.h"
 #include "Core/Architecture/Basic/Exceptions.h"
 
 #include <fmt/format.h>
@@ -66,16 +67,7 @@ ReversibleBaseModel::Bytes ReversibleBaseModel::TakeBytes(std::int32_t count) {
     return Bytes(bytes.begin() + from, bytes.begin() + to);
 }
 
-std::string ReversibleBaseModel::ToString() const {
-    const Bytes& bytes = data("ToString");
-    std::string text;
-    text.reserve(bytes.size() * 3);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i != 0) text += '-';
-        text += fmt::format("{:02X}", bytes[i]);
-    }
-    return text;
-}
+std::string ReversibleBaseModel::ToString() const { return Architecture::Basic::BitConverter::ToString(data("ToString")); }
 
 void ReversibleBaseModel::RequireBytesFromCursor(std::int64_t length, std::string_view image) const {
     const auto available = static_cast<std::int64_t>(RawData ? RawData->size() : 0) - Cursor;

@@ -112,6 +112,22 @@ DiscoveryTest::Controller DiscoveryTest::Plug(std::string_view model) {
     return controller;
 }
 
+void DiscoveryTest::AdvanceUntilLoaded(const Controller& controller) {
+    const auto id = controller->Device()->InstanceId();
+    for (auto waited = std::chrono::milliseconds(0); waited < std::chrono::seconds(10); waited += std::chrono::milliseconds(4)) {
+        const auto proxy = Proxies().Find(id);
+        if (proxy && !proxy->GetDeviceState().isLoading) return;
+        Advance(std::chrono::milliseconds(4));
+    }
+    ADD_FAILURE() << "controller " << id << " was not loaded after ten seconds";
+}
+
+DiscoveryTest::Controller DiscoveryTest::PlugLoaded(std::string_view model) {
+    auto controller = Plug(model);
+    AdvanceUntilLoaded(controller);
+    return controller;
+}
+
 void DiscoveryTest::ReportArrival(std::shared_ptr<Platform::Accessory::D4XDevice> device) {
     Platform::Accessory::D4XDeviceBus::Instance().ReportArrival(std::move(device));
     Advance(std::chrono::milliseconds(1));
@@ -193,6 +209,12 @@ std::vector<std::string> DiscoveryTest::LogLines(Level level) const {
 std::vector<std::vector<std::uint8_t>> DiscoveryTest::Received(const Controller& controller) {
     std::vector<std::vector<std::uint8_t>> received;
     for (const auto& record : controller->Received()) received.push_back(record.Bytes);
+    return received;
+}
+
+std::vector<std::vector<std::uint8_t>> DiscoveryTest::Heartbeats(const Controller& controller) {
+    auto received = Received(controller);
+    std::erase_if(received, [](const auto& bytes) { return bytes.size() != 2 || bytes[0] != 0xF2; });
     return received;
 }
 

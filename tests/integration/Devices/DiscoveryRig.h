@@ -63,6 +63,11 @@ protected:
 
     // A controller of the simulator's `model`, plugged in, its arrival handled.
     Controller Plug(std::string_view model);
+    // Moves the clock on, tick by tick, until the controller's proxy has read its profiles;
+    // fails the test when that takes more than ten seconds.
+    void AdvanceUntilLoaded(const Controller& controller);
+    // A controller plugged in and loaded.
+    Controller PlugLoaded(std::string_view model);
     // Reports an arrival of `device` as the accessory component would.
     void ReportArrival(std::shared_ptr<Platform::Accessory::D4XDevice> device);
     void Unplug(const Controller& controller);
@@ -88,6 +93,8 @@ protected:
     std::vector<Architecture::Logger::LogEvent> LogEvents() const { return log_->Events(); }
     // The bytes each controller has received, in order.
     static std::vector<std::vector<std::uint8_t>> Received(const Controller& controller);
+    // The two-byte heartbeats among them.
+    static std::vector<std::vector<std::uint8_t>> Heartbeats(const Controller& controller);
 
     // How many timers wait on the process's clock.
     static std::size_t PendingTimers();

@@ -31,15 +31,13 @@ using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
 // A second object for a connected controller, as an accessory component that reported an
-// arrival twice would hand over. Nothing may be sent through it.
+// arrival twice would hand over. Its version may be read; nothing may be sent through it.
 class UnusedLink final : public Platform::Accessory::ID4XDeviceLink {
 public:
     void SendMessage(std::span<const std::uint8_t>, std::uint8_t) override {
         throw std::logic_error("a refused arrival's device object was sent to");
     }
-    Platform::Accessory::GameControllerVersionInfo FirmwareVersionInfo() const override {
-        throw std::logic_error("a refused arrival's device object was read");
-    }
+    Platform::Accessory::GameControllerVersionInfo FirmwareVersionInfo() const override { return {}; }
     Platform::Accessory::GameControllerVersionInfo HardwareVersionInfo() const override {
         return FirmwareVersionInfo();
     }
@@ -193,8 +191,8 @@ TEST_F(DiscoveryTest, UnpluggingDisposesTheProxyOnceAndTellsThePageTwice) {
 }
 
 TEST_F(DiscoveryTest, ASendThatFindsTheControllerGoneRemovesItOnceAndTheUnplugTwiceMore) {
-    const auto controller = Plug("RowanPro");
-    Proxies().Find(1)->UpdateDeviceState([](Devices::DeviceState& state) { state.isLoading = false; });
+    const auto controller = PlugLoaded("RowanPro");
+    const auto received = controller->ReceivedCount();
     controller->SetFaults({.SendFails = Simulator::Controllers::SendFailure::NotConnected});
 
     // The heartbeat's send fails on the heartbeat's own tick.
@@ -209,7 +207,7 @@ TEST_F(DiscoveryTest, ASendThatFindsTheControllerGoneRemovesItOnceAndTheUnplugTw
     // The disposed proxy's heartbeat is over, though the controller takes messages again.
     controller->SetFaults({});
     Advance(Devices::DeviceProxy::HeartbeatInterval * 3);
-    EXPECT_EQ(controller->ReceivedCount(), 0u);
+    EXPECT_EQ(controller->ReceivedCount(), received);
 
     Unplug(controller);
     EXPECT_THAT(RemovedIds(Calls("removeDeviceById")), ElementsAre(1u, 1u, 1u));

@@ -16,33 +16,37 @@ constexpr auto heartbeat = Devices::DeviceProxy::HeartbeatInterval;
 
 TEST_F(DiscoveryTest, AControllerHearsTheHeartbeatOnlyWhileLoadedAndFocused) {
     const auto controller = Plug("RowanPro");
+    controller->SetFaults({.NeverAnswer = true});
     Advance(heartbeat * 3);
-    EXPECT_THAT(Received(controller), IsEmpty()) << "still loading";
+    EXPECT_THAT(Heartbeats(controller), IsEmpty()) << "still loading";
 
-    Proxies().Find(1)->UpdateDeviceState([](Devices::DeviceState& state) { state.isLoading = false; });
+    controller->SetFaults({});
+    AdvanceUntilLoaded(controller);
+    const auto beats = Heartbeats(controller).size();
     Advance(heartbeat);
-    EXPECT_THAT(Received(controller), ElementsAre(Bytes{0xF2, 0x00}));
+    EXPECT_EQ(Heartbeats(controller).size(), beats + 1);
 
     Hub().AppFocused(false);
     Advance(heartbeat * 3);
-    EXPECT_THAT(Received(controller), ElementsAre(Bytes{0xF2, 0x00})) << "the window has no focus";
+    EXPECT_EQ(Heartbeats(controller).size(), beats + 1) << "the window has no focus";
 
     Hub().AppFocused(true);
     Request("setTestingInfo", 1, {{"isTesting", true}});
     Advance(heartbeat);
-    EXPECT_THAT(Received(controller), ElementsAre(Bytes{0xF2, 0x00}, Bytes{0xF2, 0x01}));
+    EXPECT_EQ(Heartbeats(controller).back(), (Bytes{0xF2, 0x01}));
     EXPECT_EQ(controller->Received().back().Type, 15);
 }
 
 TEST_F(DiscoveryTest, EachLoadedControllerHasItsOwnHeartbeat) {
-    const auto loaded = Plug("RowanPro");
-    const auto loading = Plug("BirchPro");
-    Proxies().Find(1)->UpdateDeviceState([](Devices::DeviceState& state) { state.isLoading = false; });
+    const auto loading = Plug("RowanPro");
+    loading->SetFaults({.NeverAnswer = true});
+    const auto loaded = PlugLoaded("RowanPro");
+    const auto beats = Heartbeats(loaded).size();
 
     Advance(heartbeat * 2);
 
-    EXPECT_THAT(Received(loaded), ElementsAre(Bytes{0xF2, 0x00}, Bytes{0xF2, 0x00}));
-    EXPECT_THAT(Received(loading), IsEmpty());
+    EXPECT_EQ(Heartbeats(loaded).size(), beats + 2);
+    EXPECT_THAT(Heartbeats(loading), IsEmpty());
 }
 
 }  // namespace

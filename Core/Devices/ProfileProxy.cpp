@@ -1,0 +1,562 @@
+#include "Core/Devices/ProfileProxy.h"
+
+#include "Core/Architecture/Basic/AsciiText.h"
+#include "Core/Architecture/Basic/BitConverter.h"
+#include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Architecture/Basic/Utf8.h"
+#include "Core/Architecture/Basic/Utils.h"
+#include "Core/Architecture/Event/EventBus.h"
+#include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/LogHelper.h"
+#include "Core/Devices/CalibrationRequest.h"
+#include "Core/Devices/RequestPayload.h"
+#include "Core/Devices/SwitchProfileRequest.h"
+#include "Core/Devices/VibrationRequest.h"
+#include "Core/Profile/CommandQueue.h"
+#include "Core/Profile/DeviceMessage.h"
+#include "Core/Profile/Models/ProfileModel.h"
+#include "Core/Profile/Models/SampleProfileModel.h"
+#include "Core/Services/WebMessageService.h"
+#include "Platform/Accessory/D4XDevice.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+namespace Dravin::Devices {
+
+using Architecture::Basic::JsonMapper;
+using Architecture::Logger::Log;
+using Architecture::Logger::LogHelper;
+using Profile::CommandQueue;
+using Profile::DeviceMessage;
+using Profile::Templates::Spruce::CommandType;
+using Profile::Templates::Spruce::MotorType;
+using ProfileNumber = ProfileProxy::ProfileNumber;
+
+namespace {
+
+constexpr std::uint8_t profileProxyRumbleType = 9;
+constexpr std::uint8_t profileProxyBusy = 1;
+constexpr std::uint8_t profileProxyHeartbeat = 0xF2;
+constexpr std::uint8_t profileProxyCalibrate = 0xFE;
+constexpr std::size_t profileProxyVersionDigits = 4;
+
+// The page's name of a profile slot: "Shift", "Light" or a decimal number.
+std::optional<std::int32_t> profileProxySlotOf(std::string_view text) {
+    if (text == "Shift") return static_cast<std::int32_t>(ProfileNumber::ProfileShift);
+    if (text == "Light") return static_cast<std::int32_t>(ProfileNumber::ProfileLight);
+    std::string_view digits = Architecture::Basic::AsciiText::TrimBlanks(text);
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    std::int32_t number = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+    return number;
+}
+
+std::uint8_t profileProxyCalibrationMask(std::string_view part) {
+    if (part == "triggers") return 0x0C;
+    if (part == "sticks") return 0x03;
+    if (part == "motion") return 0x10;
+    if (part == "triggers_sticks") return 0x0F;
+    return 0;
+}
+
+// A strength from 0 to 1 in hundredths, the fraction cut off (0.29 gives 28).
+std::int32_t profileProxyPercent(double strength) {
+    const double scaled = strength * 100;
+    if (!std::isfinite(scaled)) return 0;
+    return static_cast<std::int32_t>(std::clamp(scaled, -1e6, 1e6));
+}
+
+template <typename Record>
+Record profileProxyRequest(const Architecture::Event::Object& payload, std::string_view request) {
+    auto record = RequestPayload::Read<Record>(payload);
+    if (!record) {
+        throw Architecture::Basic::ArgumentException(fmt::format("The request {} came without a payload", request),
+                                                     "payload");
+    }
+    return *record;
+}
+
+nlohmann::ordered_json profileProxyProfileIndex(const std::string& deviceId, nlohmann::ordered_json index) {
+    auto payload = nlohmann::ordered_json::object();
+    payload["deviceId"] = deviceId;
+    payload["profileIndex"] = std::move(index);
+    return payload;
+}
+
+nlohmann::ordered_json profileProxyLoaded(const std::string& deviceId, const DeviceProxy::ProfileList& profiles,
+                                          const DeviceState& state) {
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& profile : profiles) list.push_back(profile->ToJson());
+    auto payload = nlohmann::ordered_json::object();
+    payload["deviceId"] = deviceId;
+    payload["profiles"] = std::move(list);
+    payload["state"] = JsonMapper::ToJson(state);
+    return payload;
+}
+
+nlohmann::ordered_json profileProxyRefresh(const std::string& deviceId, ProfileNumber slot,
+                                           const Profile::Models::IProfileModel& profile) {
+    auto payload = nlohmann::ordered_json::object();
+    payload["deviceId"] = deviceId;
+    payload["profileId"] = ToString(slot);
+    payload["profile"] = profile.ToJson();
+    return payload;
+}
+
+nlohmann::ordered_json profileProxyProperties(const std::string& deviceId, nlohmann::ordered_json package,
+                                              const DeviceState& state) {
+    auto config = nlohmann::ordered_json::object();
+    config["dfuPackageInfo"] = std::move(package);
+    auto payload = nlohmann::ordered_json::object();
+    payload["deviceId"] = deviceId;
+    payload["config"] = std::move(config);
+    payload["state"] = JsonMapper::ToJson(state);
+    return payload;
+}
+
+template <typename List, typename Same>
+void profileProxyReplaceOrAppend(List& list, typename List::value_type entry, Same same) {
+    const auto found = std::ranges::find_if(list, [&](const auto& kept) { return kept && same(*kept); });
+    if (found != list.end()) {
+        *found = std::move(entry);
+    } else {
+        list.push_back(std::move(entry));
+    }
+}
+
+}  // namespace
+
+ProfileProxy::ProfileProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
+                           const Models::ModeConfig& mode, std::string logName,
+                           std::unique_ptr<InputReportParser> stateParser, Template profileTemplate,
+                           bool startupHeartbeat)
+    : ModelProxy(std::move(device), config, mode, std::move(logName), std::move(stateParser)),
+      template_(std::move(profileTemplate)),
+      startupHeartbeat_(startupHeartbeat) {
+    const auto version = Architecture::Basic::Utils::GetFwVersionNew(*Device());
+    UpdateDeviceState([&](DeviceState& state) { state.firmwareVersion = version; });
+}
+
+void ProfileProxy::Initialization() {
+    // Listening first: a fast controller may answer the first read before the queue returns.
+    ModelProxy::Initialization();
+    LoadAllProfiles();
+}
+
+void ProfileProxy::LoadAllProfiles() {
+    LoadFirmwareVersions();
+    for (const auto profile : {ProfileNumber::Profile1, ProfileNumber::Profile2, ProfileNumber::Profile3,
+                               ProfileNumber::Profile4, ProfileNumber::ProfileShift, ProfileNumber::ProfileLight}) {
+        LoadProfile(profile);
+    }
+    if (startupHeartbeat_) {
+        const std::array<std::uint8_t, 1> beat{profileProxyHeartbeat};
+        sendNow(MESSAGE_ID, beat);
+    }
+    ReadCurrentProfile();
+}
+
+void ProfileProxy::LoadProfile(ProfileNumber profile) { queue(Commander().GetReadProfileCommand(profile)); }
+
+void ProfileProxy::LoadFirmwareVersions() { queue({{static_cast<std::uint8_t>(CommandType::ReadFirmwareVersion)}}); }
+
+void ProfileProxy::ReadCurrentProfile() { queue({{static_cast<std::uint8_t>(CommandType::ReadCurrentProfile)}}); }
+
+std::string ProfileProxy::FormatVersion(std::span<const std::uint8_t> bytes) {
+    const std::string text = Architecture::Basic::Utf8::Decode(bytes);
+    const auto first = text.find_first_not_of('0');
+    std::string version;
+    if (first == std::string::npos) return version;
+    for (std::size_t at = first; at < text.size(); ++at) {
+        const bool startsCharacter = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+        if (startsCharacter && at != first) version += '.';
+        version += text[at];
+    }
+    return version;
+}
+
+ProfileProxy::ImageList ProfileProxy::DeviceProfiles() const {
+    ImageList images;
+    WithStateLock([&] { images = deviceProfiles_; });
+    return images;
+}
+
+std::int32_t ProfileProxy::LastProfileNumber() const {
+    std::int32_t last = 0;
+    WithStateLock([&] { last = lastProfileNumber_; });
+    return last;
+}
+
+void ProfileProxy::SwitchProfile(Object payload) {
+    auto request = profileProxyRequest<SwitchProfileRequest>(payload, "switchProfile");
+    logged(switchTo(std::static_pointer_cast<ProfileProxy>(shared_from_this()), std::move(request.profileIndex)));
+}
+
+ProfileProxy::Task ProfileProxy::switchTo(std::shared_ptr<ProfileProxy> self, std::string profileIndex) {
+    const auto slot = profileProxySlotOf(profileIndex);
+    if (!slot) {
+        Log::Warning("wrong profile index: " + profileIndex);
+        co_return;
+    }
+    if (profileIndex != "Shift") {
+        self->WithStateLock([&](DeviceState&, ProfileList&) { self->lastProfileNumber_ = *slot; });
+    }
+    self->queue({{static_cast<std::uint8_t>(CommandType::SwitchProfile), static_cast<std::uint8_t>(*slot)}});
+    auto shown = self->Dispatcher().Dispatch("setDeviceProfileIndex",
+                                             Object(profileProxyProfileIndex(self->DeviceId(), profileIndex)));
+    co_await shown;
+    auto synced = MessageService().ReqSyncProfile();
+    co_await synced;
+}
+
+void ProfileProxy::BackToLastProfile() {
+    logged(backToLast(std::static_pointer_cast<ProfileProxy>(shared_from_this())));
+}
+
+ProfileProxy::Task ProfileProxy::backToLast(std::shared_ptr<ProfileProxy> self) {
+    std::int32_t target = 1;
+    self->WithStateLock([&](DeviceState&, ProfileList& profiles) {
+        const auto name = ToString(static_cast<ProfileNumber>(self->lastProfileNumber_));
+        const auto found = std::ranges::find_if(profiles, [&](const auto& p) { return p && p->ProfileId == name; });
+        if (found == profiles.end()) return;
+        if (const auto* model = dynamic_cast<const Profile::Models::ProfileModel*>(found->get())) {
+            target = model->ProfileIndex;
+        }
+    });
+    auto switched = switchTo(self, std::to_string(target));
+    co_await switched;
+    // The page hears of it twice, the second time as a number.
+    auto shown = self->Dispatcher().Dispatch("setDeviceProfileIndex",
+                                             Object(profileProxyProfileIndex(self->DeviceId(), target)));
+    co_await shown;
+    auto synced = MessageService().ReqSyncProfile();
+    co_await synced;
+}
+
+void ProfileProxy::SaveProfile(Object payload) {
+    const auto json = RequestPayload::Json(payload);
+    if (json.is_null()) {
+        throw Architecture::Basic::ArgumentException("The request saveProfile came without a profile", "payload");
+    }
+    const auto sample = JsonMapper::FromJson<Profile::Models::SampleProfileModel>(json);
+    const std::string id = sample.ProfileId.value_or("");
+    const auto slot = static_cast<ProfileNumber>(sample.ProfileIndex);
+    const ProfileSlotKind* kind = kindOf(slot);
+    if (kind == nullptr || id != ToString(slot)) {
+        Log::Warning(fmt::format("Save refused: the profile {0} does not name the slot {1}; nothing was written", id,
+                                 sample.ProfileIndex));
+        return;
+    }
+
+    bool loaded = false;
+    std::shared_ptr<Profile::Templates::IDeviceProfile> current;
+    WithStateLock([&](DeviceState&, ProfileList& profiles) {
+        loaded = std::ranges::any_of(profiles, [&](const auto& p) { return p && p->ProfileId == id; });
+        const auto found = std::ranges::find_if(
+            deviceProfiles_, [&](const auto& image) { return image && image->ProfileIndex == sample.ProfileIndex; });
+        if (found != deviceProfiles_.end()) current = *found;
+    });
+    if (!loaded) {
+        Log::Warning(fmt::format(
+            "Save refused: the profile {0} of slot {1} is not read from the controller yet; nothing was written", id,
+            sample.ProfileIndex));
+        return;
+    }
+
+    const auto saved = kind->FromPage(json, current);
+    // Refuses an image of the wrong length before the cache takes anything.
+    const auto packets = Commander().GetSaveProfileCommand(slot, saved.Image, profileCache_);
+    WithStateLock([&](DeviceState&, ProfileList& profiles) {
+        profileProxyReplaceOrAppend(profiles, saved.Model,
+                                    [&](const Profile::Models::IProfileModel& p) { return p.ProfileId == id; });
+    });
+    if (packets.empty()) {
+        Log::Warning("No changes detected, skipping profile save.");
+        return;
+    }
+    queue(packets);
+}
+
+void ProfileProxy::Vibrate(Object payload) {
+    const auto request = profileProxyRequest<VibrationRequest>(payload, "vibration");
+    sendNow(profileProxyRumbleType,
+            Commander().GetVibrationCommand(request.motorType, profileProxyPercent(request.left),
+                                            profileProxyPercent(request.right), request.duration));
+}
+
+void ProfileProxy::Identify() {
+    sendNow(profileProxyRumbleType, Commander().GetVibrationCommand(MotorType::Vibartion, 0, 100, 1000));
+}
+
+void ProfileProxy::Calibrate(Object payload) {
+    const auto request = profileProxyRequest<CalibrationRequest>(payload, "calibrate");
+    const std::array<std::uint8_t, 3> command{profileProxyCalibrate, static_cast<std::uint8_t>(request.calType),
+                                              profileProxyCalibrationMask(request.calPart)};
+    sendNow(MESSAGE_ID, command);
+}
+
+void ProfileProxy::OnDeviceMessage(const std::vector<std::uint8_t>& data) {
+    handleMessage(std::static_pointer_cast<ProfileProxy>(shared_from_this()), data);
+}
+
+std::string ProfileProxy::CurrentProfileLine(std::int32_t currentIndex) const {
+    return fmt::format("ReadCurrentProfileAck: {0} => {1}", currentIndex, currentIndex);
+}
+
+ProfileProxy::Task ProfileProxy::handleMessage(std::shared_ptr<ProfileProxy> self, std::vector<std::uint8_t> data) {
+    bool answered = false;
+    std::exception_ptr failure;
+    try {
+        auto handled = self->dealMessage(data);
+        answered = co_await handled;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A message whose handling failed answers nothing: the queue asks again.
+    if (failure) {
+        LogHelper::Error(failure);
+        co_return;
+    }
+    if (answered) CommandQueue::Instance().ReceiveMessage(self->Device(), data);
+}
+
+Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std::uint8_t>& data) {
+    const Packet packet(data);
+    switch (packet.CommandId) {
+        case CommandType::Ack:
+            if (data[1] == profileProxyBusy) {
+                Log::Warning(fmt::format("Device({0}) is busy now...", InstanceId()));
+                co_return false;
+            }
+            co_return true;
+        case CommandType::ReadProfileAck:
+            co_return dealReadProfileAck(packet);
+        case CommandType::ReadCurrentProfileAck: {
+            auto dealt = dealReadCurrentProfileAck(data[1]);
+            co_await dealt;
+            co_return true;
+        }
+        case CommandType::ProfileChangeNotification:
+            dealProfileChangeNotification(packet);
+            co_return false;
+        case CommandType::ProfileChangeReadProfileAck: {
+            auto dealt = dealProfileChangeReadProfileAck(packet);
+            co_return co_await dealt;
+        }
+        case CommandType::ReadFirmwareVersionAck: {
+            auto dealt = dealReadFirmwareVersionAck(data);
+            co_await dealt;
+            co_return true;
+        }
+        case CommandType::ReadRGBStatusAck:
+            co_return false;
+        default:
+            co_return true;
+    }
+}
+
+bool ProfileProxy::dealReadProfileAck(const Packet& packet) {
+    const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
+    // A refused chunk completes nothing; its read is sent again.
+    if (!profileCache_.PutDataToProfile(slot, packet, 0)) return false;
+    if (!Commander().IsProfileReadComplete(packet)) return true;
+
+    auto bytes = profileCache_.Get(slot);
+    Log::Debug(
+        fmt::format("ReadProfile: {0} - {1}", ToString(slot), Architecture::Basic::BitConverter::ToString(bytes)));
+    if (slot == ProfileNumber::SelectedProfile) {
+        const std::int32_t selected = bytes.empty() ? 0 : bytes.front();
+        UpdateDeviceState([&](DeviceState& state) { state.currentProfileIndex = selected; });
+        return true;
+    }
+    if (const auto* kind = kindOf(slot)) keep(slot, kind->FromController(slot, std::move(bytes)));
+    return true;
+}
+
+ProfileProxy::Task ProfileProxy::dealReadCurrentProfileAck(std::uint8_t profile) {
+    std::int32_t current = 1;
+    bool refresh = false;
+    ProfileList profiles;
+    DeviceState snapshot;
+    WithStateLock([&](DeviceState& state, ProfileList& kept) {
+        const auto name = ToString(static_cast<ProfileNumber>(profile));
+        const auto found = std::ranges::find_if(kept, [&](const auto& p) { return p && p->ProfileId == name; });
+        if (found != kept.end()) {
+            if (const auto* model = dynamic_cast<const Profile::Models::ProfileModel*>(found->get())) {
+                current = model->ProfileIndex;
+            }
+        }
+        state.currentProfileIndex = current;
+        state.isLoading = false;
+        refresh = std::exchange(isRefreshProfileIndex_, false);
+        if (!refresh) lastProfileNumber_ = profile;
+        profiles = kept;
+        snapshot = state;
+    });
+    Log::Debug(CurrentProfileLine(current));
+    if (refresh) {
+        auto shown = Dispatcher().Dispatch("setDeviceProfileIndex", Object(profileProxyProfileIndex(DeviceId(), current)));
+        co_await shown;
+        auto synced = MessageService().ReqSyncProfile();
+        co_await synced;
+        co_return;
+    }
+    auto loaded = Architecture::Event::EventBus::NotifyAsync(
+        Architecture::Event::EType::ProfileLoaded, Object(profileProxyLoaded(DeviceId(), profiles, snapshot)));
+    co_await loaded;
+}
+
+void ProfileProxy::dealProfileChangeNotification(const Packet& packet) {
+    const std::int32_t offset = packet.Offset();
+    const std::int32_t length = packet.PacketLength;
+    const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
+    if (slot == ProfileNumber::SelectedProfile) {
+        Log::Information("ProfileNumberChanged, try to reload...");
+        WithStateLock([&](DeviceState& state, ProfileList&) {
+            lastIndexOfProfileRefresh_[packet.ProfileIndex] = offset + length;
+            if (!state.isLoading) isRefreshProfileIndex_ = true;
+        });
+        ReadCurrentProfile();
+        return;
+    }
+
+    std::string_view refusal;
+    if (kindOf(slot) == nullptr) {
+        refusal = "the controller has no such profile";
+    } else if (length <= 0) {
+        refusal = "the range is empty";
+    } else if (offset + length > Commander().GetProfilePacketLength(slot)) {
+        refusal = "the range leaves the profile";
+    }
+    if (!refusal.empty()) {
+        Log::Warning(fmt::format("ProfileChanged refused, profileNum: {0}, offset: {1}, length: {2}: {3}",
+                                 packet.ProfileIndex, offset, length, refusal));
+        return;
+    }
+    WithStateLock([&](DeviceState&, ProfileList&) { lastIndexOfProfileRefresh_[packet.ProfileIndex] = offset + length; });
+    Log::Information(fmt::format("ProfileChanged, profileNum: {0}, offset: {1}, length: {2}, try to reload...",
+                                 packet.ProfileIndex, offset, length));
+    queue(Commander().GetReadProfileCommand(slot, offset, offset + length - 1, CommandType::ProfileChangeReadProfile));
+}
+
+Architecture::Async::Task<bool> ProfileProxy::dealProfileChangeReadProfileAck(Packet packet) {
+    const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
+    Log::Debug(fmt::format("ProfileChangeReadProfileAck, profileNum: {0}, offset: {1}, length: {2}",
+                           packet.ProfileIndex, packet.Offset(), packet.PacketLength));
+    if (!profileCache_.PutDataToProfile(slot, packet, 0)) co_return false;
+
+    bool complete = false;
+    WithStateLock([&](DeviceState&, ProfileList&) {
+        const auto end = lastIndexOfProfileRefresh_.find(packet.ProfileIndex);
+        complete = end != lastIndexOfProfileRefresh_.end() && end->second == packet.LastByteIndexOfProfile();
+    });
+    const ProfileSlotKind* kind = kindOf(slot);
+    if (!complete || kind == nullptr) co_return true;
+    Log::Debug("Profile refresh completely");
+
+    const auto entries = kind->FromController(slot, profileCache_.Get(slot));
+    const std::string id = ToString(slot);
+    bool kept = false;
+    WithStateLock([&](DeviceState&, ProfileList& profiles) {
+        const auto model = std::ranges::find_if(profiles, [&](const auto& p) { return p && p->ProfileId == id; });
+        if (model == profiles.end()) return;
+        *model = entries.Model;
+        if (entries.Image) {
+            profileProxyReplaceOrAppend(deviceProfiles_, entries.Image, [&](const Profile::Templates::IDeviceProfile& i) {
+                return i.ProfileIndex == packet.ProfileIndex;
+            });
+        }
+        kept = true;
+    });
+    if (!kept) {
+        Log::Warning(fmt::format("Profile refresh of {0} dropped: the profile is not read from the controller yet", id));
+        co_return true;
+    }
+    auto refreshed =
+        MessageService().SendMsgToWeb("ProfileRefresh", Object(profileProxyRefresh(DeviceId(), slot, *entries.Model)));
+    co_await refreshed;
+    co_return true;
+}
+
+ProfileProxy::Task ProfileProxy::dealReadFirmwareVersionAck(std::vector<std::uint8_t> data) {
+    std::vector<std::uint8_t> characters;
+    std::copy_if(data.begin() + 1, data.end(), std::back_inserter(characters), [](std::uint8_t b) { return b != 0; });
+    const std::span<const std::uint8_t> all(characters);
+    const auto firmware = all.first(std::min(all.size(), profileProxyVersionDigits));
+    const auto dongle = all.subspan(firmware.size()).first(std::min(all.size() - firmware.size(), profileProxyVersionDigits));
+    UpdateDeviceState([&](DeviceState& state) {
+        state.firmwareVersion = FormatVersion(firmware);
+        state.dongleVersion = FormatVersion(dongle);
+    });
+    // The callback also marks the package's update flags from these versions.
+    nlohmann::ordered_json package = nullptr;
+    if (ModeConfig().GetFirmware) {
+        if (const auto firmwareInfo = ModeConfig().GetFirmware(*this)) package = JsonMapper::ToJson(*firmwareInfo);
+    }
+    auto shown = Dispatcher().Dispatch("updateDeviceProperties",
+                                       Object(profileProxyProperties(DeviceId(), std::move(package), GetDeviceState())));
+    co_await shown;
+}
+
+ProfileProxy::Task ProfileProxy::logged(Task work) {
+    std::exception_ptr failure;
+    try {
+        co_await work;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) LogHelper::Error(failure);
+}
+
+const ProfileSlotKind* ProfileProxy::kindOf(ProfileNumber slot) const {
+    switch (slot) {
+        case ProfileNumber::Profile1:
+        case ProfileNumber::Profile2:
+        case ProfileNumber::Profile3:
+        case ProfileNumber::Profile4:
+        case ProfileNumber::ProfileShift:
+            return template_.Basic.get();
+        case ProfileNumber::ProfileLight:
+            return template_.Light.get();
+        default:
+            return nullptr;
+    }
+}
+
+void ProfileProxy::keep(ProfileNumber slot, const SlotEntries& entries) {
+    const std::string id = ToString(slot);
+    const auto index = static_cast<std::int32_t>(slot);
+    // A chunk answered twice completes its slot twice; the second replaces the first.
+    WithStateLock([&](DeviceState&, ProfileList& profiles) {
+        if (entries.Image) {
+            profileProxyReplaceOrAppend(deviceProfiles_, entries.Image,
+                                        [&](const Profile::Templates::IDeviceProfile& i) { return i.ProfileIndex == index; });
+        }
+        profileProxyReplaceOrAppend(profiles, entries.Model,
+                                    [&](const Profile::Models::IProfileModel& p) { return p.ProfileId == id; });
+    });
+}
+
+void ProfileProxy::queue(const std::vector<std::vector<std::uint8_t>>& packets) {
+    std::vector<std::shared_ptr<DeviceMessage>> messages;
+    messages.reserve(packets.size());
+    for (const auto& packet : packets) messages.push_back(DeviceMessage::Build(MESSAGE_ID, packet));
+    CommandQueue::Instance().AddRange(Device(), messages);
+}
+
+void ProfileProxy::sendNow(std::uint8_t messageType, std::span<const std::uint8_t> bytes) {
+    CommandQueue::Instance().Add(Device(), DeviceMessage::ImmediateWithoutAck(messageType, bytes));
+}
+
+}  // namespace Dravin::Devices

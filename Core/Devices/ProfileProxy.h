@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Core/Devices/ModelProxy.h"
+#include "Core/Devices/ProfileSlotKind.h"
+#include "Core/Profile/ProfileCacheService.h"
+#include "Core/Profile/Templates/Spruce/Commander.h"
+#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
+#include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Dravin::Devices {
+
+// A controller of the first profile family: it keeps five game profiles and a light
+// profile in slots, reads them all at start, announces its own changes to them (0x0F) and
+// has them re-read, and takes saves as the changed byte range. A model of the family
+// gives its profile template and report parser; the rest is shared.
+//
+// Every message from the controller is handled as it comes; a handler that waits for the
+// page lets the next one start, and acknowledges its message to the command queue only
+// once its page notices are done. The lists, counters and flags are guarded by the
+// proxy's lock, never held across a wait.
+class ProfileProxy : public ModelProxy {
+public:
+    using ProfileNumber = Profile::Templates::Spruce::ProfileNumber;
+    using ImageList = std::vector<std::shared_ptr<Profile::Templates::IDeviceProfile>>;
+
+    // The message type of command messages; rumble goes as type 9.
+    static constexpr std::uint8_t MESSAGE_ID = 15;
+
+    // A model's profile template, as the proxy uses it.
+    struct Template {
+        std::unique_ptr<const Profile::Templates::Spruce::Commander> Commander;
+        // Slots 1 to 5.
+        std::unique_ptr<const ProfileSlotKind> Basic;
+        // Slot 32.
+        std::unique_ptr<const ProfileSlotKind> Light;
+    };
+
+    // `startupHeartbeat`: the model takes a 1-byte 0xF2 at once among its start-up reads.
+    ProfileProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
+                 const Models::ModeConfig& mode, std::string logName, std::unique_ptr<InputReportParser> stateParser,
+                 Template profileTemplate, bool startupHeartbeat);
+
+    // Listens to the controller first, then queues the start-up reads.
+    void Initialization() override;
+    // Versions, the six profiles whole, then the current profile.
+    void LoadAllProfiles() override;
+    void SwitchProfile(Object payload) override;
+    void SaveProfile(Object payload) override;
+    void Vibrate(Object payload) override;
+    void Identify() override;
+    void Calibrate(Object payload) override;
+    void BackToLastProfile() override;
+
+    void LoadProfile(ProfileNumber profile);
+    void LoadFirmwareVersions();
+    void ReadCurrentProfile();
+
+    // The characters of `bytes` without their leading '0's, joined by '.' ("0105" gives
+    // "1.0.5"); bytes that are no UTF-8 count as one U+FFFD character each.
+    static std::string FormatVersion(std::span<const std::uint8_t> bytes);
+
+    // The byte images kept of the slots read, a copy.
+    ImageList DeviceProfiles() const;
+    // The last profile selected by the page or found at start, the shift profile aside.
+    std::int32_t LastProfileNumber() const;
+
+protected:
+    void OnDeviceMessage(const std::vector<std::uint8_t>& data) override;
+    // The Debug line of a current-profile answer.
+    virtual std::string CurrentProfileLine(std::int32_t currentIndex) const;
+
+    const Profile::Templates::Spruce::Commander& Commander() const { return *template_.Commander; }
+
+private:
+    using Packet = Profile::Templates::Spruce::ProfilePacketInfo;
+
+    // Handles one message, then hands it to the queue as an answer when it counts as one.
+    // It holds the proxy until then; the member coroutines below run inside it.
+    static Task handleMessage(std::shared_ptr<ProfileProxy> self, std::vector<std::uint8_t> data);
+    // Whether the handled message answers the head of the queue.
+    Architecture::Async::Task<bool> dealMessage(const std::vector<std::uint8_t>& data);
+    bool dealReadProfileAck(const Packet& packet);
+    Task dealReadCurrentProfileAck(std::uint8_t profile);
+    void dealProfileChangeNotification(const Packet& packet);
+    Architecture::Async::Task<bool> dealProfileChangeReadProfileAck(Packet packet);
+    Task dealReadFirmwareVersionAck(std::vector<std::uint8_t> data);
+
+    static Task switchTo(std::shared_ptr<ProfileProxy> self, std::string profileIndex);
+    static Task backToLast(std::shared_ptr<ProfileProxy> self);
+    // Failures of work nobody waits for end in the log.
+    static Task logged(Task work);
+
+    // The kind of a slot the model has (1 to 5, 32), else null.
+    const ProfileSlotKind* kindOf(ProfileNumber slot) const;
+    // The slot's entries put in place of those of the same slot, or appended.
+    void keep(ProfileNumber slot, const SlotEntries& entries);
+    void queue(const std::vector<std::vector<std::uint8_t>>& packets);
+    void sendNow(std::uint8_t messageType, std::span<const std::uint8_t> bytes);
+
+    const Template template_;
+    const bool startupHeartbeat_;
+    Profile::ProfileCacheService profileCache_;
+
+    // Guarded by the proxy's lock.
+    ImageList deviceProfiles_;
+    std::int32_t lastProfileNumber_ = 1;
+    // The end of the range each slot's last change notice announced.
+    std::map<std::int32_t, std::int32_t> lastIndexOfProfileRefresh_;
+    bool isRefreshProfileIndex_ = false;
+};
+
+}  // namespace Dravin::Devices
