@@ -124,6 +124,9 @@ protected:
     // The proxy's own caller of the page's dispatch function.
     const Services::DispatchService& Dispatcher() const { return dispatchService_; }
 
+    // Once Dispose has begun.
+    bool IsDisposed() const { return disposed_; }
+
     // Runs `change` under the proxy's lock, which also guards a model's own fields that
     // change together with the state or the profiles. `change` must not wait or call back
     // into the proxy.

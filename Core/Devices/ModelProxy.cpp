@@ -96,8 +96,9 @@ void ModelProxy::Dispose() {
         token = std::exchange(messageHandler_, 0);
     }
     if (token != 0) Device()->MessageBReceived.Remove(token);
-    Profile::CommandQueue::Instance().RemoveDevice(InstanceId());
+    // Disposed first: a handler or heartbeat still under way then queues nothing anew.
     DeviceProxy::Dispose();
+    Profile::CommandQueue::Instance().RemoveDevice(InstanceId());
 }
 
 ModelProxy::Task ModelProxy::Heartbeat() {

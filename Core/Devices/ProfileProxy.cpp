@@ -548,7 +548,9 @@ void ProfileProxy::keep(ProfileNumber slot, const SlotEntries& entries) {
     });
 }
 
+// A handler still running when its controller went must not make the queue a new one.
 void ProfileProxy::queue(const std::vector<std::vector<std::uint8_t>>& packets) {
+    if (IsDisposed()) return;
     std::vector<std::shared_ptr<DeviceMessage>> messages;
     messages.reserve(packets.size());
     for (const auto& packet : packets) messages.push_back(DeviceMessage::Build(MESSAGE_ID, packet));
@@ -556,6 +558,7 @@ void ProfileProxy::queue(const std::vector<std::vector<std::uint8_t>>& packets) 
 }
 
 void ProfileProxy::sendNow(std::uint8_t messageType, std::span<const std::uint8_t> bytes) {
+    if (IsDisposed()) return;
     CommandQueue::Instance().Add(Device(), DeviceMessage::ImmediateWithoutAck(messageType, bytes));
 }
 
