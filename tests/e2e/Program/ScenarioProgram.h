@@ -16,10 +16,16 @@
 namespace Dravin::Testing {
 
 // The program, headless, showing one of the tests' pages, with a scenario of simulated
-// controllers and, when asked, their dump folder.
+// controllers and, when asked, their dump folder and the factory images beside the built
+// program (without them every slot starts with the simulator's pattern).
 struct ScenarioProgram {
-    ScenarioProgram(const std::string& scenario, bool dump, const std::filesystem::path& page = "stays/index.html") {
+    ScenarioProgram(const std::string& scenario, bool dump, const std::filesystem::path& page = "stays/index.html",
+                    bool factoryImages = false) {
         ProgramRun::InstallPage(install.Path(), page);
+        if (factoryImages) {
+            std::filesystem::copy(FactoryImagesFolder(), install.Path() / "FactoryImages",
+                                  std::filesystem::copy_options::recursive);
+        }
         std::ofstream(install.Path() / "scenario.json") << scenario;
         std::vector<std::string> arguments{"--headless", "--scenario", (install.Path() / "scenario.json").string()};
         if (dump) arguments.insert(arguments.end(), {"--simulator-dump", DumpFolder().string()});
@@ -27,6 +33,11 @@ struct ScenarioProgram {
                         std::vector<std::string>{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
                                                  "DRAVIN_LOCAL_DIR=" + local.Path().string()},
                         install.Path() / "stderr.log");
+    }
+
+    // The factory images the build put beside the program.
+    static std::filesystem::path FactoryImagesFolder() {
+        return std::filesystem::path(DRAVIN_PROGRAM).parent_path() / "FactoryImages";
     }
 
     std::filesystem::path DumpFolder() const { return install.Path() / "dump"; }
