@@ -3,14 +3,18 @@
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
+#include "Core/Profile/CommandQueue.h"
 #include "Platform/Accessory/D4XDeviceBus.h"
 #include "Simulator/Controllers/ControllerModel.h"
+#include "Simulator/Controllers/ControllerState.h"
+#include "Simulator/Controllers/FactoryImages.h"
 #include "Views/Entrance.h"
 #include "fixtures/ManualTimerService.h"
 #include "fixtures/RecordingBrowser.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/UiThread.h"
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace Dravin::Testing {
@@ -105,11 +109,19 @@ DiscoveryTest::~DiscoveryTest() {
 }
 
 DiscoveryTest::Controller DiscoveryTest::Plug(std::string_view model) {
-    auto controller = simulator_.AddController(Simulator::Controllers::FindControllerModel(model));
+    auto controller = Unplugged(model);
+    PlugIn(controller);
+    return controller;
+}
+
+DiscoveryTest::Controller DiscoveryTest::Unplugged(std::string_view model) {
+    return simulator_.AddController(Simulator::Controllers::FindControllerModel(model));
+}
+
+void DiscoveryTest::PlugIn(const Controller& controller) {
     simulator_.Plug(controller);
     plugged_.push_back(controller);
     Advance(std::chrono::milliseconds(1));
-    return controller;
 }
 
 void DiscoveryTest::AdvanceUntilLoaded(const Controller& controller) {
@@ -124,6 +136,18 @@ void DiscoveryTest::AdvanceUntilLoaded(const Controller& controller) {
 
 DiscoveryTest::Controller DiscoveryTest::PlugLoaded(std::string_view model) {
     auto controller = Plug(model);
+    AdvanceUntilLoaded(controller);
+    return controller;
+}
+
+DiscoveryTest::Controller DiscoveryTest::PlugShippedLoaded(std::string_view model) {
+    static const auto images = Simulator::Controllers::FactoryImages::Load(
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "Simulator" /
+        "FactoryImages");
+    auto controller = Unplugged(model);
+    controller->Update(
+        [&](Simulator::Controllers::ControllerState& state) { images.Apply(controller->Model(), state.Memory); });
+    PlugIn(controller);
     AdvanceUntilLoaded(controller);
     return controller;
 }
@@ -163,6 +187,12 @@ void DiscoveryTest::Advance(std::chrono::nanoseconds span) {
     // Page calls are handed to the browser on the UI thread; one hand-over may queue another.
     discoveryProcess->ui.Drain();
     discoveryProcess->ui.Drain();
+}
+
+void DiscoveryTest::AdvanceByTicks(std::chrono::nanoseconds span) {
+    constexpr std::chrono::nanoseconds tick = Profile::CommandQueue::TickInterval;
+    for (; span > tick; span -= tick) Advance(tick);
+    Advance(span);
 }
 
 void DiscoveryTest::Deliver(const std::string& json) {

@@ -63,11 +63,19 @@ protected:
 
     // A controller of the simulator's `model`, plugged in, its arrival handled.
     Controller Plug(std::string_view model);
+    // A controller of `model` not plugged in yet, for a test to prepare its memory, state
+    // or faults first; PlugIn plugs it in, its arrival handled.
+    Controller Unplugged(std::string_view model);
+    void PlugIn(const Controller& controller);
     // Moves the clock on, tick by tick, until the controller's proxy has read its profiles;
     // fails the test when that takes more than ten seconds.
     void AdvanceUntilLoaded(const Controller& controller);
     // A controller plugged in and loaded.
     Controller PlugLoaded(std::string_view model);
+    // A controller plugged in with the shipped factory images in its memory, and loaded:
+    // the page's models of those hold every value (the simulator's own pattern holds values
+    // no page model keeps, so a save of it rewrites them).
+    Controller PlugShippedLoaded(std::string_view model);
     // Reports an arrival of `device` as the accessory component would.
     void ReportArrival(std::shared_ptr<Platform::Accessory::D4XDevice> device);
     void Unplug(const Controller& controller);
@@ -75,6 +83,9 @@ protected:
     // Moves the clock, runs everything that falls due and lets the page calls reach the
     // browser.
     void Advance(std::chrono::nanoseconds span);
+    // Moves the clock on one queue tick at a time, the page taking its calls after each, so
+    // that work which waits for the page goes on within the span.
+    void AdvanceByTicks(std::chrono::nanoseconds span);
     // Moves the clock only: whatever waits for the page goes on waiting.
     void AdvanceClock(std::chrono::nanoseconds span);
     // Returns once the UI thread is held.
