@@ -56,7 +56,10 @@ std::vector<std::uint32_t> RemovedIds(const std::vector<PageCall>& calls) {
 }
 
 TEST_F(DiscoveryTest, AnArrivingControllerIsStartedKeptAndShownToThePageWithItsDeviceModel) {
-    const auto controller = Plug("RowanPro");
+    // Unanswered, so that the version answer cannot change the state the page was shown.
+    const auto controller = Unplugged("RowanPro");
+    controller->SetFaults({.NeverAnswer = true});
+    PlugIn(controller);
 
     const auto proxy = Proxies().Find(1);
     ASSERT_NE(proxy, nullptr);
@@ -237,7 +240,10 @@ TEST_F(DiscoveryTest, NoArrivalOrRemovalWaitsOnItsThreadForThePage) {
 }
 
 TEST_F(DiscoveryTest, ASecondArrivalUnderALiveIdIsNeitherKeptNorToldAndLeavesNoTimer) {
-    const auto controller = Plug("RowanPro");
+    // Unanswered, so that its loading tells the page nothing meanwhile.
+    const auto controller = Unplugged("RowanPro");
+    controller->SetFaults({.NeverAnswer = true});
+    PlugIn(controller);
     const auto first = Proxies().Find(1);
     ClearCalls();
     const auto timers = PendingTimers();
