@@ -29,6 +29,13 @@ struct PageCall {
     std::string Action() const { return args.empty() || !args[0].is_string() ? "" : args[0].get<std::string>(); }
 };
 
+// The keys of a JSON object, in order.
+inline std::vector<std::string> JsonKeys(const nlohmann::ordered_json& object) {
+    std::vector<std::string> keys;
+    for (const auto& item : object.items()) keys.push_back(item.key());
+    return keys;
+}
+
 // Keeps the UI thread busy from its making until Release (or its end), so the page takes
 // no call meanwhile.
 class UiHold {

@@ -36,12 +36,6 @@ std::vector<Bytes> rowanProChangeReads(const std::vector<Bytes>& received) {
     return reads;
 }
 
-std::vector<std::string> rowanProKeys(const nlohmann::ordered_json& object) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : object.items()) keys.push_back(key);
-    return keys;
-}
-
 class RowanProChangeTest : public DiscoveryTest {
 protected:
     // The page's model of `profileId` in the controller's "setProfile".
@@ -93,7 +87,7 @@ TEST_F(RowanProChangeTest, AnEditOnTheControllerIsReadBackInChunksAndShownOnceWi
     ASSERT_THAT(refreshes, SizeIs(1));
     EXPECT_EQ(refreshes[0].function, "sendFromBackend");
     const auto refresh = refreshes[0].args.at(1);
-    EXPECT_THAT(rowanProKeys(refresh), ElementsAre("deviceId", "profileId", "profile"));
+    EXPECT_THAT(JsonKeys(refresh), ElementsAre("deviceId", "profileId", "profile"));
     EXPECT_EQ(refresh["deviceId"], "1");
     EXPECT_EQ(refresh["profileId"], "Profile1");
     EXPECT_NE(refresh["profile"], before);

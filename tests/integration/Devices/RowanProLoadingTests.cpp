@@ -69,9 +69,7 @@ TEST_F(DiscoveryTest, ARowanProIsReadInOrderBehindOneImmediateHeartbeatThenHeart
     ASSERT_THAT(loaded, SizeIs(1));
     EXPECT_EQ(loaded[0].function, "dispatch");
     const auto& payload = loaded[0].args.at(1);
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : payload.items()) keys.push_back(key);
-    EXPECT_THAT(keys, ElementsAre("deviceId", "profiles", "state"));
+    EXPECT_THAT(JsonKeys(payload), ElementsAre("deviceId", "profiles", "state"));
     EXPECT_EQ(payload["deviceId"], "2");
     std::vector<std::string> ids;
     for (const auto& profile : payload["profiles"]) ids.push_back(profile["ProfileId"].get<std::string>());
@@ -110,9 +108,7 @@ TEST_F(DiscoveryTest, ARowanProShowsThePageTheVersionsOfItsVersionAnswer) {
         ASSERT_THAT(properties, SizeIs(1));
         EXPECT_EQ(properties[0].function, "dispatch");
         const auto& payload = properties[0].args.at(1);
-        std::vector<std::string> keys;
-        for (const auto& [key, value] : payload.items()) keys.push_back(key);
-        EXPECT_THAT(keys, ElementsAre("deviceId", "config", "state"));
+        EXPECT_THAT(JsonKeys(payload), ElementsAre("deviceId", "config", "state"));
         EXPECT_EQ(payload["deviceId"], id);
         EXPECT_TRUE(payload["config"].contains("dfuPackageInfo"));
         EXPECT_EQ(payload["state"]["firmwareVersion"], c.firmwareVersion);
