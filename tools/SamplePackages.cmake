@@ -3,7 +3,9 @@
 # "<stem>_Key.ufw" (with a key block whose material derives from the PID) and as
 # "<stem>_No_Key.ufw" (without one: firmware key 0), which the application tries after a key
 # mismatch. The PID text is the stem without its version, the VID text that of the simulated
-# controllers. Every package holds one image for 256-byte and one for 4096-byte pages.
+# controllers. Every package holds one image for 256-byte and one for 4096-byte pages; its
+# made-up application carries the version of the package's name, which a simulated
+# controller then reports.
 #
 #   folder | stem | layout
 set(DRAVIN_SAMPLE_PACKAGES

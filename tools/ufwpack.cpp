@@ -3,18 +3,24 @@
 //   ufwpack --layout triple --pid WB_PQ4203_DV --vid 3A7F --output WB_PQ4203_DV_V999_Key.ufw
 //           [--no-key | --key-seed TEXT] [--page-size 256 --page-size 4096] [--flash-mode 16]
 //           [--split 0x2000] [--app FILE | --app-size BYTES --content-seed TEXT] [--no-triple-uboot]
+//
+// A made-up application starts with "FWVERSION=" and the four version digits of the output's
+// name ("_V999" gives "0999"), where a simulated controller finds the version it was updated to.
 
 #include "PackageBuilder/KeyMaterialSource.h"
 #include "PackageBuilder/PackageBuilder.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -44,6 +50,27 @@ std::vector<std::uint8_t> syntheticApplication(std::size_t size, const std::stri
         byte = static_cast<std::uint8_t>(state >> 24);
     }
     return bytes;
+}
+
+// The version of a package name such as "WB_PQ4203_DV_V999_Key.ufw", as four digits.
+std::optional<std::string> versionDigitsOf(const std::filesystem::path& output) {
+    static const std::regex version("_V([0-9]{1,4})(_No_Key|_Key)?$");
+    std::smatch match;
+    const auto stem = output.stem().string();
+    if (!std::regex_search(stem, match, version)) {
+        return std::nullopt;
+    }
+    auto digits = match[1].str();
+    return std::string(4 - digits.size(), '0') + digits;
+}
+
+void markVersion(std::vector<std::uint8_t>& application, const std::string& digits) {
+    const std::string marker = "FWVERSION=" + digits;
+    if (application.size() < marker.size()) {
+        throw std::runtime_error("cannot mark the version: the made-up application of " +
+                                 std::to_string(application.size()) + " bytes is shorter than \"" + marker + "\"");
+    }
+    std::copy(marker.begin(), marker.end(), application.begin());
 }
 
 // Written beside the target and renamed, so a failed run never leaves half a package.
@@ -113,6 +140,9 @@ int main(int argc, char** argv) {
         }
         auto application = appFile.empty() ? syntheticApplication(appSize, contentSeed.empty() ? pid : contentSeed)
                                            : readFile(appFile);
+        if (const auto digits = versionDigitsOf(output); appFile.empty() && digits) {
+            markVersion(application, *digits);
+        }
         if (pageSizes.empty()) {
             pageSizes = {256, 4096};
         }
