@@ -4,6 +4,7 @@
 #include "Checksums/Keystream.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace Dravin::Simulator::BootCode {
 
@@ -100,6 +101,8 @@ int BootCode::receiveGipMessage(std::span<const std::uint8_t> message) {
 void BootCode::process(const LinkEndpoint::Frame& frame) {
     Emissions out;
     std::uint64_t epoch = 0;
+    std::optional<bool> restarted;
+    RestartNotice notice;
     {
         std::lock_guard lock(mutex_);
         if (!online_) {
@@ -109,8 +112,13 @@ void BootCode::process(const LinkEndpoint::Frame& frame) {
         if (auto block = link_.receive(frame, out)) {
             execute(*block, out);
         }
+        restarted = std::exchange(restarted_, std::nullopt);
+        notice = restartNotice_;
     }
     emit(std::move(out), epoch);
+    if (restarted && notice) {
+        notice(*restarted);
+    }
 }
 
 void BootCode::emit(Emissions out, std::uint64_t epoch) {
@@ -257,6 +265,7 @@ void BootCode::execute(const Block& received, Emissions& out) {
         break;
     case BootBlock::UpgradeResult: {
         log_.push_back({command, 0, 0});
+        resultQueried_ = true;
         std::size_t length = std::min(config_.resultText.size(), MaxResultText);
         auto text =
             std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(config_.resultText.data()), length);
@@ -318,6 +327,7 @@ void BootCode::reply(std::uint8_t command, Block block, std::uint16_t payloadLen
 }
 
 void BootCode::restart() {
+    restarted_ = std::exchange(resultQueried_, false);
     session_.reset();
     link_.restart();
     online_ = false;
@@ -332,6 +342,11 @@ void BootCode::restart() {
     }
 }
 
+void BootCode::setRestartNotice(RestartNotice notice) {
+    std::lock_guard lock(mutex_);
+    restartNotice_ = std::move(notice);
+}
+
 void BootCode::addFault(FaultRule rule) {
     std::lock_guard lock(mutex_);
     faults_.add(rule);
@@ -339,6 +354,7 @@ void BootCode::addFault(FaultRule rule) {
 
 void BootCode::vanish() {
     std::lock_guard lock(mutex_);
+    resultQueried_ = false;
     session_.reset();
     link_.restart();
     online_ = false;

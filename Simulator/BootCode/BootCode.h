@@ -59,6 +59,10 @@ class BootCode {
 public:
     // Receives every 56-byte frame the controller sends to the host.
     using HostSink = std::function<void(std::span<const std::uint8_t> frame)>;
+    // Hears each reset the host asks for, on the thread that handled it, outside the boot
+    // code's lock, once the controller has gone away. `afterResult`: the host queried the
+    // upgrade result since the controller last started.
+    using RestartNotice = std::function<void(bool afterResult)>;
     // What a write to a controller that is away answers.
     static constexpr int OfflineWriteResult = -1;
 
@@ -70,6 +74,8 @@ public:
     // A whole GIP message from the host; only firmware-link messages (0xF0, then three bytes,
     // then the frame) reach the link, all others are ignored.
     int receiveGipMessage(std::span<const std::uint8_t> message);
+
+    void setRestartNotice(RestartNotice notice);
 
     void addFault(FaultRule rule);
     void vanish();
@@ -111,6 +117,10 @@ private:
     std::uint64_t epoch_ = 0;
     // The command of the block the host is writing, as its first frame named it.
     std::uint8_t writingCommand_ = 0;
+    RestartNotice restartNotice_;
+    bool resultQueried_ = false;
+    // Set by a reset until its notice goes out: whether the result had been queried.
+    std::optional<bool> restarted_;
 };
 
 }  // namespace Dravin::Simulator::BootCode

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace Dravin::Simulator::Controllers {
 
@@ -48,11 +49,73 @@ void putStick(std::vector<std::uint8_t>& report, std::size_t at, std::int16_t va
 }  // namespace
 
 SimulatedController::SimulatedController(const ControllerModel& model, BootCode::Scheduler& scheduler)
-    : model_(model), scheduler_(scheduler), state_(model), productId_(model.ProductId) {}
+    : model_(model),
+      scheduler_(scheduler),
+      state_(model),
+      productId_(model.ProductId),
+      linkPort_([this](std::span<const std::uint8_t> message) { Firmware()->Receive(message); }),
+      firmwareLink_(makeFirmwareLink(model.ProductId)) {}
+
+std::shared_ptr<FirmwareLink> SimulatedController::makeFirmwareLink(std::uint16_t productId) {
+    // The link lives no longer than the controller, and its jobs no longer than the link.
+    return FirmwareLink::Create(
+        FirmwareLinkConfigFor(productId), scheduler_, [this](std::vector<std::uint8_t> message) { Emit(std::move(message)); },
+        [this](bool afterResult) { bootCodeRestarted(afterResult); });
+}
 
 void SimulatedController::SetProductId(std::uint16_t productId) {
     std::lock_guard lock(mutex_);
+    // Another mode is another boot code: a dongle's is not the controller's.
+    if (productId != productId_) firmwareLink_ = makeFirmwareLink(productId);
     productId_ = productId;
+}
+
+std::shared_ptr<FirmwareLink> SimulatedController::Firmware() const {
+    std::lock_guard lock(mutex_);
+    return firmwareLink_;
+}
+
+bool SimulatedController::InBootMode() const {
+    std::lock_guard lock(mutex_);
+    return bootMode_;
+}
+
+bool SimulatedController::AwayForReset() const {
+    std::lock_guard lock(mutex_);
+    return awayForReset_;
+}
+
+void SimulatedController::SetResetListener(ResetListener listener) {
+    std::lock_guard lock(mutex_);
+    resetListener_ = std::move(listener);
+}
+
+void SimulatedController::bootCodeRestarted(bool afterResult) {
+    std::shared_ptr<D4XDevice> device;
+    ResetListener listener;
+    {
+        std::lock_guard lock(mutex_);
+        returnInBootMode_ = !afterResult;
+        if (connected_) device = device_.lock();
+        awayForReset_ = connected_;
+        connected_ = false;
+        ++reports_;
+        // The reset invalidates the connection's handle at once, not only once the
+        // controller is back.
+        ++connection_;
+        listener = resetListener_;
+    }
+    notifyChange();
+    if (listener) listener(std::move(device), FirmwareResetDowntime);
+}
+
+void SimulatedController::returnFromResetLocked() {
+    bootMode_ = *std::exchange(returnInBootMode_, std::nullopt);
+    // No version in the flash (an image of another tool): the controller keeps its old one.
+    if (!bootMode_) {
+        if (auto version = firmwareLink_->FlashedVersion()) state_.FirmwareDigits = std::move(*version);
+    }
+    firmwareLink_->Boot().reappear();
 }
 
 void SimulatedController::SetViews(Platform::Accessory::GameControllerViews views) {
@@ -68,6 +131,8 @@ std::shared_ptr<D4XDevice> SimulatedController::Connect(std::uint32_t instanceId
 
 std::shared_ptr<D4XDevice> SimulatedController::openConnection(std::uint32_t instanceId) {
     std::lock_guard lock(mutex_);
+    if (returnInBootMode_) returnFromResetLocked();
+    awayForReset_ = false;
     ++connection_;
     connected_ = true;
     auto device = std::make_shared<D4XDevice>(
@@ -82,6 +147,7 @@ std::shared_ptr<D4XDevice> SimulatedController::Disconnect() {
     std::shared_ptr<D4XDevice> device;
     {
         std::lock_guard lock(mutex_);
+        awayForReset_ = false;
         if (!connected_) return nullptr;
         connected_ = false;
         ++reports_;
@@ -202,7 +268,7 @@ void SimulatedController::StartUnpacedInputReports(bool oldFirmware) { startInpu
 
 void SimulatedController::startInputReports(std::chrono::nanoseconds period, bool paced, bool oldFirmware) {
     std::lock_guard lock(mutex_);
-    if (!connected_) return;
+    if (!connected_ || bootMode_) return;
     const auto run = ++reports_;
     pacedReports_ = paced;
     reportPeriod_ = period;
@@ -302,6 +368,7 @@ SimulatedController::LinkPort SimulatedController::receive(std::uint64_t connect
     if (linkPort_ && messageType == firmwareLinkType && !bytes.empty() && bytes.front() == firmwareLinkFrame) {
         return linkPort_;
     }
+    if (bootMode_) return {};
 
     CommandReaction reaction;
     if (faults_.Busy) {

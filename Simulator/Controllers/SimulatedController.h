@@ -5,6 +5,7 @@
 #include "Simulator/Controllers/ControllerFaults.h"
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/ControllerState.h"
+#include "Simulator/Controllers/FirmwareLink.h"
 #include "Simulator/Controllers/MessageRecord.h"
 #include "Simulator/Controllers/ReceivedStep.h"
 
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -80,9 +82,24 @@ public:
 
     // Firmware-link messages (type 15, starting with F0) go to `port` instead of the profile
     // protocol, recorded first and handed over on the sending thread outside the lock; the
-    // port answers through Emit. Null hands them back to the profile protocol.
+    // port answers through Emit. Null hands them back to the profile protocol. The port is the
+    // controller's boot code until replaced.
     using LinkPort = std::function<void(std::span<const std::uint8_t> message)>;
     void SetFirmwareLinkPort(LinkPort port);
+    // The boot code for the ids of the next connection.
+    std::shared_ptr<FirmwareLink> Firmware() const;
+    // Back from a reset before the upgrade result was asked for: only the firmware link
+    // answers, no input reports.
+    bool InBootMode() const;
+    // Away for a reset, to come back on its own: an unplug meanwhile keeps it away.
+    bool AwayForReset() const;
+    // Hears the boot code's reset, after the controller has gone: the device object of the
+    // connection that ended (null when it was not connected) and how long the controller is
+    // away. The next connection comes back in boot mode, or in application mode with the
+    // version in its flash.
+    using ResetListener = std::function<void(std::shared_ptr<Platform::Accessory::D4XDevice> device,
+                                             std::chrono::milliseconds downtime)>;
+    void SetResetListener(ResetListener listener);
 
     // The stand-in's calls, through the device object of connection `connection`.
     void Send(std::uint64_t connection, std::span<const std::uint8_t> data, std::uint8_t messageType);
@@ -94,6 +111,10 @@ private:
     // The port that takes this message, if any.
     LinkPort receive(std::uint64_t connection, std::span<const std::uint8_t> data, std::uint8_t messageType);
     void checkConnectionLocked(std::uint64_t connection) const;
+    std::shared_ptr<FirmwareLink> makeFirmwareLink(std::uint16_t productId);
+    void bootCodeRestarted(bool afterResult);
+    // Applies a reset the controller comes back from.
+    void returnFromResetLocked();
     void notifyChange() const;
     // Schedules the next step when `message` begins with its bytes.
     void takeStepLocked(const std::vector<std::uint8_t>& message);
@@ -120,6 +141,12 @@ private:
     std::weak_ptr<Platform::Accessory::D4XDevice> device_;
     std::function<void()> changeListener_;
     LinkPort linkPort_;
+    std::shared_ptr<FirmwareLink> firmwareLink_;
+    ResetListener resetListener_;
+    bool bootMode_ = false;
+    // Set by a reset until the next connection: whether it comes back in boot mode.
+    std::optional<bool> returnInBootMode_;
+    bool awayForReset_ = false;
     std::vector<ReceivedStep> steps_;
     std::size_t nextStep_ = 0;
     // Input reports: which run is current, its pace and form, the frame counter. A paced run

@@ -92,8 +92,23 @@ std::shared_ptr<SimulatedController> Simulator::AddController(const ControllerMo
     std::lock_guard lock(mutex_);
     schedulers_.push_back(makeScheduler());
     controllers_.push_back(std::make_shared<SimulatedController>(model, *schedulers_.back()));
-    controllers_.back()->Update([this, &model](ControllerState& state) { factoryImages_.Apply(model, state.Memory); });
-    return controllers_.back();
+    auto& controller = controllers_.back();
+    controller->Update([this, &model](ControllerState& state) { factoryImages_.Apply(model, state.Memory); });
+    // A reset by its boot code: gone now, back after the downtime as a new device.
+    controller->SetResetListener([component = std::weak_ptr(component_), weak = std::weak_ptr(controller)](
+                                     std::shared_ptr<Platform::Accessory::D4XDevice> device, std::chrono::milliseconds downtime) {
+        // Not connected when the reset came: it comes back at the next plug.
+        if (!device) return;
+        D4XDeviceBus::Instance().ReportRemoval(std::move(device));
+        if (const auto alive = component.lock()) {
+            alive->PostLater(downtime, [component, weak] {
+                auto back = component.lock();
+                auto resetting = weak.lock();
+                if (back && resetting && resetting->AwayForReset()) back->Plug(resetting);
+            });
+        }
+    });
+    return controller;
 }
 
 void Simulator::Plug(const std::shared_ptr<SimulatedController>& controller) { component_->Plug(controller); }

@@ -35,7 +35,8 @@ public:
     Simulator(const Simulator&) = delete;
     Simulator& operator=(const Simulator&) = delete;
 
-    // A controller of `model`, not yet plugged in.
+    // A controller of `model`, not yet plugged in. When its boot code resets, it leaves and
+    // comes back after the downtime as a new device with a new id.
     std::shared_ptr<SimulatedController> AddController(const ControllerModel& model);
 
     // Connects the controller under a new instance id and a new device object.

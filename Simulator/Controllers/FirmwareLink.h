@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Simulator/BootCode/BootCode.h"
+#include "Simulator/BootCode/Scheduler.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace Dravin::Simulator::Controllers {
+
+// A controller's boot code on its firmware link. Host messages F0 00 00 00 + frame go to the
+// boot code, which handles them on the controller's scheduler; each frame it sends goes out as
+// F1 00 00 00 + frame. Its jobs on the scheduler end with the link, so a link may go while
+// the scheduler (a pumped timer service) lives on.
+class FirmwareLink final {
+public:
+    using ToHost = std::function<void(std::vector<std::uint8_t> message)>;
+
+    // `scheduler` must outlive the link's jobs that are running.
+    static std::shared_ptr<FirmwareLink> Create(BootCode::BootCodeConfig config, BootCode::Scheduler& scheduler,
+                                                ToHost toHost, BootCode::BootCode::RestartNotice restarted);
+
+    FirmwareLink(const FirmwareLink&) = delete;
+    FirmwareLink& operator=(const FirmwareLink&) = delete;
+
+    void Receive(std::span<const std::uint8_t> message);
+    BootCode::BootCode& Boot() { return *bootCode_; }
+    // The four version digits of the application in the flash, if the flash holds one.
+    std::optional<std::string> FlashedVersion() const;
+
+private:
+    class GuardedScheduler;
+
+    FirmwareLink() = default;
+
+    std::unique_ptr<GuardedScheduler> scheduler_;
+    std::unique_ptr<BootCode::BootCode> bootCode_;
+    std::uint32_t flashSize_ = 0;
+};
+
+// The boot code the simulator gives a controller reporting `productId`: the layout of the
+// package its mode is updated with. It stays away after a reset until told to reappear.
+BootCode::BootCodeConfig FirmwareLinkConfigFor(std::uint16_t productId);
+
+// What reset does to a controller: how long it is away.
+inline constexpr std::chrono::milliseconds FirmwareResetDowntime{1500};
+
+}  // namespace Dravin::Simulator::Controllers
