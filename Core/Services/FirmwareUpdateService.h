@@ -1,6 +1,15 @@
 #pragma once
 
+#include "Core/Architecture/Async/Task.h"
+#include "Core/Architecture/Event/TypedEvent.h"
+#include "Core/Dfu/FirmwareUpgrade_Gip.h"
+#include "Core/Models/UpdateType.h"
+#include "Platform/Storage/StorageFile.h"
+
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Dravin::Platform::Accessory {
 class D4XDevice;
@@ -8,18 +17,68 @@ class D4XDevice;
 
 namespace Dravin::Services {
 
-// Firmware updates of the connected controllers.
+// Firmware updates of the connected controllers: a proxy hands over its controller and a
+// package; the service drives the library host, follows the controller while it restarts
+// under a new instance id, and passes the library's progress to the controller's proxy.
 //
-// For now it only takes note of arriving controllers: the update itself and the moving of
-// an update over to a controller that comes back are built with the firmware-update work.
+// One update runs at a time: a request while one runs answers false at once. Every
+// member may be called from any thread.
 class FirmwareUpdateService {
 public:
-    // The process's service, made at the first call.
+    // How long IsUpdating holds after an update ended.
+    static constexpr std::int32_t ClearDelayMilliseconds = 3000;
+
+    // The process's service, made at the first call; it then listens to the command
+    // queue's removals, after discovery does.
     static FirmwareUpdateService& Instance();
 
-    // Called by every new proxy, so that an update in progress can go on over a controller
-    // that comes back under a new instance id. Does nothing yet.
+    // From the start of an update until ClearDelayMilliseconds after its end.
+    static bool IsUpdating();
+
+    // Every progress report: result code, percent, text.
+    Architecture::Event::TypedEvent<std::int32_t, std::int32_t, const std::string&> OnProgressChange;
+
+    // The package at `fwPath` in the installed files; true when the controller took it.
+    // A "_Key" package the controller refuses is tried once more as "_No_Key". On success
+    // the controller is reported removed, as it restarts into the new firmware.
+    Architecture::Async::Task<bool> Update(std::shared_ptr<Platform::Accessory::D4XDevice> device, std::string fwPath,
+                                           Models::UpdateType updateType);
+    // A package the user picked; true when the library succeeded. No retry, no removal.
+    Architecture::Async::Task<bool> Update(std::shared_ptr<Platform::Accessory::D4XDevice> device,
+                                           Platform::Storage::StorageFile file, Models::UpdateType updateType);
+
+    // Called by every new proxy: while an update waits for its controller to come back,
+    // the first controller of the same vendor and product id to arrive takes the link over.
     void RefreshDevice(const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
+
+    // Whether an update is under way (IsUpdating without its tail).
+    bool IsRunning() const { return running_; }
+    std::uint16_t CurrentUpdatingPid() const { return currentUpdatingPid_; }
+    std::uint32_t CurrentUpdatingInstanceId() const { return currentUpdatingInstanceId_; }
+    bool WatingForNextDeviceAppear() const { return watingForNextDeviceAppear_; }
+
+private:
+    FirmwareUpdateService();
+
+    // Takes the running flag and marks the controller as the one updated; false, with a
+    // Warning, while another update runs.
+    bool BeginUpdate(const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
+    void EndUpdate();
+    Architecture::Async::Task<bool> UpdateWithFirmwarePath(std::string fwPath, bool withKey, bool isRetry,
+                                                           Models::UpdateType updateType);
+    void Instance_OnDeviceRemoved(std::uint32_t instanceId);
+    void ClearUpdatingState(std::uint64_t generation);
+    void FirmwareUpdateGip_OnProgressChange(std::int32_t ret, std::int32_t progress, const std::string& msg);
+
+    Dfu::FirmwareUpgrade_Gip FirmwareUpdateGip;
+    std::atomic<bool> running_{false};
+    std::atomic<std::uint16_t> currentUpdatingVid_{0};
+    std::atomic<std::uint16_t> currentUpdatingPid_{0};
+    std::atomic<std::uint32_t> currentUpdatingInstanceId_{0};
+    std::atomic<bool> watingForNextDeviceAppear_{false};
+    // Each update's number; a clear scheduled by an older one changes nothing.
+    std::atomic<std::uint64_t> generation_{0};
+    std::atomic<std::int32_t> pendingClear_{0};
 };
 
 }  // namespace Dravin::Services
