@@ -17,7 +17,10 @@
 #include "Core/Profile/DeviceMessage.h"
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Models/SampleProfileModel.h"
+#include "Core/Services/AppService.h"
 #include "Core/Services/WebMessageService.h"
+#include "Platform/AppModel/CoreDispatcher.h"
+#include "Platform/Storage/FileOpenPicker.h"
 #include "Platform/Accessory/D4XDevice.h"
 
 #include <fmt/format.h>
@@ -111,6 +114,19 @@ nlohmann::ordered_json profileProxyRefresh(const std::string& deviceId, ProfileN
     payload["deviceId"] = deviceId;
     payload["profileId"] = ToString(slot);
     payload["profile"] = profile.ToJson();
+    return payload;
+}
+
+nlohmann::ordered_json profileProxyUpdateStarted(std::int32_t estimatedDuration) {
+    auto payload = nlohmann::ordered_json::object();
+    payload["smoothProgress"] = true;
+    payload["estimatedDuration"] = estimatedDuration;
+    return payload;
+}
+
+nlohmann::ordered_json profileProxyUpdateFinished(bool succeeded) {
+    auto payload = nlohmann::ordered_json::object();
+    payload["ret"] = succeeded ? 0 : -1;
     return payload;
 }
 
@@ -304,6 +320,77 @@ void ProfileProxy::Calibrate(Object payload) {
     const std::array<std::uint8_t, 3> command{profileProxyCalibrate, static_cast<std::uint8_t>(request.calType),
                                               profileProxyCalibrationMask(request.calPart)};
     sendNow(MESSAGE_ID, command);
+}
+
+void ProfileProxy::RequestToUpdate() {
+    const auto package = updatePackage("requestToUpdate");
+    if (!package) return;
+    auto reservation = UpdateService().Reserve(InstanceId());
+    if (!reservation) return;
+    logged(announceUpdate(std::static_pointer_cast<ProfileProxy>(shared_from_this()), std::move(reservation), package));
+}
+
+void ProfileProxy::RequestSelectFileToUpdate() {
+    Log::Information("Request to select a file to update");
+    const auto package = updatePackage("requestSelectFileToUpdate");
+    if (!package) return;
+    auto self = std::static_pointer_cast<ProfileProxy>(shared_from_this());
+    const auto page = AppService().Entrance();
+    if (!page) throw Architecture::Basic::InvalidOperationException("There is no window to pick a file in");
+    logged(page->Dispatcher()->RunAsync(Platform::AppModel::CoreDispatcherPriority::Normal,
+                                        [self, package] { return logged(pickAndUpdate(self, package)); }));
+}
+
+std::shared_ptr<const Models::FirmwareInfo> ProfileProxy::updatePackage(std::string_view request) const {
+    std::shared_ptr<const Models::FirmwareInfo> package;
+    if (ModeConfig().GetFirmware) package = ModeConfig().GetFirmware(*this);
+    if (!package) {
+        Log::Warning(fmt::format("The request {0} of {1} has no firmware package; nothing was sent", request,
+                                 InstanceId()));
+    }
+    return package;
+}
+
+ProfileProxy::Task ProfileProxy::announceUpdate(std::shared_ptr<ProfileProxy> self,
+                                                Services::FirmwareUpdateService::Reservation reservation,
+                                                std::shared_ptr<const Models::FirmwareInfo> package) {
+    const auto started = std::chrono::steady_clock::now();
+    auto shown = MessageService().SendMsgToWeb("UDiskUpgradeStarted",
+                                              Object(profileProxyUpdateStarted(package->EstimatedDuration)));
+    co_await shown;
+    // Nobody waits for the update; its end reaches the page by itself.
+    auto update = UpdateService().Update(std::move(reservation), self->Device(), package->FwPath, package->UpdateType);
+    logged(runUpdate(self, std::move(update), started));
+}
+
+ProfileProxy::Task ProfileProxy::pickAndUpdate(std::shared_ptr<ProfileProxy> self,
+                                               std::shared_ptr<const Models::FirmwareInfo> package) {
+    Platform::Storage::FileOpenPicker picker;
+    picker.FileTypeFilter().push_back(".ufw");
+    auto picking = picker.PickSingleFileAsync();
+    const auto file = co_await picking;
+    if (!file) co_return;
+    // Taken before the page hears of the start, so that a second request meanwhile is refused.
+    auto reservation = UpdateService().Reserve(self->InstanceId());
+    if (!reservation) co_return;
+    auto shown = MessageService().SendMsgToWeb("UDiskUpgradeStarted",
+                                              Object(profileProxyUpdateStarted(package->EstimatedDuration)));
+    co_await shown;
+    const auto started = std::chrono::steady_clock::now();
+    auto update = UpdateService().Update(std::move(reservation), self->Device(), *file, package->UpdateType);
+    logged(runUpdate(self, std::move(update), started));
+}
+
+ProfileProxy::Task ProfileProxy::runUpdate([[maybe_unused]] std::shared_ptr<ProfileProxy> self,
+                                           Architecture::Async::Task<bool> update,
+                                           std::chrono::steady_clock::time_point started) {
+    const bool succeeded = co_await update;
+    const auto cost =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    Log::Information(
+        fmt::format("Update finished with result: {0}, cost: {1}ms", succeeded ? "True" : "False", cost));
+    auto finished = MessageService().SendMsgToWeb("UDiskUpgradeFinished", Object(profileProxyUpdateFinished(succeeded)));
+    co_await finished;
 }
 
 void ProfileProxy::OnDeviceMessage(const std::vector<std::uint8_t>& data) {

@@ -6,12 +6,15 @@
 #include "Core/Profile/Templates/Spruce/Commander.h"
 #include "Core/Profile/Templates/Spruce/ProfileNumber.h"
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
+#include "Core/Services/FirmwareUpdateService.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Dravin::Devices {
@@ -57,6 +60,11 @@ public:
     void Identify() override;
     void Calibrate(Object payload) override;
     void BackToLastProfile() override;
+    // The mode's package: the page hears of the start, the update runs without anyone
+    // waiting for it, and the page hears of its end.
+    void RequestToUpdate() override;
+    // The same with a package the user picks (".ufw"); a cancelled pick sends nothing.
+    void RequestSelectFileToUpdate() override;
 
     void LoadProfile(ProfileNumber profile);
     void LoadFirmwareVersions();
@@ -93,6 +101,15 @@ private:
     Task dealReadFirmwareVersionAck(std::vector<std::uint8_t> data);
 
     static Task switchTo(std::shared_ptr<ProfileProxy> self, std::string profileIndex);
+    // The mode's package, or null with a Warning naming `request`.
+    std::shared_ptr<const Models::FirmwareInfo> updatePackage(std::string_view request) const;
+    static Task announceUpdate(std::shared_ptr<ProfileProxy> self, Services::FirmwareUpdateService::Reservation reservation,
+                               std::shared_ptr<const Models::FirmwareInfo> package);
+    static Task pickAndUpdate(std::shared_ptr<ProfileProxy> self, std::shared_ptr<const Models::FirmwareInfo> package);
+    // Runs the update, logs its result and time, and tells the page of its end; the proxy
+    // is held, though a successful update disposes it meanwhile.
+    static Task runUpdate(std::shared_ptr<ProfileProxy> self, Architecture::Async::Task<bool> update,
+                          std::chrono::steady_clock::time_point started);
     static Task backToLast(std::shared_ptr<ProfileProxy> self);
     // Failures of work nobody waits for end in the log.
     static Task logged(Task work);

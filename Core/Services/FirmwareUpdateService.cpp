@@ -69,19 +69,41 @@ FirmwareUpdateService::FirmwareUpdateService() {
         [this](std::uint32_t instanceId) { Instance_OnDeviceRemoved(instanceId); });
 }
 
-Architecture::Async::Task<bool> FirmwareUpdateService::Update(std::shared_ptr<Platform::Accessory::D4XDevice> device,
+FirmwareUpdateService::Reservation& FirmwareUpdateService::Reservation::operator=(Reservation&& other) noexcept {
+    if (this != &other) {
+        Reservation dropped(std::exchange(service_, std::exchange(other.service_, nullptr)));
+    }
+    return *this;
+}
+
+FirmwareUpdateService::Reservation::~Reservation() {
+    if (service_) service_->running_ = false;
+}
+
+FirmwareUpdateService::Reservation FirmwareUpdateService::Reserve(std::uint32_t device) {
+    bool idle = false;
+    if (!running_.compare_exchange_strong(idle, true)) {
+        Log::Warning(fmt::format("A firmware update is running already; the update of {0} is refused", device));
+        return {};
+    }
+    return Reservation(this);
+}
+
+Architecture::Async::Task<bool> FirmwareUpdateService::Update(Reservation reservation,
+                                                              std::shared_ptr<Platform::Accessory::D4XDevice> device,
                                                               std::string fwPath, Models::UpdateType updateType) {
-    if (!BeginUpdate(device)) co_return false;
+    if (!BeginUpdate(reservation, device)) co_return false;
     auto updated = UpdateWithFirmwarePath(std::move(fwPath), true, false, updateType);
     const bool answer = co_await updated;
     EndUpdate();
     co_return answer;
 }
 
-Architecture::Async::Task<bool> FirmwareUpdateService::Update(std::shared_ptr<Platform::Accessory::D4XDevice> device,
+Architecture::Async::Task<bool> FirmwareUpdateService::Update(Reservation reservation,
+                                                              std::shared_ptr<Platform::Accessory::D4XDevice> device,
                                                               Platform::Storage::StorageFile file,
                                                               Models::UpdateType updateType) {
-    if (!BeginUpdate(device)) co_return false;
+    if (!BeginUpdate(reservation, device)) co_return false;
     QB_ErrorCode result = QB_ErrorCode::QB_ERROR_NO_FIRMWARE;
     // A file that cannot be read is never made up for by the package the library held before.
     if (auto data = Dfu::FirmwareUpgrade_Gip::LoadPickedFile(file.Path())) {
@@ -92,14 +114,12 @@ Architecture::Async::Task<bool> FirmwareUpdateService::Update(std::shared_ptr<Pl
     co_return result == QB_ErrorCode::QB_ERROR_SUCCESS;
 }
 
-bool FirmwareUpdateService::BeginUpdate(const std::shared_ptr<Platform::Accessory::D4XDevice>& device) {
+bool FirmwareUpdateService::BeginUpdate(Reservation& reservation,
+                                        const std::shared_ptr<Platform::Accessory::D4XDevice>& device) {
+    if (!reservation || reservation.service_ != this) return false;
     if (!device) throw std::invalid_argument("A firmware update needs a controller");
-    bool idle = false;
-    if (!running_.compare_exchange_strong(idle, true)) {
-        Log::Warning(fmt::format("A firmware update is running already; the update of {0} is refused",
-                                 device->InstanceId()));
-        return false;
-    }
+    // The flag stays taken until EndUpdate.
+    reservation.service_ = nullptr;
     // The last update's clear must not end this one.
     Architecture::Basic::JsStyleTimeout::Clear(pendingClear_.exchange(0));
     ++generation_;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace Dravin::Platform::Accessory {
 class D4XDevice;
@@ -21,8 +22,8 @@ namespace Dravin::Services {
 // package; the service drives the library host, follows the controller while it restarts
 // under a new instance id, and passes the library's progress to the controller's proxy.
 //
-// One update runs at a time: a request while one runs answers false at once. Every
-// member may be called from any thread.
+// One update runs at a time: its caller reserves it first. Every member may be called
+// from any thread.
 class FirmwareUpdateService {
 public:
     // How long IsUpdating holds after an update ended.
@@ -38,13 +39,35 @@ public:
     // Every progress report: result code, percent, text.
     Architecture::Event::TypedEvent<std::int32_t, std::int32_t, const std::string&> OnProgressChange;
 
+    // The right to run the next update, taken before the page hears that one starts, so
+    // that a second request meanwhile is refused. Given up when dropped unused.
+    class Reservation {
+    public:
+        Reservation() = default;
+        Reservation(Reservation&& other) noexcept : service_(std::exchange(other.service_, nullptr)) {}
+        Reservation& operator=(Reservation&& other) noexcept;
+        ~Reservation();
+        explicit operator bool() const { return service_ != nullptr; }
+
+    private:
+        friend class FirmwareUpdateService;
+        explicit Reservation(FirmwareUpdateService* service) : service_(service) {}
+        FirmwareUpdateService* service_ = nullptr;
+    };
+
+    // An empty reservation, with a Warning naming `device`, while an update runs or is reserved.
+    Reservation Reserve(std::uint32_t device);
+
     // The package at `fwPath` in the installed files; true when the controller took it.
     // A "_Key" package the controller refuses is tried once more as "_No_Key". On success
-    // the controller is reported removed, as it restarts into the new firmware.
-    Architecture::Async::Task<bool> Update(std::shared_ptr<Platform::Accessory::D4XDevice> device, std::string fwPath,
+    // the controller is reported removed, as it restarts into the new firmware. An empty
+    // reservation answers false at once.
+    Architecture::Async::Task<bool> Update(Reservation reservation,
+                                           std::shared_ptr<Platform::Accessory::D4XDevice> device, std::string fwPath,
                                            Models::UpdateType updateType);
     // A package the user picked; true when the library succeeded. No retry, no removal.
-    Architecture::Async::Task<bool> Update(std::shared_ptr<Platform::Accessory::D4XDevice> device,
+    Architecture::Async::Task<bool> Update(Reservation reservation,
+                                           std::shared_ptr<Platform::Accessory::D4XDevice> device,
                                            Platform::Storage::StorageFile file, Models::UpdateType updateType);
 
     // Called by every new proxy: while an update waits for its controller to come back,
@@ -60,9 +83,9 @@ public:
 private:
     FirmwareUpdateService();
 
-    // Takes the running flag and marks the controller as the one updated; false, with a
-    // Warning, while another update runs.
-    bool BeginUpdate(const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
+    // Marks the controller as the one updated, under the reservation, which it uses up;
+    // false for an empty reservation.
+    bool BeginUpdate(Reservation& reservation, const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
     void EndUpdate();
     Architecture::Async::Task<bool> UpdateWithFirmwarePath(std::string fwPath, bool withKey, bool isRetry,
                                                            Models::UpdateType updateType);
