@@ -121,7 +121,7 @@ TEST(RowanProEndToEnd, ThePageSavesSwitchesRumblesCalibratesAndHearsOfAChangeMad
     json scenario;
     scenario["from"] = "listening";
     scenario["controllers"] = json::array({controller});
-    ScenarioProgram run(scenario.dump(), true, "rowanpro/index.html", true);
+    ScenarioProgram run(scenario.dump(), true, "rowanpro/index.html", {"FactoryImages"});
 
     // The page ends the program once all is done; a slow machine gets time.
     const auto outcome = run.program->Wait(90s);

@@ -16,14 +16,16 @@
 namespace Dravin::Testing {
 
 // The program, headless, showing one of the tests' pages, with a scenario of simulated
-// controllers and, when asked, their dump folder and the factory images beside the built
-// program (without them every slot starts with the simulator's pattern).
+// controllers and, when asked, their dump folder and some of the files the build put beside
+// the program (`installed`, relative paths such as "FactoryImages": without the factory
+// images every slot starts with the simulator's pattern).
 struct ScenarioProgram {
     ScenarioProgram(const std::string& scenario, bool dump, const std::filesystem::path& page = "stays/index.html",
-                    bool factoryImages = false) {
+                    const std::vector<std::filesystem::path>& installed = {}) {
         ProgramRun::InstallPage(install.Path(), page);
-        if (factoryImages) {
-            std::filesystem::copy(FactoryImagesFolder(), install.Path() / "FactoryImages",
+        for (const auto& folder : installed) {
+            std::filesystem::create_directories((install.Path() / folder).parent_path());
+            std::filesystem::copy(BuiltFolder() / folder, install.Path() / folder,
                                   std::filesystem::copy_options::recursive);
         }
         std::ofstream(install.Path() / "scenario.json") << scenario;
@@ -35,10 +37,10 @@ struct ScenarioProgram {
                         install.Path() / "stderr.log");
     }
 
+    // The folder of the built program.
+    static std::filesystem::path BuiltFolder() { return std::filesystem::path(DRAVIN_PROGRAM).parent_path(); }
     // The factory images the build put beside the program.
-    static std::filesystem::path FactoryImagesFolder() {
-        return std::filesystem::path(DRAVIN_PROGRAM).parent_path() / "FactoryImages";
-    }
+    static std::filesystem::path FactoryImagesFolder() { return BuiltFolder() / "FactoryImages"; }
 
     std::filesystem::path DumpFolder() const { return install.Path() / "dump"; }
 
