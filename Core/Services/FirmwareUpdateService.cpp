@@ -55,8 +55,10 @@ Architecture::Async::Task<> firmwareUpdateProgressSent(Architecture::Async::Task
 }  // namespace
 
 FirmwareUpdateService& FirmwareUpdateService::Instance() {
-    static FirmwareUpdateService service;
-    return service;
+    // Never destroyed: the queue it listens to outlives every static, and an update's
+    // thread may still report at exit.
+    static auto* service = new FirmwareUpdateService();
+    return *service;
 }
 
 bool FirmwareUpdateService::IsUpdating() { return firmwareUpdateIsUpdating; }

@@ -29,8 +29,8 @@ public:
     // How long IsUpdating holds after an update ended.
     static constexpr std::int32_t ClearDelayMilliseconds = 3000;
 
-    // The process's service, made at the first call; it then listens to the command
-    // queue's removals, after discovery does.
+    // The process's service, made at the first call and never destroyed; it then listens
+    // to the command queue's removals, after discovery does.
     static FirmwareUpdateService& Instance();
 
     // From the start of an update until ClearDelayMilliseconds after its end.
