@@ -1,0 +1,440 @@
+#include "Core/Architecture/Logger/LogEventLevel.h"
+#include "Core/Dfu/FirmwareUpgrade_Gip.h"
+#include "Core/Architecture/Async/Task.h"
+#include "Core/Architecture/Event/EventBus.h"
+#include "Core/Architecture/Event/Object.h"
+#include "Core/Profile/CommandQueue.h"
+#include "Core/Services/FirmwareUpdateService.h"
+#include "Core/Services/ProgressInfo.h"
+#include "Platform/AppModel/InstalledFolder.h"
+#include "Platform/Storage/StorageFile.h"
+#include "fixtures/ManualTimerService.h"
+#include "fixtures/TempFolder.h"
+#include "unit/Dfu/ScriptedQuorbel.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Dravin::Architecture::Logger::LogEventLevel;
+using Dravin::Architecture::Event::EventBus;
+using Dravin::Architecture::Event::Object;
+using Dravin::Dfu::FirmwareUpgrade_Gip;
+using Dravin::Models::UpdateType;
+using Dravin::Platform::Storage::StorageFile;
+using Dravin::Services::FirmwareUpdateService;
+using Dravin::Services::ProgressInfo;
+using Dravin::Testing::ManualTimeScope;
+using Dravin::Testing::TempFolder;
+using Dravin::Testing::Dfu::DfuLog;
+using Dravin::Testing::Dfu::LinkFrame;
+using Dravin::Testing::Dfu::RecordingLink;
+using Dravin::Testing::Dfu::ScriptedQuorbel;
+using Dravin::Testing::Dfu::TestController;
+using Dravin::Testing::Dfu::ToControllerMessage;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+constexpr std::uint16_t updateVendor = 0x3A7F;
+constexpr std::uint16_t updateProduct = 0x1101;
+
+// Packages in a fresh folder of the installed files, removed at the end; addressed as the
+// catalogue does, relative and with backslashes.
+class InstalledPackages {
+public:
+    InstalledPackages() {
+        std::string pattern = (Dravin::Platform::AppModel::InstalledFolder::Path() / "dfu-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a package folder " + pattern);
+        root_ = pattern;
+    }
+    ~InstalledPackages() { Remove(); }
+    InstalledPackages(const InstalledPackages&) = delete;
+    InstalledPackages& operator=(const InstalledPackages&) = delete;
+
+    // The catalogue's path of `folder`\`name` in this folder.
+    std::string FwPath(const std::string& folder, const std::string& name) const {
+        return root_.filename().string() + "\\" + folder + "\\" + name;
+    }
+    // Writes the package and answers its catalogue path.
+    std::string Install(const std::string& folder, const std::string& name, const std::string& content) const {
+        std::filesystem::create_directories(root_ / folder);
+        TempFolder::Write(root_ / folder / name, content);
+        return FwPath(folder, name);
+    }
+
+    // For a test program that ends without unwinding.
+    void Remove() const {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+
+private:
+    std::filesystem::path root_;
+};
+
+std::vector<std::uint8_t> updateBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// The service on the scripted library and a clock of its own, one controller to update,
+// the command queue's removals recorded.
+class FirmwareUpdateServiceTest : public ::testing::Test {
+protected:
+    FirmwareUpdateServiceTest() {
+        removedToken_ = Dravin::Profile::CommandQueue::Instance().OnDeviceRemoved.Add(
+            [this](std::uint32_t instanceId) { removed_.push_back(instanceId); });
+        FirmwareUpdateService::Instance();
+    }
+    ~FirmwareUpdateServiceTest() override {
+        Dravin::Profile::CommandQueue::Instance().OnDeviceRemoved.Remove(removedToken_);
+        // The updating state of this test's last update ends with it.
+        time.Timers().Advance(std::chrono::milliseconds(FirmwareUpdateService::ClearDelayMilliseconds));
+    }
+
+    static FirmwareUpdateService& Service() { return FirmwareUpdateService::Instance(); }
+
+    bool UpdateFromPath(const std::string& fwPath, UpdateType type = UpdateType::TripleUBoot) {
+        return Service()
+            .Update(Service().Reserve(controller.device->InstanceId()), controller.device, fwPath, type)
+            .Get();
+    }
+    bool UpdateFromFile(const std::filesystem::path& file) {
+        return Service()
+            .Update(Service().Reserve(controller.device->InstanceId()), controller.device, StorageFile(file),
+                    UpdateType::SingleUBoot)
+            .Get();
+    }
+    // The exit code of a test program that ran a case as a copy of its own: it exits
+    // without unwinding, so the packages go first.
+    int ExitCode(bool passed) const {
+        packages.Remove();
+        return passed ? 0 : 1;
+    }
+    // Read after the update ended: removals are raised on the upgrade's thread.
+    const std::vector<std::uint32_t>& Removed() const { return removed_; }
+
+    DfuLog log;
+    ManualTimeScope time;
+    ScriptedQuorbel library;
+    InstalledPackages packages;
+    TestController controller{51, updateVendor, updateProduct};
+
+private:
+    std::vector<std::uint32_t> removed_;
+    Dravin::Architecture::Event::EventToken removedToken_ = 0;
+};
+
+TEST_F(FirmwareUpdateServiceTest, AKeyMismatchIsRetriedOnceWithTheNoKeyPackageAndOtherFailuresAreNamed) {
+    struct Case {
+        std::vector<int> results;
+        bool answer;
+        std::vector<std::string> loaded;
+        std::size_t completed;
+        const char* failure;  // in the Error line, or none
+    };
+    const std::vector<Case> cases{
+        {{0}, true, {"key package"}, 1, nullptr},
+        {{-3, 0}, true, {"key package", "no-key package"}, 2, nullptr},
+        {{-3, -3}, false, {"key package", "no-key package"}, 2, "升级失败：QB_ERROR_KEY_MISMATCH"},
+        {{12}, false, {"key package"}, 1, "升级失败：12"},
+        {{-17}, false, {"key package"}, 1, "升级失败：QB_ERROR_FINISH"},
+    };
+    // Every "_Key" of the path is replaced on the retry.
+    const auto keyPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
+    const auto noKeyPath = packages.Install("Rowan_No_Key", "RowanPro_No_Key_2.1.ufw", "no-key package");
+    for (const auto& c : cases) {
+        ScriptedQuorbel script;
+        DfuLog caseLog;
+        script.UpgradeResults.assign(c.results.begin(), c.results.end());
+        const std::size_t removedBefore = Removed().size();
+
+        EXPECT_EQ(UpdateFromPath(keyPath), c.answer) << c.results[0];
+
+        std::vector<std::vector<std::uint8_t>> loaded;
+        for (const auto& call : script.CallsOf("QB_loadFirmwareData")) loaded.push_back(call.bytes);
+        std::vector<std::vector<std::uint8_t>> expected;
+        for (const auto& text : c.loaded) expected.push_back(updateBytes(text));
+        EXPECT_EQ(loaded, expected) << c.results[0];
+        EXPECT_EQ(caseLog.Messages(LogEventLevel::Debug, "升级完成").size(), c.completed) << c.results[0];
+        const auto errors = caseLog.Messages(LogEventLevel::Error, "升级失败:");
+        if (c.failure) {
+            ASSERT_EQ(errors.size(), 1u) << c.results[0];
+            EXPECT_THAT(errors[0], HasSubstr(c.failure));
+        } else {
+            EXPECT_THAT(errors, IsEmpty()) << c.results[0];
+        }
+        // Success restarts the controller into the new firmware: it is reported removed.
+        const std::vector<std::uint32_t> removals(Removed().begin() + static_cast<std::ptrdiff_t>(removedBefore),
+                                                  Removed().end());
+        EXPECT_EQ(removals, c.answer ? std::vector<std::uint32_t>{51} : std::vector<std::uint32_t>{})
+            << c.results[0];
+        if (c.completed == 2) {
+            const std::string logged = "UpdateWithFirmwarePath, withKey: ";
+            EXPECT_THAT(caseLog.Messages(LogEventLevel::Debug, logged),
+                        ElementsAre(logged + "True, UpdateType: TripleUBoot, fwPath: " + keyPath,
+                                    logged + "False, UpdateType: TripleUBoot, fwPath: " + noKeyPath));
+        }
+    }
+}
+
+TEST_F(FirmwareUpdateServiceTest, APickedFileIsNeverRetriedAndItsSuccessReportsNoRemoval) {
+    TempFolder picked;
+    const auto file = picked.Path() / "RowanPro_Key_2.1.ufw";
+    TempFolder::Write(file, "picked package");
+    struct Case {
+        int result;
+        bool answer;
+    };
+    for (const Case c : {Case{-3, false}, Case{0, true}, Case{12, false}}) {
+        ScriptedQuorbel script;
+        script.UpgradeResults = {c.result, 0};
+
+        EXPECT_EQ(UpdateFromFile(file), c.answer) << c.result;
+
+        const auto loads = script.CallsOf("QB_loadFirmwareData");
+        ASSERT_EQ(loads.size(), 1u) << c.result;
+        EXPECT_EQ(loads[0].bytes, updateBytes("picked package"));
+        EXPECT_EQ(script.CallsOf("QB_upgradeDeviceByHandle").size(), 1u) << c.result;
+    }
+    EXPECT_THAT(Removed(), IsEmpty());
+}
+
+TEST_F(FirmwareUpdateServiceTest, AMissingOrEmptyPackageIsRefusedWithoutDrivingTheLibrary) {
+    TempFolder picked;
+    TempFolder::Write(picked.Path() / "empty.ufw", "");
+    const auto emptyPath = packages.Install("Rowan_Key", "Empty_Key.ufw", "");
+    struct Case {
+        const char* name;
+        bool path;
+        std::string where;
+        std::string logged;  // in the read's Error line
+    };
+    const std::vector<Case> cases{
+        {"missing path", true, packages.FwPath("Rowan_Key", "Missing_Key.ufw"), "Missing_Key.ufw"},
+        {"empty path", true, emptyPath, "Empty_Key.ufw"},
+        {"missing picked file", false, (picked.Path() / "missing.ufw").string(), "missing.ufw"},
+        {"empty picked file", false, (picked.Path() / "empty.ufw").string(), "empty.ufw"},
+    };
+    for (const auto& c : cases) {
+        ScriptedQuorbel script;
+        DfuLog caseLog;
+
+        EXPECT_FALSE(c.path ? UpdateFromPath(c.where) : UpdateFromFile(c.where)) << c.name;
+
+        EXPECT_THAT(script.CallNames(), IsEmpty()) << c.name;
+        const auto errors = caseLog.Messages(LogEventLevel::Error);
+        ASSERT_FALSE(errors.empty()) << c.name;
+        EXPECT_THAT(errors[0], HasSubstr(c.logged)) << c.name;
+        const auto failures = caseLog.Messages(LogEventLevel::Error, "升级失败:");
+        if (c.path) {
+            ASSERT_EQ(failures.size(), 1u) << c.name;
+            EXPECT_THAT(failures[0], HasSubstr("升级失败：QB_ERROR_NO_FIRMWARE")) << c.name;
+        } else {
+            EXPECT_THAT(failures, IsEmpty()) << c.name;
+        }
+    }
+    EXPECT_THAT(controller.link->Sent(), IsEmpty());
+    EXPECT_THAT(Removed(), IsEmpty());
+}
+
+TEST_F(FirmwareUpdateServiceTest, OneUpdateAtATimeAndAnUnusedReservationIsGivenBack) {
+    const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
+    {
+        auto held = Service().Reserve(51);
+        ASSERT_TRUE(held);
+        const auto refused = Service().Reserve(52);
+        EXPECT_FALSE(refused);
+        EXPECT_THAT(log.Messages(LogEventLevel::Warning),
+                    ElementsAre("A firmware update is running already; the update of 52 is refused"));
+        // An empty reservation answers at once and touches neither the library nor the controller.
+        const TestController second{52, updateVendor, updateProduct};
+        EXPECT_FALSE(Service()
+                         .Update(Service().Reserve(52), second.device, fwPath, UpdateType::TripleUBoot)
+                         .Get());
+        EXPECT_THAT(library.CallNames(), IsEmpty());
+        EXPECT_THAT(second.link->Sent(), IsEmpty());
+        EXPECT_NE(FirmwareUpgrade_Gip::Device(), second.device);
+    }
+    // Dropped unused: the next update may run; while it runs, no other is reserved.
+    bool refusedWhileRunning = false;
+    library.DuringUpgrade = [&] { refusedWhileRunning = !Service().Reserve(53); };
+    EXPECT_TRUE(UpdateFromPath(fwPath));
+    EXPECT_TRUE(refusedWhileRunning);
+    EXPECT_TRUE(Service().Reserve(54));
+}
+
+TEST_F(FirmwareUpdateServiceTest, TheFirstSameModelArrivalAfterTheControllersRemovalTakesTheLinkOver) {
+    const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
+    const TestController otherProduct{60, updateVendor, 0x1102};
+    const TestController otherVendor{61, 0x3A80, updateProduct};
+    const TestController beforeRemoval{62, updateVendor, updateProduct};
+    const TestController removalOfAnother{63, updateVendor, updateProduct};
+    const TestController back{64, updateVendor, updateProduct};
+    const TestController later{65, updateVendor, updateProduct};
+    auto& queue = Dravin::Profile::CommandQueue::Instance();
+    std::vector<int> answers;
+    std::uint32_t currentAfterTakeover = 0;
+    library.DuringUpgrade = [&] {
+        answers.push_back(library.Write(LinkFrame(1)));
+        // Neither an arrival before the removal nor one after another controller's removal.
+        Service().RefreshDevice(beforeRemoval.device);
+        queue.RaiseDeviceRemoved(99);
+        Service().RefreshDevice(removalOfAnother.device);
+        answers.push_back(library.Write(LinkFrame(2)));
+        // The controller restarts: only the same vendor and product id take over, once.
+        queue.RaiseDeviceRemoved(51);
+        Service().RefreshDevice(otherProduct.device);
+        Service().RefreshDevice(otherVendor.device);
+        Service().RefreshDevice(back.device);
+        Service().RefreshDevice(later.device);
+        currentAfterTakeover = Service().CurrentUpdatingInstanceId();
+        answers.push_back(library.Write(LinkFrame(3)));
+    };
+
+    EXPECT_TRUE(UpdateFromPath(fwPath));
+
+    EXPECT_THAT(answers, ElementsAre(0, 0, 0));
+    auto bytesOf = [](const TestController& c) {
+        std::vector<std::vector<std::uint8_t>> sent;
+        for (const auto& message : c.link->Sent()) sent.push_back(message.bytes);
+        return sent;
+    };
+    EXPECT_THAT(bytesOf(controller), ElementsAre(ToControllerMessage(LinkFrame(1)), ToControllerMessage(LinkFrame(2))));
+    EXPECT_THAT(bytesOf(back), ElementsAre(ToControllerMessage(LinkFrame(3))));
+    for (const auto* c : {&otherProduct, &otherVendor, &beforeRemoval, &removalOfAnother, &later}) {
+        EXPECT_THAT(c->link->Sent(), IsEmpty()) << c->device->InstanceId();
+    }
+    EXPECT_EQ(currentAfterTakeover, 64u);
+    EXPECT_EQ(FirmwareUpgrade_Gip::Device(), back.device);
+    // The success reports the controller under its new id removed.
+    EXPECT_THAT(Removed(), ElementsAre(99u, 51u, 64u));
+
+    // The controller the link left is no longer heard; the one that took it is.
+    ScriptedQuorbel heard;
+    std::vector<std::uint8_t> incoming(60, 0x11);
+    incoming[0] = 0xF1;
+    controller.device->MessageBReceived.Raise(controller.device, incoming);
+    EXPECT_THAT(heard.CallNames(), IsEmpty());
+    back.device->MessageBReceived.Raise(back.device, incoming);
+    EXPECT_THAT(heard.CallNames(), ElementsAre("QB_handleGipData"));
+}
+
+TEST_F(FirmwareUpdateServiceTest, TheUpdatingStateEndsThreeSecondsAfterTheLastUpdateNotAfterAnEarlierOne) {
+    const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
+    using std::chrono::milliseconds;
+    const milliseconds delay(FirmwareUpdateService::ClearDelayMilliseconds);
+
+    EXPECT_TRUE(UpdateFromPath(fwPath));
+    time.Timers().Advance(delay - milliseconds(1));
+    EXPECT_TRUE(FirmwareUpdateService::IsUpdating());
+
+    // A second update starts before the first one's clear is due; that time passes while it runs.
+    const TestController second{52, updateVendor, updateProduct};
+    bool updatingMidway = false;
+    std::uint32_t idMidway = 0;
+    library.DuringUpgrade = [&] {
+        time.Timers().Advance(delay);
+        updatingMidway = FirmwareUpdateService::IsUpdating();
+        idMidway = Service().CurrentUpdatingInstanceId();
+    };
+    EXPECT_TRUE(Service().Update(Service().Reserve(52), second.device, fwPath, UpdateType::TripleUBoot).Get());
+    EXPECT_TRUE(updatingMidway);
+    EXPECT_EQ(idMidway, 52u);
+
+    time.Timers().Advance(delay - milliseconds(1));
+    EXPECT_TRUE(FirmwareUpdateService::IsUpdating());
+    EXPECT_EQ(Service().CurrentUpdatingInstanceId(), 52u);
+    time.Timers().Advance(milliseconds(1));
+    EXPECT_FALSE(FirmwareUpdateService::IsUpdating());
+    EXPECT_EQ(Service().CurrentUpdatingInstanceId(), 0u);
+    EXPECT_EQ(Service().CurrentUpdatingPid(), 0u);
+}
+
+// Progress reports reach the host made last, and the host tests of this program make their
+// own: the case runs in a fresh copy of the test program, where the service's is the only one.
+TEST_F(FirmwareUpdateServiceTest, EachProgressReportGoesToTheUpdatedControllersProxyAndIsOnlyMissedWhileItHasNone) {
+    const auto reportedAndMissed = [&] {
+        TempFolder picked;
+        const auto file = picked.Path() / "RowanPro.ufw";
+        TempFolder::Write(file, "picked package");
+        std::vector<nlohmann::ordered_json> delivered;
+        EventBus::Subscribe<Object>(
+            "updateProgressChanged",
+            [&](const Object& request) {
+                if (request.As<ProgressInfo>() != nullptr) delivered.push_back(request.ToJson());
+                return Dravin::Architecture::Async::Task<>::CompletedTask();
+            },
+            "51");
+        library.DuringUpgrade = [&] {
+            library.Report(0, 40, "写入\n");
+            // The proxy is gone while the controller restarts.
+            EventBus::Unsubscribe("updateProgressChanged", "51");
+            library.Report(0, 45, "re-open device");
+        };
+        const bool updated = UpdateFromFile(file);
+        const auto warnings = log.Messages(LogEventLevel::Warning, "updateProgressChanged not delivered: ");
+        const nlohmann::ordered_json expected{{"ret", 0}, {"progress", 40}, {"msg", "写入\\x0A"}};
+        const bool missedOnce =
+            warnings.size() == 1 && warnings[0].find("updateProgressChanged/51") != std::string::npos;
+        if (updated && delivered == std::vector{expected} && missedOnce) return true;
+        std::cerr << "updated " << updated << ", delivered " << nlohmann::ordered_json(delivered).dump()
+                  << ", warnings " << nlohmann::ordered_json(warnings).dump() << "\n";
+        return false;
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(ExitCode(reportedAndMissed())), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FirmwareUpdateServiceTest, EachUpdateCountsItsStaleHandleFailuresFromZero) {
+    TempFolder picked;
+    const auto file = picked.Path() / "RowanPro.ufw";
+    TempFolder::Write(file, "picked package");
+    std::vector<int> answers;
+    library.DuringUpgrade = [&] {
+        controller.link->Script({RecordingLink::Outcome::InvalidHandle});
+        answers.push_back(library.Write(LinkFrame(1)));
+    };
+
+    EXPECT_TRUE(UpdateFromFile(file));
+    EXPECT_TRUE(UpdateFromFile(file));
+
+    EXPECT_THAT(answers, ElementsAre(-1, -1));
+    EXPECT_THAT(Removed(), IsEmpty());
+}
+
+TEST_F(FirmwareUpdateServiceTest, WithinThreeSecondsOfTheEndTheRestartingControllerIsStillFollowed) {
+    TempFolder picked;
+    const auto file = picked.Path() / "RowanPro.ufw";
+    TempFolder::Write(file, "picked package");
+    auto& queue = Dravin::Profile::CommandQueue::Instance();
+    EXPECT_TRUE(UpdateFromFile(file));
+    EXPECT_FALSE(Service().WatingForNextDeviceAppear());
+
+    const TestController back{66, updateVendor, updateProduct};
+    queue.RaiseDeviceRemoved(51);
+    EXPECT_TRUE(Service().WatingForNextDeviceAppear());
+    Service().RefreshDevice(back.device);
+    EXPECT_EQ(FirmwareUpgrade_Gip::Device(), back.device);
+    EXPECT_EQ(Service().CurrentUpdatingInstanceId(), 66u);
+
+    // Once the updating state has ended, a removal and an arrival change nothing.
+    time.Timers().Advance(std::chrono::milliseconds(FirmwareUpdateService::ClearDelayMilliseconds));
+    const TestController afterwards{67, updateVendor, updateProduct};
+    queue.RaiseDeviceRemoved(66);
+    EXPECT_FALSE(Service().WatingForNextDeviceAppear());
+    Service().RefreshDevice(afterwards.device);
+    EXPECT_EQ(FirmwareUpgrade_Gip::Device(), back.device);
+}
+
+}  // namespace
