@@ -1,0 +1,254 @@
+#include "FirmwareRig.h"
+
+#include "Core/Architecture/Event/EventBus.h"
+#include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/LogLineFormatter.h"
+#include "Core/Architecture/Logger/StructuredLogger.h"
+#include "Core/Services/FirmwareUpdateService.h"
+#include "Simulator/Controllers/ControllerModel.h"
+#include "Simulator/Controllers/FactoryImages.h"
+#include "Simulator/Controllers/Simulator.h"
+#include "Views/Entrance.h"
+#include "fixtures/RecordingBrowser.h"
+#include "fixtures/TempFolder.h"
+#include "fixtures/UiThread.h"
+
+#include <cstdlib>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+namespace Dravin::Testing {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Architecture::Event::EType;
+using Architecture::Event::EventBus;
+
+// The hub keeps its settings in the local folder: a temporary one, set before main.
+const LocalDataFolder firmwareRigLocalFolder;
+
+// The program's install folder, read once per process: a temporary one, set before main, that
+// holds a copy of the built sample packages.
+class FirmwareRigInstallFolder : public TempFolder {
+public:
+    FirmwareRigInstallFolder() {
+        if (setenv("DRAVIN_INSTALL_DIR", Path().c_str(), 1) != 0) {
+            throw std::runtime_error("cannot set DRAVIN_INSTALL_DIR");
+        }
+    }
+    // The built packages copied in anew, any change a test made undone.
+    void Restore() const {
+        const auto from = std::filesystem::path(DRAVIN_INSTALL_ROOT) / "FirmwarePackages" / "RowanPro";
+        if (!std::filesystem::is_directory(from)) {
+            throw std::runtime_error("no sample packages were built in " + from.string());
+        }
+        const auto to = Path() / "FirmwarePackages" / "RowanPro";
+        std::filesystem::remove_all(to);
+        std::filesystem::create_directories(to);
+        std::filesystem::copy(from, to, std::filesystem::copy_options::recursive);
+    }
+};
+const FirmwareRigInstallFolder firmwareRigInstallFolder;
+
+// What the program holds for its whole run: the simulated controllers on their own threads
+// with the shipped factory images (instance ids unique for the run), the UI thread and the
+// host page over its recording browser, greeted so discovery runs, the window focused.
+struct FirmwareRigProcess {
+    Simulator::Controllers::Simulator simulator{
+        Simulator::Controllers::Delivery::Threads,
+        Simulator::Controllers::FactoryImages::Load(DRAVIN_FACTORY_IMAGES)};
+    UiThread ui;
+    std::shared_ptr<RecordingBrowser> browser = std::make_shared<RecordingBrowser>();
+    std::shared_ptr<Views::Entrance> page;
+
+    FirmwareRigProcess() {
+        auto heard = std::make_shared<std::promise<void>>();
+        auto listening = heard->get_future();
+        simulator.WhenHostListens([heard] { heard->set_value(); });
+        Views::Entrance::Options options;
+        options.WebView = browser;
+        options.WebFolder = "/opt/dravin/Web";
+        options.VirtualHostName = "dravin.localhost";
+        options.RemoteWebUiAddress = "https://ui.dravin.example/app/";
+        // Null hub: the page binds to the process's hub, which makes its services.
+        page = ui.Run([&] { return Views::Entrance::Create(ui.Dispatcher(), options); });
+        const bool navigated = UiThread::WaitUntil([&] {
+            return ui.Run([&] {
+                const auto core = browser->Core();
+                if (!core) return false;
+                const auto calls = core->Calls();
+                return !calls.empty() && calls.back().starts_with("Navigate ");
+            });
+        });
+        if (!navigated) throw std::runtime_error("the host page did not navigate");
+        // The first greeting starts discovery, after a delay.
+        const std::string greeting = R"({"action":"helloFromAnothorSide"})";
+        ui.Run([&] { return EventBus::NotifyAsync(EType::WebMessageReceived, greeting); }).Get();
+        if (listening.wait_for(10s) != std::future_status::ready) {
+            throw std::runtime_error("discovery never listened for controllers");
+        }
+        Services::AppService::Instance().AppFocused(true);
+    }
+};
+
+FirmwareRigProcess& firmwareRigProcess() {
+    // Kept to the end, as the program keeps them.
+    static FirmwareRigProcess* process = new FirmwareRigProcess();
+    return *process;
+}
+
+FirmwarePageCall firmwareRigParse(const std::string& script) {
+    constexpr std::string_view prefix = "window.vueApp.";
+    if (!script.starts_with(prefix) || !script.ends_with(')')) {
+        throw std::invalid_argument("not a page call: " + script);
+    }
+    const auto open = script.find('(');
+    FirmwarePageCall call;
+    call.function = script.substr(prefix.size(), open - prefix.size());
+    call.args = nlohmann::ordered_json::parse("[" + script.substr(open + 1, script.size() - open - 2) + "]");
+    return call;
+}
+
+}  // namespace
+
+FirmwareUpdateTest::FirmwareUpdateTest() {
+    using Architecture::Logger::StructuredLogger;
+    firmwareRigProcess();
+    firmwareRigInstallFolder.Restore();
+    Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(
+        StructuredLogger::Settings{.MinimumLevel = Level::Debug, .Sink = log_}));
+    ClearCalls();
+}
+
+FirmwareUpdateTest::~FirmwareUpdateTest() {
+    auto& service = Services::FirmwareUpdateService::Instance();
+    EXPECT_TRUE(WaitFor([&] { return !service.IsRunning(); })) << "an update outlived its test";
+    for (const auto& controller : plugged_) {
+        if (controller->Device() || controller->AwayForReset()) Unplug(controller);
+    }
+    EXPECT_TRUE(WaitFor([] { return Proxies().Count() == 0; }, 10s)) << "a proxy outlived its controller";
+    // The next test's controllers are never taken for this test's restarting one.
+    EXPECT_TRUE(WaitFor([] { return !Services::FirmwareUpdateService::IsUpdating(); }, 20s));
+    ClearCalls();
+    Architecture::Logger::Log::CloseAndFlush();
+}
+
+std::filesystem::path FirmwareUpdateTest::InstalledPackage(std::string_view package) {
+    return firmwareRigInstallFolder.Path() / "FirmwarePackages" / std::filesystem::path(package);
+}
+
+FirmwareUpdateTest::Controller FirmwareUpdateTest::PlugLoaded(std::uint16_t productId,
+                                                              const std::function<void(const Controller&)>& prepare) {
+    auto& simulator = firmwareRigProcess().simulator;
+    auto controller = simulator.AddController(Simulator::Controllers::FindControllerModel("RowanPro"));
+    controller->SetProductId(productId);
+    if (prepare) prepare(controller);
+    simulator.Plug(controller);
+    plugged_.push_back(controller);
+    const auto id = controller->Device()->InstanceId();
+    const bool loaded = WaitFor(
+        [&] {
+            const auto proxy = Proxies().Find(id);
+            return proxy && !proxy->GetDeviceState().isLoading;
+        },
+        20s);
+    if (!loaded) ADD_FAILURE() << "controller " << id << " was not loaded within 20 s:\n" << LogText();
+    return controller;
+}
+
+void FirmwareUpdateTest::Unplug(const Controller& controller) { firmwareRigProcess().simulator.Unplug(controller); }
+
+void FirmwareUpdateTest::Request(const std::string& requestType, std::uint32_t instanceId) {
+    nlohmann::ordered_json request;
+    request["requestType"] = requestType;
+    request["deviceId"] = std::to_string(instanceId);
+    request["payload"] = nullptr;
+    nlohmann::ordered_json message;
+    message["action"] = "commonReq";
+    message["payload"] = request;
+    const std::string json = message.dump();
+    auto& ui = firmwareRigProcess().ui;
+    ui.Run([json] { return EventBus::NotifyAsync(EType::WebMessageReceived, json); }).Get();
+    ui.Drain();
+}
+
+void FirmwareUpdateTest::DrainUi() {
+    auto& ui = firmwareRigProcess().ui;
+    // A hand-over to the page may queue another.
+    ui.Drain();
+    ui.Drain();
+}
+
+bool FirmwareUpdateTest::WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+nlohmann::ordered_json FirmwareUpdateTest::WaitForFinished() const {
+    nlohmann::ordered_json finished;
+    WaitFor([&] {
+        const auto payloads = Payloads("UDiskUpgradeFinished");
+        if (payloads.empty()) return false;
+        finished = payloads.front();
+        return true;
+    });
+    return finished;
+}
+
+std::vector<FirmwarePageCall> FirmwareUpdateTest::Calls() const {
+    std::vector<FirmwarePageCall> calls;
+    for (const auto& script : firmwareRigProcess().browser->Core()->Scripts()) {
+        calls.push_back(firmwareRigParse(script));
+    }
+    return calls;
+}
+
+std::vector<FirmwarePageCall> FirmwareUpdateTest::Calls(std::string_view action) const {
+    auto calls = Calls();
+    std::erase_if(calls, [&](const FirmwarePageCall& call) { return call.Action() != action; });
+    return calls;
+}
+
+std::vector<nlohmann::ordered_json> FirmwareUpdateTest::Payloads(std::string_view action) const {
+    std::vector<nlohmann::ordered_json> payloads;
+    for (const auto& call : Calls(action)) payloads.push_back(call.Payload());
+    return payloads;
+}
+
+void FirmwareUpdateTest::ClearCalls() { firmwareRigProcess().browser->Core()->ClearScripts(); }
+
+std::vector<std::string> FirmwareUpdateTest::LogLines(Level level) const {
+    std::vector<std::string> lines;
+    for (const auto& logEvent : log_->Events()) {
+        if (logEvent.Level == level) lines.push_back(logEvent.Message);
+    }
+    return lines;
+}
+
+std::vector<std::string> FirmwareUpdateTest::LogLines() const {
+    std::vector<std::string> lines;
+    for (const auto& logEvent : log_->Events()) lines.push_back(logEvent.Message);
+    return lines;
+}
+
+std::string FirmwareUpdateTest::LogText() const {
+    std::string text;
+    for (const auto& logEvent : log_->Events()) Architecture::Logger::LogLineFormatter::Format(logEvent, text);
+    return text;
+}
+
+std::size_t FirmwareUpdateTest::LinkMessagesReceived(const Controller& controller) {
+    std::size_t count = 0;
+    for (const auto& record : controller->Received()) {
+        if (record.Type == 15 && !record.Bytes.empty() && record.Bytes[0] == 0xF0) ++count;
+    }
+    return count;
+}
+
+}  // namespace Dravin::Testing

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Core/Architecture/Logger/LogEventLevel.h"
+#include "Core/Devices/DeviceProxy.h"
+#include "Core/Services/AppService.h"
+#include "Core/Services/DeviceService.h"
+#include "Simulator/Controllers/SimulatedController.h"
+#include "fixtures/MemorySink.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Dravin::Testing {
+
+// One page call as the page receives it.
+struct FirmwarePageCall {
+    std::string function;         // "sendFromBackend" or "dispatch"
+    nlohmann::ordered_json args;  // the arguments as a JSON array
+    std::string Action() const { return args.empty() || !args[0].is_string() ? "" : args[0].get<std::string>(); }
+    // The payload after the action, null when there is none.
+    nlohmann::ordered_json Payload() const { return args.size() > 1 ? args[1] : nlohmann::ordered_json(); }
+};
+
+// The firmware-update road as the program runs it, on the real clock: the process hub with
+// its real services, the host page over a recording browser, greeted once so discovery runs;
+// simulated controllers on threads of their own with their boot code, and the real library.
+// The packages are read from an install folder of the test program's own, a copy of the
+// built sample packages, put back before each test. Everything but the log lives as long as
+// the test program, as in the program; each test leaves no controller connected and no
+// update running.
+class FirmwareUpdateTest : public ::testing::Test {
+protected:
+    using Controller = std::shared_ptr<Simulator::Controllers::SimulatedController>;
+    using Level = Architecture::Logger::LogEventLevel;
+
+    // The wired and the wireless (through the dongle) White RowanPro.
+    static constexpr std::uint16_t WiredRowanPro = 0x1101;
+    static constexpr std::uint16_t WirelessRowanPro = 0x1102;
+    // What the wired one's catalogue package holds, as the controller reports it.
+    static constexpr std::string_view WiredPackage = "RowanPro/PCWireless/WB_PQ4203_DV_V999_Key.ufw";
+    static constexpr std::string_view WiredPackageWithoutKey = "RowanPro/PCWireless/WB_PQ4203_DV_V999_No_Key.ufw";
+
+    FirmwareUpdateTest();
+    ~FirmwareUpdateTest() override;
+
+    static Services::DeviceProxyMap& Proxies() {
+        return Services::AppService::Instance().DeviceService()->DeviceProxies();
+    }
+    // The install folder's copy of a sample package, by its path under FirmwarePackages.
+    static std::filesystem::path InstalledPackage(std::string_view package);
+
+    // A RowanPro reporting `productId`, changed by `prepare` before it is plugged in, then
+    // plugged in; waits until its proxy has read its profiles.
+    Controller PlugLoaded(std::uint16_t productId,
+                          const std::function<void(const Controller&)>& prepare = {});
+    void Unplug(const Controller& controller);
+
+    // A page request for one controller ("commonReq"), through the bridge, waited for.
+    void Request(const std::string& requestType, std::uint32_t instanceId);
+    // Lets everything posted to the UI thread so far run.
+    static void DrainUi();
+
+    // Polls until `condition` holds; false after `bound`.
+    static bool WaitFor(const std::function<bool()>& condition,
+                        std::chrono::milliseconds bound = std::chrono::seconds(60));
+    // Waits until the page heard the update end; its payload, null when it did not.
+    nlohmann::ordered_json WaitForFinished() const;
+
+    std::vector<FirmwarePageCall> Calls() const;
+    std::vector<FirmwarePageCall> Calls(std::string_view action) const;
+    std::vector<nlohmann::ordered_json> Payloads(std::string_view action) const;
+    static void ClearCalls();
+
+    std::vector<std::string> LogLines(Level level) const;
+    std::vector<std::string> LogLines() const;
+    // The log as text, for failure messages.
+    std::string LogText() const;
+
+    // The firmware-link messages (type 15, F0 ...) a controller received.
+    static std::size_t LinkMessagesReceived(const Controller& controller);
+
+    std::shared_ptr<MemorySink> log_ = std::make_shared<MemorySink>();
+    std::vector<Controller> plugged_;
+};
+
+}  // namespace Dravin::Testing

@@ -1,0 +1,260 @@
+#include "FirmwareRig.h"
+
+#include "Core/Services/FirmwareUpdateService.h"
+#include "Simulator/BootCode/BootBlock.h"
+#include "Simulator/BootCode/FaultPlan.h"
+#include "fixtures/RecordingFilePicker.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace Dravin::Testing {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::ordered_json;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+
+const ordered_json firmwareTestStarted = ordered_json::parse(R"({"smoothProgress":true,"estimatedDuration":145})");
+const ordered_json firmwareTestSucceeded = ordered_json::parse(R"({"ret":0})");
+const ordered_json firmwareTestFailed = ordered_json::parse(R"({"ret":-1})");
+
+// Every byte of a package past its first 64 inverted.
+void firmwareTestCorrupt(const std::filesystem::path& package) {
+    std::fstream file(package, std::ios::in | std::ios::out | std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 64u) << package;
+    for (std::size_t i = 64; i < bytes.size(); ++i) bytes[i] = static_cast<char>(~bytes[i]);
+    file.seekp(0);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A wired RowanPro asked to update from its mode's package goes through the library and its
+// boot code, restarts into the new firmware and comes back under a new id with the package's
+// version, no longer offered an update.
+TEST_F(FirmwareUpdateTest, AWiredRowanProIsUpdatedAndComesBackWithTheNewVersion) {
+    const auto controller = PlugLoaded(WiredRowanPro);
+    const auto id = controller->Device()->InstanceId();
+    ClearCalls();
+
+    Request("requestToUpdate", id);
+    const auto finished = WaitForFinished();
+    ASSERT_EQ(finished, firmwareTestSucceeded) << LogText();
+    EXPECT_EQ(Payloads("UDiskUpgradeStarted"), std::vector{firmwareTestStarted});
+    EXPECT_THAT(LogLines(Level::Information), Contains(HasSubstr("FirmwareUpdateService_OnProgressChange: 0, 100, ")));
+    EXPECT_THAT(LogLines(Level::Information), Contains(HasSubstr("Update finished with result: True, cost: ")));
+    EXPECT_THAT(Payloads("removeDeviceById"), Contains(ordered_json(id)));
+
+    // Back under a new id, with the flashed version, the package no longer an update.
+    ordered_json back;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const auto& properties : Payloads("updateDeviceProperties")) {
+                if (properties.value("deviceId", "") != std::to_string(id)) back = properties;
+            }
+            return back.is_object();
+        },
+        30s))
+        << LogText();
+    EXPECT_NE(back["deviceId"], std::to_string(id));
+    EXPECT_EQ(back["state"]["firmwareVersion"], "9.9.9");
+    EXPECT_EQ(back["config"]["dfuPackageInfo"]["hasUpdate"], false);
+    EXPECT_EQ(controller->Firmware()->FlashedVersion(), "0999");
+    EXPECT_FALSE(controller->InBootMode());
+    EXPECT_THAT(LogLines(Level::Error), IsEmpty()) << LogText();
+}
+
+// The dongle's package has no base image: the controller resets mid-way, comes back in boot
+// mode under a new id, and the update goes on with it to the end.
+TEST_F(FirmwareUpdateTest, AWirelessRowanProIsFollowedAcrossItsResetMidWay) {
+    const auto controller = PlugLoaded(WirelessRowanPro, [](const Controller& unplugged) {
+        unplugged->Update([](auto& state) { state.DongleDigits = "0100"; });
+    });
+    const auto id = controller->Device()->InstanceId();
+    ClearCalls();
+
+    Request("requestToUpdate", id);
+    const auto finished = WaitForFinished();
+    ASSERT_EQ(finished, firmwareTestSucceeded) << LogText();
+    EXPECT_EQ(Payloads("UDiskUpgradeStarted").size(), 1u);
+    EXPECT_THAT(Payloads("removeDeviceById"), Contains(ordered_json(id)));
+    // The link went to the controller, then, before the update ended, to it again under the
+    // id it came back with.
+    std::vector<std::string> links;
+    for (const auto& line : LogLines()) {
+        if (line.starts_with("FirmwareUpgrade_Gip更新设备句柄") ||
+            line.starts_with("Update finished with result: ")) {
+            links.push_back(line);
+        }
+    }
+    ASSERT_EQ(links.size(), 3u) << LogText();
+    EXPECT_THAT(links[0], HasSubstr("InstanceId=" + std::to_string(id)));
+    EXPECT_THAT(links[1], HasSubstr("更新设备句柄"));
+    EXPECT_THAT(links[1], Not(HasSubstr("InstanceId=" + std::to_string(id))));
+    EXPECT_THAT(links[2], HasSubstr("Update finished with result: True"));
+    EXPECT_THAT(LogLines(Level::Information),
+                Contains(HasSubstr("FirmwareUpdateService_OnProgressChange: 0, 33, re-open device")));
+    EXPECT_EQ(controller->Firmware()->FlashedVersion(), "0999");
+    EXPECT_THAT(LogLines(Level::Error), IsEmpty()) << LogText();
+}
+
+// A package the library refuses ends the update with a failure, the controller untouched.
+TEST_F(FirmwareUpdateTest, ACorruptPackageEndsTheUpdateWithAFailureAndErasesNothing) {
+    const auto controller = PlugLoaded(WiredRowanPro);
+    const auto id = controller->Device()->InstanceId();
+    const auto flashed = controller->Firmware()->FlashedVersion();
+    // Both forms, so that a retry without the key finds no good one either.
+    firmwareTestCorrupt(InstalledPackage(WiredPackage));
+    firmwareTestCorrupt(InstalledPackage(WiredPackageWithoutKey));
+    ClearCalls();
+
+    Request("requestToUpdate", id);
+    ASSERT_EQ(WaitForFinished(), firmwareTestFailed) << LogText();
+    EXPECT_EQ(Payloads("UDiskUpgradeStarted"), std::vector{firmwareTestStarted});
+    EXPECT_THAT(LogLines(Level::Error), Contains(HasSubstr("升级失败:")));
+    EXPECT_THAT(LogLines(Level::Information), Contains(HasSubstr("Update finished with result: False, cost: ")));
+    EXPECT_EQ(controller->Firmware()->FlashedVersion(), flashed);
+    EXPECT_EQ(controller->Device()->InstanceId(), id) << "the controller restarted";
+    EXPECT_THAT(Payloads("removeDeviceById"), Not(Contains(ordered_json(id))));
+}
+
+// After a good update the library still holds its package: a package missing from the
+// installed files is refused before the controller hears anything, never made up for by it.
+TEST_F(FirmwareUpdateTest, AMissingPackageAfterAGoodUpdateIsRefusedWithoutALinkMessage) {
+    const auto controller = PlugLoaded(WiredRowanPro);
+    const auto id = controller->Device()->InstanceId();
+    Request("requestToUpdate", id);
+    ASSERT_EQ(WaitForFinished(), firmwareTestSucceeded) << LogText();
+    std::uint32_t backId = 0;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const auto device = controller->Device();
+            if (!device || device->InstanceId() == id) return false;
+            const auto proxy = Proxies().Find(device->InstanceId());
+            if (!proxy || proxy->GetDeviceState().isLoading) return false;
+            backId = device->InstanceId();
+            return true;
+        },
+        30s))
+        << LogText();
+    std::filesystem::remove(InstalledPackage(WiredPackage));
+    std::filesystem::remove(InstalledPackage(WiredPackageWithoutKey));
+    const auto linkMessages = LinkMessagesReceived(controller);
+    ClearCalls();
+
+    Request("requestToUpdate", backId);
+    ASSERT_EQ(WaitForFinished(), firmwareTestFailed) << LogText();
+    EXPECT_THAT(LogLines(Level::Error), Contains(HasSubstr("升级失败：QB_ERROR_NO_FIRMWARE"))) << LogText();
+    EXPECT_EQ(LinkMessagesReceived(controller), linkMessages);
+    EXPECT_EQ(controller->Device()->InstanceId(), backId) << "the controller restarted";
+}
+
+// A controller that reports a failed upgrade is not restarted; the page hears of the failure.
+TEST_F(FirmwareUpdateTest, AFailedResultEndsTheUpdateWithAFailure) {
+    const auto controller = PlugLoaded(WiredRowanPro, [](const Controller& unplugged) {
+        Simulator::BootCode::FaultRule failed;
+        failed.point = Simulator::BootCode::FaultPoint::Reply;
+        failed.action = Simulator::BootCode::FaultAction::SetField;
+        failed.command = Simulator::BootCode::BootBlock::UpgradeResult;
+        failed.offset = Simulator::BootCode::BootBlock::FirstArgumentOffset;
+        failed.value = 5;
+        unplugged->Firmware()->Boot().addFault(failed);
+    });
+    const auto id = controller->Device()->InstanceId();
+    ClearCalls();
+
+    Request("requestToUpdate", id);
+    ASSERT_EQ(WaitForFinished(), firmwareTestFailed) << LogText();
+    EXPECT_THAT(LogLines(Level::Error), Contains(HasSubstr("升级失败：QB_ERROR_FINISH"))) << LogText();
+    EXPECT_EQ(controller->Device()->InstanceId(), id) << "the controller restarted";
+    EXPECT_THAT(Payloads("removeDeviceById"), Not(Contains(ordered_json(id))));
+}
+
+// A controller unplugged mid-update is reported removed; the update fails and its state
+// clears after the tail.
+TEST_F(FirmwareUpdateTest, AControllerUnpluggedMidUpdateEndsItWithAFailure) {
+    const auto controller = PlugLoaded(WiredRowanPro);
+    const auto id = controller->Device()->InstanceId();
+    ClearCalls();
+
+    Request("requestToUpdate", id);
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& line : LogLines(Level::Information)) {
+            if (line.starts_with("FirmwareUpdateService_OnProgressChange: 0, ") &&
+                !line.starts_with("FirmwareUpdateService_OnProgressChange: 0, 0,")) {
+                return true;
+            }
+        }
+        return false;
+    })) << LogText();
+    Unplug(controller);
+
+    ASSERT_EQ(WaitForFinished(), firmwareTestFailed) << LogText();
+    EXPECT_THAT(Payloads("removeDeviceById"), Contains(ordered_json(id)));
+    EXPECT_TRUE(WaitFor([] { return !Services::FirmwareUpdateService::IsUpdating(); }, 30s));
+    EXPECT_EQ(Services::FirmwareUpdateService::Instance().CurrentUpdatingInstanceId(), 0u);
+}
+
+// While one update runs, a request for another controller is refused: a Warning, nothing
+// sent to it, the page told of one update only.
+TEST_F(FirmwareUpdateTest, ASecondRequestWhileOneRunsIsRefused) {
+    const auto first = PlugLoaded(WiredRowanPro);
+    const auto second = PlugLoaded(WiredRowanPro);
+    const auto firstId = first->Device()->InstanceId();
+    const auto secondId = second->Device()->InstanceId();
+    ClearCalls();
+
+    Request("requestToUpdate", firstId);
+    Request("requestToUpdate", secondId);
+    ASSERT_EQ(WaitForFinished(), firmwareTestSucceeded) << LogText();
+    EXPECT_THAT(LogLines(Level::Warning),
+                Contains("A firmware update is running already; the update of " + std::to_string(secondId) +
+                         " is refused"));
+    EXPECT_EQ(Payloads("UDiskUpgradeStarted"), std::vector{firmwareTestStarted});
+    EXPECT_EQ(Payloads("UDiskUpgradeFinished").size(), 1u);
+    EXPECT_EQ(LinkMessagesReceived(second), 0u);
+    EXPECT_GT(LinkMessagesReceived(first), 0u);
+    EXPECT_EQ(first->Firmware()->FlashedVersion(), "0999");
+}
+
+// A file the user picks is flashed; a cancelled pick sends nothing.
+TEST_F(FirmwareUpdateTest, APickedFileIsFlashed) {
+    const auto picker = std::make_shared<RecordingFilePicker>();
+    const FilePickerBackendScope pickerScope(picker);
+    picker->Pick(InstalledPackage(WiredPackage));
+    const auto controller = PlugLoaded(WiredRowanPro);
+    const auto id = controller->Device()->InstanceId();
+    ClearCalls();
+
+    Request("requestSelectFileToUpdate", id);
+    ASSERT_EQ(WaitForFinished(), firmwareTestSucceeded) << LogText();
+    EXPECT_EQ(picker->Requests(), std::vector<std::vector<std::string>>{{".ufw"}});
+    EXPECT_EQ(Payloads("UDiskUpgradeStarted"), std::vector{firmwareTestStarted});
+    EXPECT_EQ(controller->Firmware()->FlashedVersion(), "0999");
+}
+
+TEST_F(FirmwareUpdateTest, ACancelledPickSendsNothing) {
+    const auto picker = std::make_shared<RecordingFilePicker>();
+    const FilePickerBackendScope pickerScope(picker);
+    picker->Cancel();
+    const auto controller = PlugLoaded(WiredRowanPro);
+    const auto id = controller->Device()->InstanceId();
+    ClearCalls();
+
+    Request("requestSelectFileToUpdate", id);
+    ASSERT_TRUE(WaitFor([&] { return picker->Requests().size() == 1; })) << LogText();
+    DrainUi();
+    EXPECT_THAT(Payloads("UDiskUpgradeStarted"), IsEmpty());
+    EXPECT_FALSE(Services::FirmwareUpdateService::Instance().IsRunning());
+    EXPECT_EQ(LinkMessagesReceived(controller), 0u);
+}
+
+}  // namespace
+}  // namespace Dravin::Testing
