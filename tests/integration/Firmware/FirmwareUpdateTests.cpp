@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -154,6 +155,32 @@ TEST_F(FirmwareUpdateTest, AMissingPackageAfterAGoodUpdateIsRefusedWithoutALinkM
     EXPECT_THAT(LogLines(Level::Error), Contains(HasSubstr("升级失败：QB_ERROR_NO_FIRMWARE"))) << LogText();
     EXPECT_EQ(LinkMessagesReceived(controller), linkMessages);
     EXPECT_EQ(controller->Device()->InstanceId(), backId) << "the controller restarted";
+}
+
+// A controller that refuses the package's key once is updated from the package without one:
+// the update is tried again, and its end logged for both tries.
+TEST_F(FirmwareUpdateTest, AKeyMismatchIsRetriedWithoutTheKeyAndSucceeds) {
+    const auto controller = PlugLoaded(WiredRowanPro, [](const Controller& unplugged) {
+        Simulator::BootCode::FaultRule refused;
+        refused.point = Simulator::BootCode::FaultPoint::Reply;
+        refused.action = Simulator::BootCode::FaultAction::SetField;
+        refused.command = Simulator::BootCode::BootBlock::DeviceInfo;
+        refused.offset = Simulator::BootCode::BootBlock::FirstArgumentOffset;
+        refused.value = static_cast<std::uint32_t>(-3);
+        unplugged->Firmware()->Boot().addFault(refused);
+    });
+    const auto id = controller->Device()->InstanceId();
+    ClearCalls();
+
+    Request("requestToUpdate", id);
+    ASSERT_EQ(WaitForFinished(), firmwareTestSucceeded) << LogText();
+    EXPECT_EQ(Payloads("UDiskUpgradeStarted"), std::vector{firmwareTestStarted});
+    EXPECT_THAT(LogLines(Level::Debug),
+                Contains("UpdateWithFirmwarePath, withKey: False, UpdateType: TripleUBoot, fwPath: "
+                         R"(FirmwarePackages\RowanPro\PCWireless\WB_PQ4203_DV_V999_No_Key.ufw)"))
+        << LogText();
+    EXPECT_EQ(std::ranges::count(LogLines(Level::Debug), std::string("升级完成")), 2);
+    EXPECT_EQ(controller->Firmware()->FlashedVersion(), "0999");
 }
 
 // A controller that reports a failed upgrade is not restarted; the page hears of the failure.
