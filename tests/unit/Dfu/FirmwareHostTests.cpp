@@ -26,6 +26,7 @@ using Dravin::Models::UpdateType;
 using Dravin::Testing::ManualTimeScope;
 using Dravin::Testing::Dfu::DfuLog;
 using Dravin::Testing::Dfu::LinkFrame;
+using Dravin::Testing::Dfu::QueueRemovals;
 using Dravin::Testing::Dfu::RecordingLink;
 using Dravin::Testing::Dfu::ScriptedQuorbel;
 using Dravin::Testing::Dfu::TestController;
@@ -43,16 +44,10 @@ constexpr std::uint16_t hostProduct = 0x1101;
 // recorded.
 class FirmwareHostTest : public ::testing::Test {
 protected:
-    FirmwareHostTest() {
-        removedToken_ = Dravin::Profile::CommandQueue::Instance().OnDeviceRemoved.Add(
-            [this](std::uint32_t instanceId) { removed_.push_back(instanceId); });
-        FirmwareUpgrade_Gip::ResetSendFailures();
-    }
-    ~FirmwareHostTest() override { Dravin::Profile::CommandQueue::Instance().OnDeviceRemoved.Remove(removedToken_); }
+    FirmwareHostTest() { FirmwareUpgrade_Gip::ResetSendFailures(); }
 
     QB_ErrorCode Upgrade() { return host.Update().Get(); }
-    // Removals are raised on the upgrade's thread; read them after the upgrade ended.
-    const std::vector<std::uint32_t>& Removed() const { return removed_; }
+    const std::vector<std::uint32_t>& Removed() const { return removals_.Ids(); }
 
     DfuLog log;
     ManualTimeScope time;
@@ -61,8 +56,7 @@ protected:
     TestController controller{41, hostVendor, hostProduct};
 
 private:
-    std::vector<std::uint32_t> removed_;
-    Dravin::Architecture::Event::EventToken removedToken_ = 0;
+    QueueRemovals removals_;
 };
 
 TEST_F(FirmwareHostTest, TheControllerIsResetOnlyAfterAResultThatIsNotNegativeAndAnOpenedLinkIsAlwaysClosed) {

@@ -40,6 +40,7 @@ using Dravin::Testing::ManualTimeScope;
 using Dravin::Testing::TempFolder;
 using Dravin::Testing::Dfu::DfuLog;
 using Dravin::Testing::Dfu::LinkFrame;
+using Dravin::Testing::Dfu::QueueRemovals;
 using Dravin::Testing::Dfu::RecordingLink;
 using Dravin::Testing::Dfu::ScriptedQuorbel;
 using Dravin::Testing::Dfu::TestController;
@@ -91,13 +92,9 @@ std::vector<std::uint8_t> updateBytes(const std::string& text) { return {text.be
 // the command queue's removals recorded.
 class FirmwareUpdateServiceTest : public ::testing::Test {
 protected:
-    FirmwareUpdateServiceTest() {
-        removedToken_ = Dravin::Profile::CommandQueue::Instance().OnDeviceRemoved.Add(
-            [this](std::uint32_t instanceId) { removed_.push_back(instanceId); });
-        FirmwareUpdateService::Instance();
-    }
+    // The removals are recorded before the service listens to them.
+    FirmwareUpdateServiceTest() { FirmwareUpdateService::Instance(); }
     ~FirmwareUpdateServiceTest() override {
-        Dravin::Profile::CommandQueue::Instance().OnDeviceRemoved.Remove(removedToken_);
         // The updating state of this test's last update ends with it.
         time.Timers().Advance(std::chrono::milliseconds(FirmwareUpdateService::ClearDelayMilliseconds));
     }
@@ -121,8 +118,7 @@ protected:
         packages.Remove();
         return passed ? 0 : 1;
     }
-    // Read after the update ended: removals are raised on the upgrade's thread.
-    const std::vector<std::uint32_t>& Removed() const { return removed_; }
+    const std::vector<std::uint32_t>& Removed() const { return removals_.Ids(); }
 
     DfuLog log;
     ManualTimeScope time;
@@ -131,8 +127,7 @@ protected:
     TestController controller{51, updateVendor, updateProduct};
 
 private:
-    std::vector<std::uint32_t> removed_;
-    Dravin::Architecture::Event::EventToken removedToken_ = 0;
+    QueueRemovals removals_;
 };
 
 TEST_F(FirmwareUpdateServiceTest, AKeyMismatchIsRetriedOnceWithTheNoKeyPackageAndOtherFailuresAreNamed) {

@@ -4,6 +4,7 @@
 #include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Dfu/FirmwareUpgrade_Gip.h"
 #include "Core/Dfu/QuorbelLibrary.h"
+#include "Core/Profile/CommandQueue.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Platform/Accessory/D4XDeviceException.h"
 #include "fixtures/MemorySink.h"
@@ -226,6 +227,24 @@ private:
     mutable std::mutex mutex_;
     std::deque<Outcome> outcomes_;
     std::vector<Message> sent_;
+};
+
+// The instance ids the process's command queue reports removed while it lives. Removals
+// are raised on the upgrade's thread: read them after the upgrade ended.
+class QueueRemovals {
+public:
+    QueueRemovals()
+        : token_(Profile::CommandQueue::Instance().OnDeviceRemoved.Add(
+              [this](std::uint32_t instanceId) { ids_.push_back(instanceId); })) {}
+    ~QueueRemovals() { Profile::CommandQueue::Instance().OnDeviceRemoved.Remove(token_); }
+    QueueRemovals(const QueueRemovals&) = delete;
+    QueueRemovals& operator=(const QueueRemovals&) = delete;
+
+    const std::vector<std::uint32_t>& Ids() const { return ids_; }
+
+private:
+    std::vector<std::uint32_t> ids_;
+    Architecture::Event::EventToken token_;
 };
 
 // A controller whose sends a RecordingLink takes.
