@@ -9,10 +9,12 @@
 #include "Simulator/Controllers/FactoryImages.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "Views/Entrance.h"
+#include "fixtures/MemorySink.h"
 #include "fixtures/RecordingBrowser.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/UiThread.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <future>
 #include <stdexcept>
@@ -62,8 +64,14 @@ struct FirmwareRigProcess {
     UiThread ui;
     std::shared_ptr<RecordingBrowser> browser = std::make_shared<RecordingBrowser>();
     std::shared_ptr<Views::Entrance> page;
+    // One log for the whole run: controller threads write to it at any time, and a logger
+    // replaced meanwhile would race with them.
+    std::shared_ptr<MemorySink> log = std::make_shared<MemorySink>();
 
     FirmwareRigProcess() {
+        using Architecture::Logger::StructuredLogger;
+        Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
+            .MinimumLevel = Architecture::Logger::LogEventLevel::Debug, .Sink = log}));
         auto heard = std::make_shared<std::promise<void>>();
         auto listening = heard->get_future();
         simulator.WhenHostListens([heard] { heard->set_value(); });
@@ -114,11 +122,8 @@ FirmwarePageCall firmwareRigParse(const std::string& script) {
 }  // namespace
 
 FirmwareUpdateTest::FirmwareUpdateTest() {
-    using Architecture::Logger::StructuredLogger;
-    firmwareRigProcess();
+    logFrom_ = firmwareRigProcess().log->Events().size();
     firmwareRigInstallFolder.Restore();
-    Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(
-        StructuredLogger::Settings{.MinimumLevel = Level::Debug, .Sink = log_}));
     ClearCalls();
 }
 
@@ -132,12 +137,13 @@ FirmwareUpdateTest::~FirmwareUpdateTest() {
     // The next test's controllers are never taken for this test's restarting one.
     EXPECT_TRUE(WaitFor([] { return !Services::FirmwareUpdateService::IsUpdating(); }, 20s));
     ClearCalls();
-    Architecture::Logger::Log::CloseAndFlush();
 }
 
 std::filesystem::path FirmwareUpdateTest::InstalledPackage(std::string_view package) {
     return firmwareRigInstallFolder.Path() / "FirmwarePackages" / std::filesystem::path(package);
 }
+
+void FirmwareUpdateTest::RestorePackages() { firmwareRigInstallFolder.Restore(); }
 
 FirmwareUpdateTest::Controller FirmwareUpdateTest::PlugLoaded(std::uint16_t productId,
                                                               const std::function<void(const Controller&)>& prepare) {
@@ -225,7 +231,7 @@ void FirmwareUpdateTest::ClearCalls() { firmwareRigProcess().browser->Core()->Cl
 
 std::vector<std::string> FirmwareUpdateTest::LogLines(Level level) const {
     std::vector<std::string> lines;
-    for (const auto& logEvent : log_->Events()) {
+    for (const auto& logEvent : LogEvents()) {
         if (logEvent.Level == level) lines.push_back(logEvent.Message);
     }
     return lines;
@@ -233,14 +239,20 @@ std::vector<std::string> FirmwareUpdateTest::LogLines(Level level) const {
 
 std::vector<std::string> FirmwareUpdateTest::LogLines() const {
     std::vector<std::string> lines;
-    for (const auto& logEvent : log_->Events()) lines.push_back(logEvent.Message);
+    for (const auto& logEvent : LogEvents()) lines.push_back(logEvent.Message);
     return lines;
 }
 
 std::string FirmwareUpdateTest::LogText() const {
     std::string text;
-    for (const auto& logEvent : log_->Events()) Architecture::Logger::LogLineFormatter::Format(logEvent, text);
+    for (const auto& logEvent : LogEvents()) Architecture::Logger::LogLineFormatter::Format(logEvent, text);
     return text;
+}
+
+std::vector<Architecture::Logger::LogEvent> FirmwareUpdateTest::LogEvents() const {
+    auto events = firmwareRigProcess().log->Events();
+    events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(logFrom_, events.size())));
+    return events;
 }
 
 std::size_t FirmwareUpdateTest::LinkMessagesReceived(const Controller& controller) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Core/Architecture/Logger/LogEvent.h"
 #include "Core/Architecture/Logger/LogEventLevel.h"
 #include "Core/Devices/DeviceProxy.h"
 #include "Core/Services/AppService.h"
 #include "Core/Services/DeviceService.h"
 #include "Simulator/Controllers/SimulatedController.h"
-#include "fixtures/MemorySink.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -49,6 +49,8 @@ protected:
     // What the wired one's catalogue package holds, as the controller reports it.
     static constexpr std::string_view WiredPackage = "RowanPro/PCWireless/WB_PQ4203_DV_V999_Key.ufw";
     static constexpr std::string_view WiredPackageWithoutKey = "RowanPro/PCWireless/WB_PQ4203_DV_V999_No_Key.ufw";
+    static constexpr std::string_view WirelessPackage = "RowanPro/PCWireless/WB_PQ4203_DG_V999_Key.ufw";
+    static constexpr std::string_view WirelessPackageWithoutKey = "RowanPro/PCWireless/WB_PQ4203_DG_V999_No_Key.ufw";
 
     FirmwareUpdateTest();
     ~FirmwareUpdateTest() override;
@@ -58,6 +60,8 @@ protected:
     }
     // The install folder's copy of a sample package, by its path under FirmwarePackages.
     static std::filesystem::path InstalledPackage(std::string_view package);
+    // The built packages copied into the install folder anew.
+    static void RestorePackages();
 
     // A RowanPro reporting `productId`, changed by `prepare` before it is plugged in, then
     // plugged in; waits until its proxy has read its profiles.
@@ -89,8 +93,14 @@ protected:
     // The firmware-link messages (type 15, F0 ...) a controller received.
     static std::size_t LinkMessagesReceived(const Controller& controller);
 
-    std::shared_ptr<MemorySink> log_ = std::make_shared<MemorySink>();
     std::vector<Controller> plugged_;
+
+private:
+    // The events logged since the test began.
+    std::vector<Architecture::Logger::LogEvent> LogEvents() const;
+
+    // Where the test's events begin in the process's log.
+    std::size_t logFrom_ = 0;
 };
 
 }  // namespace Dravin::Testing

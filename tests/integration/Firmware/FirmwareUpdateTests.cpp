@@ -106,6 +106,35 @@ TEST_F(FirmwareUpdateTest, AWirelessRowanProIsFollowedAcrossItsResetMidWay) {
     EXPECT_THAT(LogLines(Level::Error), IsEmpty()) << LogText();
 }
 
+// An update that starts within the tail of the last one keeps its state to its end: the
+// last one's clear never ends it, and its controller is followed across its reset.
+TEST_F(FirmwareUpdateTest, AnUpdateStartedWithinTheLastOnesTailKeepsItsState) {
+    const auto controller = PlugLoaded(WirelessRowanPro, [](const Controller& unplugged) {
+        unplugged->Update([](auto& state) { state.DongleDigits = "0100"; });
+    });
+    const auto id = controller->Device()->InstanceId();
+    firmwareTestCorrupt(InstalledPackage(WirelessPackage));
+    firmwareTestCorrupt(InstalledPackage(WirelessPackageWithoutKey));
+    Request("requestToUpdate", id);
+    ASSERT_EQ(WaitForFinished(), firmwareTestFailed) << LogText();
+    RestorePackages();
+    ClearCalls();
+
+    // At once: the failed update's clear falls due while this one runs, after its reset.
+    Request("requestToUpdate", id);
+    auto& service = Services::FirmwareUpdateService::Instance();
+    bool clearedWhileRunning = false;
+    ASSERT_TRUE(WaitFor([&] {
+        if (service.IsRunning() && !Services::FirmwareUpdateService::IsUpdating()) clearedWhileRunning = true;
+        return !Payloads("UDiskUpgradeFinished").empty();
+    })) << LogText();
+    EXPECT_EQ(Payloads("UDiskUpgradeFinished"), std::vector{firmwareTestSucceeded}) << LogText();
+    EXPECT_FALSE(clearedWhileRunning);
+    EXPECT_THAT(LogLines(Level::Information),
+                Contains(HasSubstr("FirmwareUpdateService_OnProgressChange: 0, 33, re-open device")));
+    EXPECT_EQ(controller->Firmware()->FlashedVersion(), "0999");
+}
+
 // A package the library refuses ends the update with a failure, the controller untouched.
 TEST_F(FirmwareUpdateTest, ACorruptPackageEndsTheUpdateWithAFailureAndErasesNothing) {
     const auto controller = PlugLoaded(WiredRowanPro);
