@@ -24,9 +24,6 @@ namespace {
 constexpr std::uint8_t modelProxyReportMarker = 0xE0;
 constexpr std::size_t modelProxyMessageLength = 60;
 constexpr std::size_t modelProxyOldReportLength = 32;
-// The accessory component's message type of configuration traffic.
-constexpr std::uint8_t modelProxyConfigurationType = 15;
-constexpr std::uint8_t modelProxyHeartbeatCommand = 0xF2;
 
 // "CalibrationStateChanged": which parts the controller has calibrated, bit by bit.
 nlohmann::ordered_json modelProxyCalibrationState(const std::string& deviceId, std::int32_t calMode,
@@ -103,10 +100,10 @@ void ModelProxy::Dispose() {
 
 ModelProxy::Task ModelProxy::Heartbeat() {
     if (GetDeviceState().isLoading) return Task::CompletedTask();
-    const std::array<std::uint8_t, 2> beat{modelProxyHeartbeatCommand,
+    const std::array<std::uint8_t, 2> beat{HeartbeatCommand,
                                            static_cast<std::uint8_t>(GetTestingInfo()->isTesting ? 1 : 0)};
     Profile::CommandQueue::Instance().Add(
-        Device(), Profile::DeviceMessage::ImmediateWithoutAck(modelProxyConfigurationType, beat));
+        Device(), Profile::DeviceMessage::ImmediateWithoutAck(MESSAGE_ID, beat));
     return DeviceProxy::Heartbeat();
 }
 

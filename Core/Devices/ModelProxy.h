@@ -18,6 +18,10 @@ namespace Dravin::Devices {
 // a Warning and stays loading.
 class ModelProxy : public DeviceProxy {
 public:
+    // The message type of command messages; rumble goes as type 9.
+    static constexpr std::uint8_t MESSAGE_ID = 15;
+    static constexpr std::uint8_t HeartbeatCommand = 0xF2;
+
     // `logName` starts the start-up and dispose lines ("<logName> proxy initialization").
     // `oldFirmwareParser` is the 32-byte parser of the models that have one, else null.
     ModelProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,

@@ -49,7 +49,6 @@ namespace {
 
 constexpr std::uint8_t profileProxyRumbleType = 9;
 constexpr std::uint8_t profileProxyBusy = 1;
-constexpr std::uint8_t profileProxyHeartbeat = 0xF2;
 constexpr std::uint8_t profileProxyCalibrate = 0xFE;
 constexpr std::size_t profileProxyVersionDigits = 4;
 
@@ -177,7 +176,7 @@ void ProfileProxy::LoadAllProfiles() {
         LoadProfile(profile);
     }
     if (startupHeartbeat_) {
-        const std::array<std::uint8_t, 1> beat{profileProxyHeartbeat};
+        const std::array<std::uint8_t, 1> beat{HeartbeatCommand};
         sendNow(MESSAGE_ID, beat);
     }
     ReadCurrentProfile();

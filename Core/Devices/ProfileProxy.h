@@ -33,9 +33,6 @@ public:
     using ProfileNumber = Profile::Templates::Spruce::ProfileNumber;
     using ImageList = std::vector<std::shared_ptr<Profile::Templates::IDeviceProfile>>;
 
-    // The message type of command messages; rumble goes as type 9.
-    static constexpr std::uint8_t MESSAGE_ID = 15;
-
     // A model's profile template, as the proxy uses it.
     struct Template {
         std::unique_ptr<const Profile::Templates::Spruce::Commander> Commander;

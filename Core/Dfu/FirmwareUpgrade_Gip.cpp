@@ -79,10 +79,12 @@ std::string gipProgressText(const char* text) {
     return escaped;
 }
 
+// Hears every message of the linked controller, its input reports included: the cheap
+// checks come first.
 void gipDeviceMessage(const std::shared_ptr<D4XDevice>& sender, const std::vector<std::uint8_t>& data) {
+    if (data.size() != FirmwareUpgrade_Gip::MessageLength || data[0] != gipFromController) return;
     const auto device = FirmwareUpgrade_Gip::Device();
     if (!device || !sender || sender->InstanceId() != device->InstanceId()) return;
-    if (data.size() != FirmwareUpgrade_Gip::MessageLength || data[0] != gipFromController) return;
     std::array<std::uint8_t, gipIncomingBuffer> buffer{};
     std::copy(data.begin(), data.end(), buffer.begin() + gipFrameOffset);
     FirmwareUpgrade_Gip::Library().QB_handleGipData(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
@@ -122,13 +124,12 @@ int gipWrite(uintptr_t, const std::uint8_t* frame, std::uint32_t length) noexcep
                             frame == nullptr ? " at no address" : ""),
                 "length");
         }
-        const std::vector<std::uint8_t> copied(frame, frame + length);
         const auto device = FirmwareUpgrade_Gip::Device();
         if (!device) {
             Log::Warning("writeGipDevice device is null!");
             return -1;
         }
-        gipSendToDevice(device, copied);
+        gipSendToDevice(device, std::span(frame, length));
         return 0;
     } catch (...) {
         Log::Error(fmt::format("writeGipDevice: {0}", ExceptionText::FullText(std::current_exception())));
