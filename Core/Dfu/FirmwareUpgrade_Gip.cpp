@@ -50,6 +50,8 @@ struct GipLink {
     std::mutex deviceMutex;
     std::shared_ptr<D4XDevice> device;
     Architecture::Event::EventToken handler = 0;
+    // The controller the last upgrade's closing reset went to (guarded by deviceMutex).
+    std::shared_ptr<D4XDevice> restarted;
     std::atomic<std::int32_t> sendFailureCount{0};
     // The host whose event the progress reports raise.
     std::atomic<FirmwareUpgrade_Gip*> host{nullptr};
@@ -183,6 +185,11 @@ std::shared_ptr<D4XDevice> FirmwareUpgrade_Gip::Device() {
     return gipLink().device;
 }
 
+std::shared_ptr<D4XDevice> FirmwareUpgrade_Gip::RestartedDevice() {
+    std::lock_guard lock(gipLink().deviceMutex);
+    return gipLink().restarted;
+}
+
 void FirmwareUpgrade_Gip::UpdateDevice(const std::shared_ptr<D4XDevice>& device) {
     if (!device) return;
     auto& link = gipLink();
@@ -250,6 +257,11 @@ Architecture::Async::Task<QB_ErrorCode> FirmwareUpgrade_Gip::Update() {
 }
 
 QB_ErrorCode FirmwareUpgrade_Gip::runUpgrade() noexcept {
+    auto& link = gipLink();
+    {
+        std::lock_guard lock(link.deviceMutex);
+        link.restarted.reset();
+    }
     try {
         const auto& library = Library();
         library.QB_registerGipOperations(gipOpen, gipClose, gipWrite);
@@ -259,7 +271,14 @@ QB_ErrorCode FirmwareUpgrade_Gip::runUpgrade() noexcept {
             return QB_ErrorCode::QB_ERROR_OPEN_DEVICE;
         }
         const int result = library.QB_upgradeDeviceByHandle(handle, gipProgress);
-        if (result >= 0) library.QB_resetDevice(handle);
+        if (result >= 0) {
+            {
+                // The controller may be back, and the link moved to it, before the reset returns.
+                std::lock_guard lock(link.deviceMutex);
+                link.restarted = link.device;
+            }
+            library.QB_resetDevice(handle);
+        }
         library.QB_closeDevice(handle);
         return static_cast<QB_ErrorCode>(result);
     } catch (...) {

@@ -53,6 +53,8 @@ public:
 
     // The controller the link's frames go to and come from.
     static std::shared_ptr<Platform::Accessory::D4XDevice> Device();
+    // The controller the last upgrade's closing reset went to; null when it sent none.
+    static std::shared_ptr<Platform::Accessory::D4XDevice> RestartedDevice();
     // Moves the link to `device` (null changes nothing): its messages are heard from now on.
     static void UpdateDevice(const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
     // A new update counts its send failures from zero.

@@ -163,8 +163,9 @@ Architecture::Async::Task<bool> FirmwareUpdateService::UpdateWithFirmwarePath(st
         } else if (result != QB_ErrorCode::QB_ERROR_SUCCESS) {
             throw std::runtime_error("升级失败：" + Dfu::ToString(result));
         } else {
-            // The controller restarts into its new firmware: its queue and proxy go now.
-            if (const auto device = Dfu::FirmwareUpgrade_Gip::Device()) {
+            // The controller restarts into its new firmware: its queue and proxy go now. The
+            // one reset, not the link's: a controller already back must keep its new proxy.
+            if (const auto device = Dfu::FirmwareUpgrade_Gip::RestartedDevice()) {
                 Profile::CommandQueue::Instance().RaiseDeviceRemoved(device->InstanceId());
             }
             Log::Debug("升级成功");

@@ -4,10 +4,14 @@
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/ProfileMemory.h"
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace Dravin::Simulator::Controllers {
+
+// How long a reset by its boot code keeps a controller away, unless told otherwise.
+inline constexpr std::chrono::milliseconds FirmwareResetDowntime{1500};
 
 // Calibration progress as the input reports carry it.
 struct CalibrationState {
@@ -32,6 +36,8 @@ struct ControllerState {
     // Options: a 60-byte answer to heartbeats; a selection notice after a switch.
     bool AnswerHeartbeats = false;
     bool NoticeAfterSwitch = false;
+    // How long a reset by its boot code keeps it away.
+    std::chrono::milliseconds ResetDowntime = FirmwareResetDowntime;
 
     // The firmware version record, with the digits as the hexadecimal Build ("0152" is
     // 0x152), as the component reports it.

@@ -48,7 +48,4 @@ private:
 // package its mode is updated with. It stays away after a reset until told to reappear.
 BootCode::BootCodeConfig FirmwareLinkConfigFor(std::uint16_t productId);
 
-// What reset does to a controller: how long it is away.
-inline constexpr std::chrono::milliseconds FirmwareResetDowntime{1500};
-
 }  // namespace Dravin::Simulator::Controllers

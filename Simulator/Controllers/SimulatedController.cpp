@@ -93,6 +93,7 @@ void SimulatedController::SetResetListener(ResetListener listener) {
 void SimulatedController::bootCodeRestarted(bool afterResult) {
     std::shared_ptr<D4XDevice> device;
     ResetListener listener;
+    std::chrono::milliseconds downtime{};
     {
         std::lock_guard lock(mutex_);
         returnInBootMode_ = !afterResult;
@@ -104,9 +105,10 @@ void SimulatedController::bootCodeRestarted(bool afterResult) {
         // controller is back.
         ++connection_;
         listener = resetListener_;
+        downtime = state_.ResetDowntime;
     }
     notifyChange();
-    if (listener) listener(std::move(device), FirmwareResetDowntime);
+    if (listener) listener(std::move(device), downtime);
 }
 
 void SimulatedController::returnFromResetLocked() {

@@ -18,7 +18,8 @@ namespace Dravin::Testing {
 // The program, headless, showing one of the tests' pages, with a scenario of simulated
 // controllers and, when asked, their dump folder and some of the files the build put beside
 // the program (`installed`, relative paths such as "FactoryImages": without the factory
-// images every slot starts with the simulator's pattern).
+// images every slot starts with the simulator's pattern). What the program prints (the
+// firmware library's console lines) is kept in a file, out of the test's output.
 struct ScenarioProgram {
     ScenarioProgram(const std::string& scenario, bool dump, const std::filesystem::path& page = "stays/index.html",
                     const std::vector<std::filesystem::path>& installed = {}) {
@@ -34,7 +35,7 @@ struct ScenarioProgram {
         program.emplace(DRAVIN_PROGRAM, arguments,
                         std::vector<std::string>{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
                                                  "DRAVIN_LOCAL_DIR=" + local.Path().string()},
-                        install.Path() / "stderr.log");
+                        install.Path() / "stderr.log", install.Path() / "stdout.log");
     }
 
     // The folder of the built program.

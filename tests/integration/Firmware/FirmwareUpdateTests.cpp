@@ -72,6 +72,34 @@ TEST_F(FirmwareUpdateTest, AWiredRowanProIsUpdatedAndComesBackWithTheNewVersion)
     EXPECT_THAT(LogLines(Level::Error), IsEmpty()) << LogText();
 }
 
+// A controller back from its closing reset before the library has returned keeps its new
+// proxy: the update's success removes the controller that was reset, not the one back.
+TEST_F(FirmwareUpdateTest, AControllerBackBeforeTheUpdateEndsKeepsItsNewProxy) {
+    const auto controller = PlugLoaded(WiredRowanPro, [](const Controller& unplugged) {
+        unplugged->Update([](auto& state) { state.ResetDowntime = 100ms; });
+    });
+    const auto id = controller->Device()->InstanceId();
+    ClearCalls();
+
+    Request("requestToUpdate", id);
+    ASSERT_EQ(WaitForFinished(), firmwareTestSucceeded) << LogText();
+
+    const auto backId = controller->Device()->InstanceId();
+    ASSERT_NE(backId, id);
+    EXPECT_THAT(Payloads("removeDeviceById"), Not(Contains(ordered_json(backId)))) << LogText();
+    EXPECT_TRUE(WaitFor([&] { return Proxies().Find(backId) != nullptr; }, 30s)) << LogText();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            for (const auto& profiles : Payloads("setProfile")) {
+                if (profiles.value("deviceId", "") == std::to_string(backId)) return true;
+            }
+            return false;
+        },
+        30s))
+        << LogText();
+    EXPECT_THAT(LogLines(Level::Error), IsEmpty()) << LogText();
+}
+
 // The dongle's package has no base image: the controller resets mid-way, comes back in boot
 // mode under a new id, and the update goes on with it to the end.
 TEST_F(FirmwareUpdateTest, AWirelessRowanProIsFollowedAcrossItsResetMidWay) {

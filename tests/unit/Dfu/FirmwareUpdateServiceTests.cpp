@@ -325,6 +325,24 @@ TEST_F(FirmwareUpdateServiceTest, TheFirstSameModelArrivalAfterTheControllersRem
     EXPECT_THAT(heard.CallNames(), ElementsAre("QB_handleGipData"));
 }
 
+// The controller restarts at the closing reset and may be back, with the link moved to it,
+// before the library returns: the success reports the controller that was reset removed,
+// never the one that came back.
+TEST_F(FirmwareUpdateServiceTest, AControllerBackBeforeTheClosingResetReturnsIsNotReportedRemoved) {
+    const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
+    const TestController back{66, updateVendor, updateProduct};
+    library.DuringReset = [&] {
+        Dravin::Profile::CommandQueue::Instance().RaiseDeviceRemoved(51);
+        Service().RefreshDevice(back.device);
+    };
+
+    EXPECT_TRUE(UpdateFromPath(fwPath));
+
+    EXPECT_EQ(FirmwareUpgrade_Gip::Device(), back.device);
+    EXPECT_EQ(FirmwareUpgrade_Gip::RestartedDevice(), controller.device);
+    EXPECT_THAT(Removed(), ElementsAre(51u, 51u));
+}
+
 TEST_F(FirmwareUpdateServiceTest, TheUpdatingStateEndsThreeSecondsAfterTheLastUpdateNotAfterAnEarlierOne) {
     const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
     using std::chrono::milliseconds;

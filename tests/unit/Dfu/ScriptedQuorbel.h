@@ -80,6 +80,8 @@ public:
     std::optional<QB_DEVICE_HANDLE> OpenResult;
     // What each upgrade does before it answers.
     std::function<void()> DuringUpgrade;
+    // What each reset does before it answers.
+    std::function<void()> DuringReset;
 
     // A frame through the host's write callback; its answer.
     int Write(const std::uint8_t* frame, std::uint32_t length) const { return write_(handle_, frame, length); }
@@ -159,6 +161,7 @@ private:
     }
     static int resetDevice(QB_DEVICE_HANDLE handle) {
         record({"QB_resetDevice", {}, handle});
+        if (current()->DuringReset) current()->DuringReset();
         return 0;
     }
     static int upgradeDeviceByHandle(QB_DEVICE_HANDLE handle, UpgradeCallbackFunc callback) {
