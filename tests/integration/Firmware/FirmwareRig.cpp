@@ -145,14 +145,20 @@ std::filesystem::path FirmwareUpdateTest::InstalledPackage(std::string_view pack
 
 void FirmwareUpdateTest::RestorePackages() { firmwareRigInstallFolder.Restore(); }
 
-FirmwareUpdateTest::Controller FirmwareUpdateTest::PlugLoaded(std::uint16_t productId,
-                                                              const std::function<void(const Controller&)>& prepare) {
+FirmwareUpdateTest::Controller FirmwareUpdateTest::Plug(std::uint16_t productId,
+                                                        const std::function<void(const Controller&)>& prepare) {
     auto& simulator = firmwareRigProcess().simulator;
     auto controller = simulator.AddController(Simulator::Controllers::FindControllerModel("RowanPro"));
     controller->SetProductId(productId);
     if (prepare) prepare(controller);
     simulator.Plug(controller);
     plugged_.push_back(controller);
+    return controller;
+}
+
+FirmwareUpdateTest::Controller FirmwareUpdateTest::PlugLoaded(std::uint16_t productId,
+                                                              const std::function<void(const Controller&)>& prepare) {
+    auto controller = Plug(productId, prepare);
     const auto id = controller->Device()->InstanceId();
     const bool loaded = WaitFor(
         [&] {

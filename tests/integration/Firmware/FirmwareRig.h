@@ -64,7 +64,9 @@ protected:
     static void RestorePackages();
 
     // A RowanPro reporting `productId`, changed by `prepare` before it is plugged in, then
-    // plugged in; waits until its proxy has read its profiles.
+    // plugged in.
+    Controller Plug(std::uint16_t productId, const std::function<void(const Controller&)>& prepare = {});
+    // The same, waiting until its proxy has read its profiles.
     Controller PlugLoaded(std::uint16_t productId,
                           const std::function<void(const Controller&)>& prepare = {});
     void Unplug(const Controller& controller);

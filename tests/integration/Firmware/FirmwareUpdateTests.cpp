@@ -134,6 +134,30 @@ TEST_F(FirmwareUpdateTest, AWirelessRowanProIsFollowedAcrossItsResetMidWay) {
     EXPECT_THAT(LogLines(Level::Error), IsEmpty()) << LogText();
 }
 
+// Once the controller is back from its mid-way reset and has the link, a unit of the same
+// model plugged in while the update goes on is never sent a link message.
+TEST_F(FirmwareUpdateTest, ALaterSameModelArrivalDoesNotGetTheLink) {
+    const auto controller = PlugLoaded(WirelessRowanPro, [](const Controller& unplugged) {
+        unplugged->Update([](auto& state) { state.DongleDigits = "0100"; });
+    });
+    const auto id = controller->Device()->InstanceId();
+    ClearCalls();
+
+    Request("requestToUpdate", id);
+    const auto linkMoves = [&] {
+        std::size_t moves = 0;
+        for (const auto& line : LogLines(Level::Debug)) moves += line.starts_with("FirmwareUpgrade_Gip更新设备句柄");
+        return moves;
+    };
+    ASSERT_TRUE(WaitFor([&] { return linkMoves() == 2; }, 30s)) << LogText();
+    const auto later = Plug(WirelessRowanPro);
+
+    ASSERT_EQ(WaitForFinished(), firmwareTestSucceeded) << LogText();
+    EXPECT_EQ(linkMoves(), 2u) << LogText();
+    EXPECT_EQ(LinkMessagesReceived(later), 0u);
+    EXPECT_EQ(controller->Firmware()->FlashedVersion(), "0999");
+}
+
 // An update that starts within the tail of the last one keeps its state to its end: the
 // last one's clear never ends it, and its controller is followed across its reset.
 TEST_F(FirmwareUpdateTest, AnUpdateStartedWithinTheLastOnesTailKeepsItsState) {
