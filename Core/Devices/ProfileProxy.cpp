@@ -291,16 +291,17 @@ void ProfileProxy::SaveProfile(Object payload) {
 
     const auto saved = kind->FromPage(json, current);
     // Refuses an image of the wrong length before the cache takes anything.
-    const auto packets = Commander().GetSaveProfileCommand(slot, saved.Image, profileCache_);
+    const auto changed = Commander().GetSaveProfileChange(slot, saved.Image, profileCache_);
     WithStateLock([&](DeviceState&, ProfileList& profiles) {
         profileProxyReplaceOrAppend(profiles, saved.Model,
                                     [&](const Profile::Models::IProfileModel& p) { return p.ProfileId == id; });
     });
-    if (packets.empty()) {
+    if (!changed) {
         Log::Warning("No changes detected, skipping profile save.");
         return;
     }
-    queue(packets);
+    OnSaveWrite(*changed);
+    queue(Commander().GetWriteProfileCommand(slot, changed->Bytes, changed->Offset));
 }
 
 void ProfileProxy::Vibrate(Object payload) {

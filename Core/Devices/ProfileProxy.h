@@ -80,6 +80,8 @@ protected:
     void OnDeviceMessage(const std::vector<std::uint8_t>& data) override;
     // The Debug line of a current-profile answer.
     virtual std::string CurrentProfileLine(std::int32_t currentIndex) const;
+    // A save's changed range, just before its write packets are queued.
+    virtual void OnSaveWrite(const Profile::CompareInfo&) {}
 
     const Profile::Templates::Spruce::Commander& Commander() const { return *template_.Commander; }
 

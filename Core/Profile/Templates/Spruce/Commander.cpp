@@ -96,6 +96,13 @@ Commander::Bytes Commander::GetVibrationCommand(MotorType type, std::int32_t lef
 std::vector<Commander::Bytes> Commander::GetSaveProfileCommand(ProfileNumber profile,
                                                                std::span<const std::uint8_t> image,
                                                                ProfileCacheService& cache) const {
+    const auto changed = GetSaveProfileChange(profile, image, cache);
+    if (!changed) return {};
+    return GetWriteProfileCommand(profile, changed->Bytes, changed->Offset);
+}
+
+std::optional<CompareInfo> Commander::GetSaveProfileChange(ProfileNumber profile, std::span<const std::uint8_t> image,
+                                                           ProfileCacheService& cache) const {
     const std::int32_t expected = GetProfilePacketLength(profile);
     if (image.size() != static_cast<std::size_t>(expected)) {
         throw Architecture::Basic::ArgumentException(
@@ -103,9 +110,7 @@ std::vector<Commander::Bytes> Commander::GetSaveProfileCommand(ProfileNumber pro
                         ToString(profile), image.size(), expected),
             "image");
     }
-    const auto changed = cache.Compare(profile, image, true);
-    if (!changed) return {};
-    return GetWriteProfileCommand(profile, changed->Bytes, changed->Offset);
+    return cache.Compare(profile, image, true);
 }
 
 }  // namespace Dravin::Profile::Templates::Spruce

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Profile/CompareInfo.h"
 #include "Core/Profile/ProfileCacheService.h"
 #include "Core/Profile/Templates/Spruce/CommandType.h"
 #include "Core/Profile/Templates/Spruce/MotorType.h"
@@ -7,6 +8,7 @@
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -63,6 +65,10 @@ public:
     // or written, so no save can spill over into the controller's neighbouring memory.
     std::vector<Bytes> GetSaveProfileCommand(ProfileNumber profile, std::span<const std::uint8_t> image,
                                              ProfileCacheService& cache) const;
+    // The range of a save that differs from the cache, which takes `image` at once; none when
+    // nothing changed. The length rule is GetSaveProfileCommand's.
+    std::optional<CompareInfo> GetSaveProfileChange(ProfileNumber profile, std::span<const std::uint8_t> image,
+                                                    ProfileCacheService& cache) const;
 
 protected:
     // The slot rule of every template: `basic` bytes for Profile1..ProfileShift, `light`
