@@ -552,24 +552,9 @@ Architecture::Async::Task<bool> ProfileProxy::dealProfileChangeReadProfileAck(Pa
     if (!complete || kind == nullptr) co_return true;
     Log::Debug("Profile refresh completely");
 
+    // A refresh that completes before the slot's first whole read adds its entries.
     const auto entries = kind->FromController(slot, profileCache_.Get(slot));
-    const std::string id = ToString(slot);
-    bool kept = false;
-    WithStateLock([&](DeviceState&, ProfileList& profiles) {
-        const auto model = std::ranges::find_if(profiles, [&](const auto& p) { return p && p->ProfileId == id; });
-        if (model == profiles.end()) return;
-        *model = entries.Model;
-        if (entries.Image) {
-            profileProxyReplaceOrAppend(deviceProfiles_, entries.Image, [&](const Profile::Templates::IDeviceProfile& i) {
-                return i.ProfileIndex == packet.ProfileIndex;
-            });
-        }
-        kept = true;
-    });
-    if (!kept) {
-        Log::Warning(fmt::format("Profile refresh of {0} dropped: the profile is not read from the controller yet", id));
-        co_return true;
-    }
+    keep(slot, entries);
     auto refreshed =
         MessageService().SendMsgToWeb("ProfileRefresh", Object(profileProxyRefresh(DeviceId(), slot, *entries.Model)));
     co_await refreshed;
