@@ -123,9 +123,10 @@ nlohmann::ordered_json profileProxyUpdateStarted(std::int32_t estimatedDuration)
     return payload;
 }
 
-nlohmann::ordered_json profileProxyUpdateFinished(bool succeeded) {
+nlohmann::ordered_json profileProxyUpdateFinished(bool succeeded, std::optional<bool> needToCalibrate) {
     auto payload = nlohmann::ordered_json::object();
     payload["ret"] = succeeded ? 0 : -1;
+    if (needToCalibrate) payload["needToCalibrate"] = *needToCalibrate;
     return payload;
 }
 
@@ -155,8 +156,9 @@ void profileProxyReplaceOrAppend(List& list, typename List::value_type entry, Sa
 ProfileProxy::ProfileProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
                            const Models::ModeConfig& mode, std::string logName,
                            std::unique_ptr<InputReportParser> stateParser, Template profileTemplate,
-                           bool startupHeartbeat)
-    : ModelProxy(std::move(device), config, mode, std::move(logName), std::move(stateParser)),
+                           bool startupHeartbeat, std::unique_ptr<InputReportParser> oldFirmwareParser)
+    : ModelProxy(std::move(device), config, mode, std::move(logName), std::move(stateParser),
+                 std::move(oldFirmwareParser)),
       template_(std::move(profileTemplate)),
       startupHeartbeat_(startupHeartbeat) {
     const auto version = Architecture::Basic::Utils::GetFwVersionNew(*Device());
@@ -171,15 +173,19 @@ void ProfileProxy::Initialization() {
 
 void ProfileProxy::LoadAllProfiles() {
     LoadFirmwareVersions();
-    for (const auto profile : {ProfileNumber::Profile1, ProfileNumber::Profile2, ProfileNumber::Profile3,
-                               ProfileNumber::Profile4, ProfileNumber::ProfileShift, ProfileNumber::ProfileLight}) {
-        LoadProfile(profile);
-    }
+    LoadStartupProfiles();
     if (startupHeartbeat_) {
         const std::array<std::uint8_t, 1> beat{HeartbeatCommand};
         sendNow(MESSAGE_ID, beat);
     }
     ReadCurrentProfile();
+}
+
+void ProfileProxy::LoadStartupProfiles() {
+    for (const auto profile : {ProfileNumber::Profile1, ProfileNumber::Profile2, ProfileNumber::Profile3,
+                               ProfileNumber::Profile4, ProfileNumber::ProfileShift, ProfileNumber::ProfileLight}) {
+        LoadProfile(profile);
+    }
 }
 
 void ProfileProxy::LoadProfile(ProfileNumber profile) { queue(Commander().GetReadProfileCommand(profile)); }
@@ -323,11 +329,14 @@ void ProfileProxy::Calibrate(Object payload) {
 }
 
 void ProfileProxy::RequestToUpdate() {
+    // The firmware the controller runs before the update decides it.
+    const auto needToCalibrate = NeedToCalibrateAfterUpdate();
     const auto package = updatePackage("requestToUpdate");
     if (!package) return;
     auto reservation = UpdateService().Reserve(InstanceId());
     if (!reservation) return;
-    logged(announceUpdate(std::static_pointer_cast<ProfileProxy>(shared_from_this()), std::move(reservation), package));
+    logged(announceUpdate(std::static_pointer_cast<ProfileProxy>(shared_from_this()), std::move(reservation), package,
+                          needToCalibrate));
 }
 
 void ProfileProxy::RequestSelectFileToUpdate() {
@@ -353,14 +362,15 @@ std::shared_ptr<const Models::FirmwareInfo> ProfileProxy::updatePackage(std::str
 
 ProfileProxy::Task ProfileProxy::announceUpdate(std::shared_ptr<ProfileProxy> self,
                                                 Services::FirmwareUpdateService::Reservation reservation,
-                                                std::shared_ptr<const Models::FirmwareInfo> package) {
+                                                std::shared_ptr<const Models::FirmwareInfo> package,
+                                                std::optional<bool> needToCalibrate) {
     const auto started = std::chrono::steady_clock::now();
     auto shown = MessageService().SendMsgToWeb("UDiskUpgradeStarted",
                                               Object(profileProxyUpdateStarted(package->EstimatedDuration)));
     co_await shown;
     // Nobody waits for the update; its end reaches the page by itself.
     auto update = UpdateService().Update(std::move(reservation), self->Device(), package->FwPath, package->UpdateType);
-    logged(runUpdate(self, std::move(update), started));
+    logged(runUpdate(self, std::move(update), started, needToCalibrate));
 }
 
 ProfileProxy::Task ProfileProxy::pickAndUpdate(std::shared_ptr<ProfileProxy> self,
@@ -378,18 +388,19 @@ ProfileProxy::Task ProfileProxy::pickAndUpdate(std::shared_ptr<ProfileProxy> sel
     co_await shown;
     const auto started = std::chrono::steady_clock::now();
     auto update = UpdateService().Update(std::move(reservation), self->Device(), *file, package->UpdateType);
-    logged(runUpdate(self, std::move(update), started));
+    logged(runUpdate(self, std::move(update), started, std::nullopt));
 }
 
 ProfileProxy::Task ProfileProxy::runUpdate([[maybe_unused]] std::shared_ptr<ProfileProxy> self,
                                            Architecture::Async::Task<bool> update,
-                                           std::chrono::steady_clock::time_point started) {
+                                           std::chrono::steady_clock::time_point started,
+                                           std::optional<bool> needToCalibrate) {
     const bool succeeded = co_await update;
     const auto cost =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     Log::Information(
         fmt::format("Update finished with result: {0}, cost: {1}ms", succeeded ? "True" : "False", cost));
-    auto finished = MessageService().SendMsgToWeb("UDiskUpgradeFinished", Object(profileProxyUpdateFinished(succeeded)));
+    auto finished = MessageService().SendMsgToWeb("UDiskUpgradeFinished", Object(profileProxyUpdateFinished(succeeded, needToCalibrate)));
     co_await finished;
 }
 
@@ -397,7 +408,7 @@ void ProfileProxy::OnDeviceMessage(const std::vector<std::uint8_t>& data) {
     handleMessage(std::static_pointer_cast<ProfileProxy>(shared_from_this()), data);
 }
 
-std::string ProfileProxy::CurrentProfileLine(std::int32_t currentIndex) const {
+std::string ProfileProxy::CurrentProfileLine(std::int32_t, std::int32_t currentIndex) const {
     return fmt::format("ReadCurrentProfileAck: {0} => {1}", currentIndex, currentIndex);
 }
 
@@ -428,17 +439,17 @@ Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std:
             }
             co_return true;
         case CommandType::ReadProfileAck:
-            co_return dealReadProfileAck(packet);
+            co_return DealReadProfileAck(packet);
         case CommandType::ReadCurrentProfileAck: {
-            auto dealt = dealReadCurrentProfileAck(data[1]);
+            auto dealt = DealReadCurrentProfileAck(packet);
             co_await dealt;
             co_return true;
         }
         case CommandType::ProfileChangeNotification:
-            dealProfileChangeNotification(packet);
+            DealProfileChangeNotification(packet);
             co_return false;
         case CommandType::ProfileChangeReadProfileAck: {
-            auto dealt = dealProfileChangeReadProfileAck(packet);
+            auto dealt = DealProfileChangeReadProfileAck(packet);
             co_return co_await dealt;
         }
         case CommandType::ReadFirmwareVersionAck: {
@@ -453,10 +464,10 @@ Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std:
     }
 }
 
-bool ProfileProxy::dealReadProfileAck(const Packet& packet) {
+bool ProfileProxy::DealReadProfileAck(const Packet& packet) {
     const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
     // A refused chunk completes nothing; its read is sent again.
-    if (!profileCache_.PutDataToProfile(slot, packet, 0)) return false;
+    if (!profileCache_.PutDataToProfile(slot, packet, -controllerOffsetOf(slot))) return false;
     if (!Commander().IsProfileReadComplete(packet)) return true;
 
     auto bytes = profileCache_.Get(slot);
@@ -471,7 +482,9 @@ bool ProfileProxy::dealReadProfileAck(const Packet& packet) {
     return true;
 }
 
-ProfileProxy::Task ProfileProxy::dealReadCurrentProfileAck(std::uint8_t profile) {
+ProfileProxy::Task ProfileProxy::DealReadCurrentProfileAck(Packet packet) {
+    const auto profile = static_cast<std::uint8_t>(packet.ProfileIndex);
+    std::int32_t held = 0;
     std::int32_t current = 1;
     bool refresh = false;
     ProfileList profiles;
@@ -484,6 +497,7 @@ ProfileProxy::Task ProfileProxy::dealReadCurrentProfileAck(std::uint8_t profile)
                 current = model->ProfileIndex;
             }
         }
+        held = state.currentProfileIndex;
         state.currentProfileIndex = current;
         state.isLoading = false;
         refresh = std::exchange(isRefreshProfileIndex_, false);
@@ -491,7 +505,7 @@ ProfileProxy::Task ProfileProxy::dealReadCurrentProfileAck(std::uint8_t profile)
         profiles = kept;
         snapshot = state;
     });
-    Log::Debug(CurrentProfileLine(current));
+    Log::Debug(CurrentProfileLine(held, current));
     if (refresh) {
         auto shown = Dispatcher().Dispatch("setDeviceProfileIndex", Object(profileProxyProfileIndex(DeviceId(), current)));
         co_await shown;
@@ -504,7 +518,7 @@ ProfileProxy::Task ProfileProxy::dealReadCurrentProfileAck(std::uint8_t profile)
     co_await loaded;
 }
 
-void ProfileProxy::dealProfileChangeNotification(const Packet& packet) {
+void ProfileProxy::DealProfileChangeNotification(const Packet& packet) {
     const std::int32_t offset = packet.Offset();
     const std::int32_t length = packet.PacketLength;
     const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
@@ -518,12 +532,14 @@ void ProfileProxy::dealProfileChangeNotification(const Packet& packet) {
         return;
     }
 
+    // The announced range is the controller's; the reads take the cached image's.
+    const std::int32_t start = offset - controllerOffsetOf(slot);
     std::string_view refusal;
     if (kindOf(slot) == nullptr) {
         refusal = "the controller has no such profile";
     } else if (length <= 0) {
         refusal = "the range is empty";
-    } else if (offset + length > Commander().GetProfilePacketLength(slot)) {
+    } else if (start < 0 || start + length > Commander().GetProfilePacketLength(slot)) {
         refusal = "the range leaves the profile";
     }
     if (!refusal.empty()) {
@@ -534,14 +550,14 @@ void ProfileProxy::dealProfileChangeNotification(const Packet& packet) {
     WithStateLock([&](DeviceState&, ProfileList&) { lastIndexOfProfileRefresh_[packet.ProfileIndex] = offset + length; });
     Log::Information(fmt::format("ProfileChanged, profileNum: {0}, offset: {1}, length: {2}, try to reload...",
                                  packet.ProfileIndex, offset, length));
-    queue(Commander().GetReadProfileCommand(slot, offset, offset + length - 1, CommandType::ProfileChangeReadProfile));
+    queue(Commander().GetReadProfileCommand(slot, start, start + length - 1, CommandType::ProfileChangeReadProfile));
 }
 
-Architecture::Async::Task<bool> ProfileProxy::dealProfileChangeReadProfileAck(Packet packet) {
+Architecture::Async::Task<bool> ProfileProxy::DealProfileChangeReadProfileAck(Packet packet) {
     const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
     Log::Debug(fmt::format("ProfileChangeReadProfileAck, profileNum: {0}, offset: {1}, length: {2}",
                            packet.ProfileIndex, packet.Offset(), packet.PacketLength));
-    if (!profileCache_.PutDataToProfile(slot, packet, 0)) co_return false;
+    if (!profileCache_.PutDataToProfile(slot, packet, -controllerOffsetOf(slot))) co_return false;
 
     bool complete = false;
     WithStateLock([&](DeviceState&, ProfileList&) {
@@ -604,6 +620,10 @@ const ProfileSlotKind* ProfileProxy::kindOf(ProfileNumber slot) const {
         default:
             return nullptr;
     }
+}
+
+std::int32_t ProfileProxy::controllerOffsetOf(ProfileNumber slot) const {
+    return slot == ProfileNumber::ProfileLight ? template_.LightOffset : 0;
 }
 
 void ProfileProxy::keep(ProfileNumber slot, const SlotEntries& entries) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,16 +41,20 @@ public:
         std::unique_ptr<const ProfileSlotKind> Basic;
         // Slot 32.
         std::unique_ptr<const ProfileSlotKind> Light;
+        // Where the light image lies in the controller's slot 32; it is cached from 0.
+        std::int32_t LightOffset = 0;
     };
 
     // `startupHeartbeat`: the model takes a 1-byte 0xF2 at once among its start-up reads.
+    // `oldFirmwareParser`: the 32-byte parser of the models that have one.
     ProfileProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
                  const Models::ModeConfig& mode, std::string logName, std::unique_ptr<InputReportParser> stateParser,
-                 Template profileTemplate, bool startupHeartbeat);
+                 Template profileTemplate, bool startupHeartbeat,
+                 std::unique_ptr<InputReportParser> oldFirmwareParser = nullptr);
 
     // Listens to the controller first, then queues the start-up reads.
     void Initialization() override;
-    // Versions, the six profiles whole, then the current profile.
+    // Versions, the start-up profiles, then the current profile.
     void LoadAllProfiles() override;
     void SwitchProfile(Object payload) override;
     void SaveProfile(Object payload) override;
@@ -77,44 +82,54 @@ public:
     std::int32_t LastProfileNumber() const;
 
 protected:
+    using Packet = Profile::Templates::Spruce::ProfilePacketInfo;
+
     void OnDeviceMessage(const std::vector<std::uint8_t>& data) override;
-    // The Debug line of a current-profile answer.
-    virtual std::string CurrentProfileLine(std::int32_t currentIndex) const;
+    // The profile reads between the versions and the current profile: 1 to 4, shift, light.
+    virtual void LoadStartupProfiles();
+    // The Debug line of a current-profile answer: the index held before it and the new one.
+    virtual std::string CurrentProfileLine(std::int32_t heldIndex, std::int32_t currentIndex) const;
     // A save's changed range, just before its write packets are queued.
     virtual void OnSaveWrite(const Profile::CompareInfo&) {}
+    // What the end of an update from the mode's package tells the page as "needToCalibrate",
+    // taken before the update starts; nothing for the models that never tell.
+    virtual std::optional<bool> NeedToCalibrateAfterUpdate() const { return std::nullopt; }
+
+    // The handlers of the answers the models tell apart. Each tells whether its message
+    // answers the head of the queue; a change notice never does.
+    virtual bool DealReadProfileAck(const Packet& packet);
+    virtual Task DealReadCurrentProfileAck(Packet packet);
+    virtual void DealProfileChangeNotification(const Packet& packet);
+    virtual Architecture::Async::Task<bool> DealProfileChangeReadProfileAck(Packet packet);
 
     const Profile::Templates::Spruce::Commander& Commander() const { return *template_.Commander; }
 
 private:
-    using Packet = Profile::Templates::Spruce::ProfilePacketInfo;
-
     // Handles one message, then hands it to the queue as an answer when it counts as one.
     // It holds the proxy until then; the member coroutines below run inside it.
     static Task handleMessage(std::shared_ptr<ProfileProxy> self, std::vector<std::uint8_t> data);
     // Whether the handled message answers the head of the queue.
     Architecture::Async::Task<bool> dealMessage(const std::vector<std::uint8_t>& data);
-    bool dealReadProfileAck(const Packet& packet);
-    Task dealReadCurrentProfileAck(std::uint8_t profile);
-    void dealProfileChangeNotification(const Packet& packet);
-    Architecture::Async::Task<bool> dealProfileChangeReadProfileAck(Packet packet);
     Task dealReadFirmwareVersionAck(std::vector<std::uint8_t> data);
 
     static Task switchTo(std::shared_ptr<ProfileProxy> self, std::string profileIndex);
     // The mode's package, or null with a Warning naming `request`.
     std::shared_ptr<const Models::FirmwareInfo> updatePackage(std::string_view request) const;
     static Task announceUpdate(std::shared_ptr<ProfileProxy> self, Services::FirmwareUpdateService::Reservation reservation,
-                               std::shared_ptr<const Models::FirmwareInfo> package);
+                               std::shared_ptr<const Models::FirmwareInfo> package, std::optional<bool> needToCalibrate);
     static Task pickAndUpdate(std::shared_ptr<ProfileProxy> self, std::shared_ptr<const Models::FirmwareInfo> package);
     // Runs the update, logs its result and time, and tells the page of its end; the proxy
     // is held, though a successful update disposes it meanwhile.
     static Task runUpdate(std::shared_ptr<ProfileProxy> self, Architecture::Async::Task<bool> update,
-                          std::chrono::steady_clock::time_point started);
+                          std::chrono::steady_clock::time_point started, std::optional<bool> needToCalibrate);
     static Task backToLast(std::shared_ptr<ProfileProxy> self);
     // Failures of work nobody waits for end in the log.
     static Task logged(Task work);
 
     // The kind of a slot the model has (1 to 5, 32), else null.
     const ProfileSlotKind* kindOf(ProfileNumber slot) const;
+    // Where the slot's cached image starts in the controller's slot.
+    std::int32_t controllerOffsetOf(ProfileNumber slot) const;
     // The slot's entries put in place of those of the same slot, or appended.
     void keep(ProfileNumber slot, const SlotEntries& entries);
     void queue(const std::vector<std::vector<std::uint8_t>>& packets);
