@@ -10,13 +10,15 @@ namespace Dravin::Simulator::Controllers {
 namespace {
 
 // Light lengths: RowanPro, Maple 511 at 0; CedarPro 635; BirchPro 534; BirchProAir 21 at
-// 3755; RowanLitePlus keeps only its sleep byte at 503.
+// 3755; RowanLitePlus keeps only its sleep byte at 503. Versions are at or above the
+// catalogue's minimum, so a plain controller starts normally, except Birch: the catalogue
+// takes every Birch below 9.9.9 for old firmware.
 constexpr std::array simulatedModels{
     ControllerModel{"RowanPro", 0x1101, 480, 511, 0, "0152"},
     ControllerModel{"CedarPro", 0x1201, 588, 635, 0, "0110"},
     ControllerModel{"BirchProAir", 0x1301, 480, 21, 3755, "0120"},
-    ControllerModel{"RowanLite", 0x1401, 480, 0, 0, "0327"},
-    ControllerModel{"Maple", 0x1601, 480, 511, 0, "0120"},
+    ControllerModel{"RowanLite", 0x1401, 480, 0, 0, "0664"},
+    ControllerModel{"Maple", 0x1601, 480, 511, 0, "0163"},
     ControllerModel{"Birch", 0x1701, 480, 0, 0, "0120"},
     ControllerModel{"RowanLitePlus", 0x1801, 480, 1, 503, "0120"},
     ControllerModel{"BirchPro", 0x1901, 518, 534, 0, "0110"},
