@@ -1,0 +1,331 @@
+#include "DiscoveryRig.h"
+
+#include "Core/Architecture/Basic/BitConverter.h"
+#include "Core/Devices/ProfileProxy.h"
+#include "Core/Profile/Models/IProfileModel.h"
+#include "Core/Profile/Templates/BirchPro/Models/LightProfileModel.h"
+#include "Core/Profile/Templates/BirchPro/Parsers/RgbProfileParser.h"
+#include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
+#include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
+#include "Core/Profile/Templates/CedarPro/Parsers/RgbProfileParser.h"
+#include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
+#include "Simulator/Controllers/ControllerState.h"
+#include "Simulator/Controllers/ReceivedStep.h"
+
+#include <fmt/format.h>
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace Dravin::Testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+using Json = nlohmann::ordered_json;
+using Simulator::Controllers::MemoryEdit;
+using Simulator::Controllers::ReceivedStep;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::SizeIs;
+
+constexpr std::uint8_t parsedLightSlot = 32;
+constexpr std::size_t parsedLightChunk = 55;
+
+// A model whose light profile the page sees as its template's light model, and how the
+// test reads that model independently of the proxy.
+struct ParsedLightModel {
+    std::string name;
+    int basicLength = 0;
+    int lightLength = 0;
+    bool startupHeartbeat = false;
+    std::size_t startupMessages = 0;
+    std::string currentProfileLine;
+    bool logsWrites = false;
+    // The page model of a light image.
+    std::function<Json(const Bytes&)> pageModelOf;
+    // The light image a save of `model` makes over the controller's `current` image.
+    std::function<Bytes(const Json& model, const Bytes& current)> imageOf;
+    // The light bytes of a kept image, none when it is not the model's light image.
+    std::function<std::optional<Bytes>(const Profile::Templates::IDeviceProfile&)> lightBytesOf;
+    // One colour of the first animation changed in a page model.
+    std::function<void(Json&)> changeColour;
+    // A page model of the shipped light made one the parser can save.
+    std::function<void(Json&)> makeSavable;
+};
+
+void PrintTo(const ParsedLightModel& model, std::ostream* out) { *out << model.name; }
+
+template <typename Image, typename Parser>
+Json parsedLightModelOf(const Bytes& bytes) {
+    Image image(bytes, true);
+    image.ProfileIndex = parsedLightSlot;
+    image.ProfileId = "ProfileLight";
+    Parser parser;
+    return parser.ToProfileModel(image)->ToJson();
+}
+
+template <typename Image, typename Parser, typename Model>
+Bytes parsedLightImageOf(const Json& model, const Bytes& current) {
+    Parser parser;
+    parser.OrginalProfile = std::make_shared<Image>(current, true);
+    return std::dynamic_pointer_cast<Image>(parser.ToDeviceProfile(*Model::FromPageJson(model)))->Serialize();
+}
+
+template <typename Image>
+std::optional<Bytes> parsedLightBytesOf(const Profile::Templates::IDeviceProfile& profile) {
+    const auto* image = dynamic_cast<const Image*>(&profile);
+    if (image == nullptr) return std::nullopt;
+    // Serialising writes into the image: a copy leaves the proxy's own alone.
+    Image copy = *image;
+    return copy.Serialize();
+}
+
+ParsedLightModel cedarProModel() {
+    namespace Cedar = Profile::Templates::CedarPro;
+    return {"CedarPro", 588, 635, false, 69, "Current profile index: 1", false,
+            parsedLightModelOf<Cedar::RgbProfileInfo, Cedar::Parsers::RgbProfileParser>,
+            parsedLightImageOf<Cedar::RgbProfileInfo, Cedar::Parsers::RgbProfileParser, Cedar::Models::PageLightProfile>,
+            parsedLightBytesOf<Cedar::RgbProfileInfo>,
+            [](Json& model) {
+                auto& colour = model["LED"]["Animations"][0]["Color"];
+                colour["H"] = colour["H"].get<double>() < 180 ? 240.0 : 60.0;
+            },
+            // The shipped light holds effects a save has no preset for.
+            [](Json& model) {
+                for (auto& animation : model["LED"]["Animations"]) animation["Mode"] = 3;
+            }};
+}
+
+ParsedLightModel birchProModel() {
+    namespace Birch = Profile::Templates::BirchPro;
+    return {"BirchPro", 518, 534, true, 62, "ReadCurrentProfileAck: 1 => 1", true,
+            parsedLightModelOf<Birch::RgbProfileInfo, Birch::Parsers::RgbProfileParser>,
+            parsedLightImageOf<Birch::RgbProfileInfo, Birch::Parsers::RgbProfileParser, Birch::Models::LightProfileModel>,
+            parsedLightBytesOf<Birch::RgbProfileInfo>,
+            [](Json& model) {
+                auto& colour = model["Animations"][0]["Home"];
+                colour["H"] = colour["H"].get<int>() < 32768 ? 40000 : 1000;
+            },
+            [](Json&) {}};
+}
+
+std::vector<Bytes> parsedLightReads(std::uint8_t slot, int length) {
+    std::vector<Bytes> reads;
+    for (int offset = 0; offset < length; offset += static_cast<int>(parsedLightChunk)) {
+        reads.push_back({0x04, slot, static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset & 0xFF),
+                         static_cast<std::uint8_t>(std::min(static_cast<int>(parsedLightChunk), length - offset))});
+    }
+    return reads;
+}
+
+// The 60-byte write packets of `bytes` at `offset` of `slot`.
+std::vector<Bytes> parsedLightWrites(std::uint8_t slot, std::size_t offset, const Bytes& bytes) {
+    std::vector<Bytes> writes;
+    for (std::size_t at = 0; at < bytes.size(); at += parsedLightChunk) {
+        const std::size_t length = std::min(parsedLightChunk, bytes.size() - at);
+        const std::size_t start = offset + at;
+        Bytes packet{0x03, slot, static_cast<std::uint8_t>(start >> 8), static_cast<std::uint8_t>(start & 0xFF),
+                     static_cast<std::uint8_t>(length)};
+        packet.insert(packet.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+        packet.resize(60, 0);
+        writes.push_back(std::move(packet));
+    }
+    return writes;
+}
+
+class ParsedLightProxyTest : public DiscoveryTest, public ::testing::WithParamInterface<ParsedLightModel> {
+protected:
+    static std::shared_ptr<Devices::ProfileProxy> ProxyOf(const Controller& controller) {
+        return std::dynamic_pointer_cast<Devices::ProfileProxy>(Proxies().Find(controller->Device()->InstanceId()));
+    }
+
+    static Bytes LightMemory(const Controller& controller) { return controller->State().Memory.Slot(parsedLightSlot); }
+
+    // The page's model of `profileId` as the first "setProfile" carried it.
+    Json PageModel(const std::string& profileId) const {
+        const auto loaded = Calls("setProfile");
+        for (const auto& profile : loaded.at(0).args.at(1)["profiles"]) {
+            if (profile["ProfileId"] == profileId) return profile;
+        }
+        ADD_FAILURE() << "setProfile carried no " << profileId;
+        return nullptr;
+    }
+
+    static Json KeptModel(const Controller& controller, const std::string& profileId) {
+        for (const auto& profile : ProxyOf(controller)->Profiles()) {
+            if (profile->ProfileId == profileId) return profile->ToJson();
+        }
+        return nullptr;
+    }
+
+    static std::vector<std::string> KeptIds(const Controller& controller) {
+        std::vector<std::string> ids;
+        for (const auto& profile : ProxyOf(controller)->Profiles()) ids.push_back(profile->ProfileId.value_or(""));
+        return ids;
+    }
+
+    static std::vector<std::int32_t> ImageIndexes(const Controller& controller) {
+        std::vector<std::int32_t> indexes;
+        for (const auto& image : ProxyOf(controller)->DeviceProfiles()) indexes.push_back(image->ProfileIndex);
+        return indexes;
+    }
+
+    // The bytes of the kept light image, none when there is no image of the model's class.
+    std::optional<Bytes> KeptLightBytes(const Controller& controller) const {
+        for (const auto& image : ProxyOf(controller)->DeviceProfiles()) {
+            if (image->ProfileIndex == parsedLightSlot) return GetParam().lightBytesOf(*image);
+        }
+        return std::nullopt;
+    }
+
+    // What the controller received from message `from` on, heartbeats aside.
+    static std::vector<Bytes> ReceivedSince(const Controller& controller, std::size_t from) {
+        const auto received = Received(controller);
+        std::vector<Bytes> since;
+        std::copy_if(received.begin() + static_cast<std::ptrdiff_t>(from), received.end(), std::back_inserter(since),
+                     [](const Bytes& m) { return !(m.size() == 2 && m[0] == 0xF2); });
+        return since;
+    }
+};
+
+TEST_P(ParsedLightProxyTest, AtStartEverySlotIsReadInOrderAndTheLightReachesThePageAsItsModel) {
+    const auto& model = GetParam();
+    const auto controller = PlugShippedLoaded(model.name);
+
+    std::vector<Bytes> expected;
+    if (model.startupHeartbeat) expected.push_back({0xF2});
+    expected.push_back({0x09});
+    for (const std::uint8_t slot : {1, 2, 3, 4, 5}) {
+        const auto reads = parsedLightReads(slot, model.basicLength);
+        expected.insert(expected.end(), reads.begin(), reads.end());
+    }
+    const auto light = parsedLightReads(parsedLightSlot, model.lightLength);
+    expected.insert(expected.end(), light.begin(), light.end());
+    expected.push_back({0x0B});
+    ASSERT_EQ(expected.size(), model.startupMessages + (model.startupHeartbeat ? 1 : 0));
+    EXPECT_EQ(Received(controller), expected);
+
+    const auto loaded = Calls("setProfile");
+    ASSERT_THAT(loaded, SizeIs(1));
+    std::vector<std::string> ids;
+    for (const auto& profile : loaded[0].args.at(1)["profiles"]) ids.push_back(profile["ProfileId"].get<std::string>());
+    EXPECT_THAT(ids, ElementsAre("Profile1", "Profile2", "Profile3", "Profile4", "ProfileShift", "ProfileLight"));
+    EXPECT_EQ(PageModel("ProfileLight"), model.pageModelOf(LightMemory(controller)));
+    EXPECT_EQ(loaded[0].args[1]["state"]["currentProfileIndex"], 1);
+
+    EXPECT_THAT(ImageIndexes(controller), ElementsAre(1, 2, 3, 4, 5, 32));
+    EXPECT_EQ(KeptLightBytes(controller), LightMemory(controller));
+    EXPECT_THAT(LogLines(Level::Debug), Contains(model.currentProfileLine));
+    EXPECT_THAT(LogLines(Level::Information), Contains(model.name + " proxy initialization"));
+}
+
+TEST_P(ParsedLightProxyTest, ALightSaveWritesOnlyTheChangedRangeOverTheControllersImage) {
+    const auto& model = GetParam();
+    const auto controller = PlugShippedLoaded(model.name);
+    const auto id = controller->Device()->InstanceId();
+    const auto original = LightMemory(controller);
+    auto saved = PageModel("ProfileLight");
+    model.makeSavable(saved);
+    if (saved != PageModel("ProfileLight")) {
+        Request("saveProfile", id, saved);
+        AdvanceByTicks(100ms);
+    }
+    ASSERT_EQ(LightMemory(controller), model.imageOf(saved, original));
+    const auto sent = controller->ReceivedCount();
+
+    Request("saveProfile", id, saved);
+    AdvanceByTicks(20ms);
+
+    EXPECT_THAT(ReceivedSince(controller, sent), IsEmpty());
+    EXPECT_THAT(LogLines(Level::Warning), ElementsAre("No changes detected, skipping profile save."));
+
+    const auto before = LightMemory(controller);
+    auto changed = saved;
+    model.changeColour(changed);
+    const auto image = model.imageOf(changed, original);
+    ASSERT_EQ(image.size(), before.size());
+    const auto first = static_cast<std::size_t>(std::ranges::mismatch(image, before).in1 - image.begin());
+    ASSERT_LT(first, image.size()) << "the colour changes the image";
+    const auto fromEnd = std::ranges::mismatch(image.rbegin(), image.rend(), before.rbegin(), before.rend()).in1;
+    const auto last = image.size() - 1 - static_cast<std::size_t>(fromEnd - image.rbegin());
+    const Bytes range(image.begin() + static_cast<std::ptrdiff_t>(first),
+                      image.begin() + static_cast<std::ptrdiff_t>(last + 1));
+    ASSERT_LT(range.size(), image.size() / 2) << "one colour is a small part of the image";
+    const auto written = controller->ReceivedCount();
+
+    Request("saveProfile", id, changed);
+    AdvanceByTicks(50ms);
+
+    EXPECT_EQ(ReceivedSince(controller, written), parsedLightWrites(parsedLightSlot, first, range));
+    EXPECT_EQ(LightMemory(controller), image);
+    EXPECT_EQ(KeptModel(controller, "ProfileLight"), changed);
+    const auto writeLine = fmt::format("Write Profile start from {0}, len: {1}, data: {2}", first, range.size(),
+                                       Architecture::Basic::BitConverter::ToString(range));
+    if (model.logsWrites) {
+        EXPECT_THAT(LogLines(Level::Debug), Contains(writeLine));
+    } else {
+        EXPECT_THAT(LogLines(Level::Debug), Not(Contains(HasSubstr("Write Profile"))));
+    }
+    EXPECT_THAT(LogLines(Level::Warning), SizeIs(1));
+}
+
+TEST_P(ParsedLightProxyTest, ALightChangeOnTheControllerReplacesBothEntriesAndReachesThePageAsAModel) {
+    const auto& model = GetParam();
+    const auto controller = PlugShippedLoaded(model.name);
+    const auto original = LightMemory(controller);
+    // Bytes of the first animation, each one changed.
+    constexpr std::uint16_t editAt = 1;
+    Bytes edit(original.begin() + editAt, original.begin() + editAt + 8);
+    for (auto& byte : edit) byte ^= 0x55;
+    controller->SetReceivedSteps(
+        {ReceivedStep{.Message = {0xF2, 0x00}, .Edit = MemoryEdit{parsedLightSlot, editAt, edit}}});
+
+    AdvanceByTicks(Devices::DeviceProxy::HeartbeatInterval + 100ms);
+
+    const auto now = LightMemory(controller);
+    ASSERT_NE(now, original);
+    const auto refreshes = Calls("ProfileRefresh");
+    ASSERT_THAT(refreshes, SizeIs(1));
+    const auto& refresh = refreshes[0].args.at(1);
+    EXPECT_EQ(refresh["profileId"], "ProfileLight");
+    EXPECT_EQ(refresh["profile"], model.pageModelOf(now));
+    EXPECT_NE(refresh["profile"], PageModel("ProfileLight"));
+
+    EXPECT_THAT(KeptIds(controller),
+                ElementsAre("Profile1", "Profile2", "Profile3", "Profile4", "ProfileShift", "ProfileLight"));
+    EXPECT_EQ(KeptModel(controller, "ProfileLight"), refresh["profile"]);
+    EXPECT_THAT(ImageIndexes(controller), ElementsAre(1, 2, 3, 4, 5, 32));
+    // The kept image is the new one (its bytes are the controller's, as the image writes them).
+    const auto kept = KeptLightBytes(controller);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(model.pageModelOf(*kept), refresh["profile"]);
+}
+
+TEST_P(ParsedLightProxyTest, AReadChunkAnsweredTwiceLeavesOneEntryPerSlotInBothLists) {
+    const auto controller = Unplugged(GetParam().name);
+    controller->SetFaults({.AnswerTwice = true, .RepeatAfter = 2ms});
+    PlugIn(controller);
+    AdvanceUntilLoaded(controller);
+    AdvanceByTicks(100ms);
+
+    EXPECT_THAT(KeptIds(controller),
+                ElementsAre("Profile1", "Profile2", "Profile3", "Profile4", "ProfileShift", "ProfileLight"));
+    EXPECT_THAT(ImageIndexes(controller), ElementsAre(1, 2, 3, 4, 5, 32));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, ParsedLightProxyTest, ::testing::Values(cedarProModel(), birchProModel()),
+                         [](const ::testing::TestParamInfo<ParsedLightModel>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace Dravin::Testing
