@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Devices/BirchProAir/Proxy.h"
+#include "Core/Devices/OldFirmwareProxy.h"
 #include "Core/Models/DeviceConfig.h"
 #include "Core/Models/ModeConfig.h"
 
@@ -10,8 +10,9 @@
 
 namespace Dravin::Devices::Birch {
 
-// The Birch controller, which has no firmware package.
-class Proxy : public BirchProAir::Proxy {
+// The Birch controller, which has no firmware package. Its light is not read: a change
+// the controller announces there is read back and dropped.
+class Proxy : public OldFirmwareProxy {
 public:
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
           const Models::ModeConfig& mode);
@@ -22,6 +23,10 @@ public:
     // A wired mode with the Birch key names and labels and no package.
     static Models::ModeConfig RowanSlimDefaultModeCofnig(std::int32_t vendorId, std::int32_t productId,
                                                          std::int32_t xinputProductId, std::string themeFolder);
+
+protected:
+    void LoadStartupProfiles() override;
+    Architecture::Async::Task<bool> DealProfileChangeReadProfileAck(Packet packet) override;
 };
 
 }  // namespace Dravin::Devices::Birch

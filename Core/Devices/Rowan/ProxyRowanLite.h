@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Devices/BirchProAir/Proxy.h"
+#include "Core/Devices/OldFirmwareProxy.h"
 #include "Core/Models/DeviceConfig.h"
 #include "Core/Models/ModeConfig.h"
 
@@ -10,8 +10,9 @@
 
 namespace Dravin::Devices::Rowan {
 
-// The RowanLite controller, and the older Rowan served by the same proxy.
-class ProxyRowanLite : public BirchProAir::Proxy {
+// The RowanLite controller, and the older Rowan served by the same proxy. Its light is not
+// read: a change the controller announces there is read back and dropped.
+class ProxyRowanLite : public OldFirmwareProxy {
 public:
     ProxyRowanLite(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
                    const Models::ModeConfig& mode);
@@ -24,6 +25,10 @@ public:
     static Models::ModeConfig DefaultModeCofnig(std::int32_t vendorId, std::int32_t productId,
                                                 std::int32_t xinputProductId, std::string themeFolder,
                                                 std::string deviceName);
+
+protected:
+    void LoadStartupProfiles() override;
+    Architecture::Async::Task<bool> DealProfileChangeReadProfileAck(Packet packet) override;
 };
 
 }  // namespace Dravin::Devices::Rowan

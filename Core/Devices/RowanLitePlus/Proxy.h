@@ -1,17 +1,19 @@
 #pragma once
 
-#include "Core/Devices/BirchProAir/Proxy.h"
+#include "Core/Devices/OldFirmwareProxy.h"
 #include "Core/Models/DeviceConfig.h"
 #include "Core/Models/ModeConfig.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Dravin::Devices::RowanLitePlus {
 
-// The RowanLitePlus controller.
-class Proxy : public BirchProAir::Proxy {
+// The RowanLitePlus controller. Of its light only the sleep byte is read, at start, and
+// shown to the page as a small light profile; a save of it writes that byte alone.
+class Proxy : public OldFirmwareProxy {
 public:
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
           const Models::ModeConfig& mode);
@@ -24,6 +26,27 @@ public:
     static Models::ModeConfig DefaultModeCofnig(std::int32_t vendorId, std::int32_t productId,
                                                 std::int32_t xinputProductId, std::string themeFolder,
                                                 std::string deviceName);
+
+    // Slot 32 writes the sleep byte, whatever the controller holds; the others as the family.
+    void SaveProfile(Object payload) override;
+
+    // Queues the read of the sleep byte (04 20 01 F7 01).
+    void LoadLightProfile();
+    // The sleep value last read from the controller.
+    std::int32_t SleepTime() const;
+
+protected:
+    // The sleep byte, then profiles 1 to 5.
+    void LoadStartupProfiles() override;
+    void OnDeviceMessage(const std::vector<std::uint8_t>& data) override;
+    Architecture::Async::Task<bool> DealProfileChangeReadProfileAck(Packet packet) override;
+
+private:
+    // Takes the answer to the sleep read, and acknowledges it; false for any other message.
+    bool ResolveLightProfile(const std::vector<std::uint8_t>& data);
+
+    // Guarded by the proxy's lock.
+    std::int32_t sleepTime_ = 0;
 };
 
 }  // namespace Dravin::Devices::RowanLitePlus

@@ -1,0 +1,124 @@
+#include "Core/Devices/OldFirmwareProxy.h"
+
+#include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Architecture/Basic/Utils.h"
+#include "Core/Architecture/Event/EventBus.h"
+#include "Core/Devices/VersionCheck.h"
+#include "Platform/Accessory/D4XDevice.h"
+
+#include <fmt/format.h>
+
+#include <exception>
+#include <utility>
+
+namespace Dravin::Devices {
+
+using Architecture::Basic::JsonMapper;
+
+namespace {
+
+// The profile set and state of a load, as the page takes them.
+nlohmann::ordered_json oldFirmwareLoaded(const std::string& deviceId, const DeviceProxy::ProfileList& profiles,
+                                         const DeviceState& state) {
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& profile : profiles) list.push_back(profile->ToJson());
+    auto payload = nlohmann::ordered_json::object();
+    payload["deviceId"] = deviceId;
+    payload["profiles"] = std::move(list);
+    payload["state"] = JsonMapper::ToJson(state);
+    return payload;
+}
+
+nlohmann::ordered_json oldFirmwareProperties(const std::string& deviceId, nlohmann::ordered_json package,
+                                             const DeviceState& state) {
+    auto config = nlohmann::ordered_json::object();
+    config["dfuPackageInfo"] = std::move(package);
+    auto payload = nlohmann::ordered_json::object();
+    payload["deviceId"] = deviceId;
+    payload["config"] = std::move(config);
+    payload["state"] = JsonMapper::ToJson(state);
+    return payload;
+}
+
+}  // namespace
+
+OldFirmwareProxy::OldFirmwareProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device,
+                                   const Models::DeviceConfig& config, const Models::ModeConfig& mode,
+                                   std::unique_ptr<InputReportParser> oldFirmwareParser,
+                                   ProfileProxy::Template profileTemplate)
+    : BirchProAir::Proxy(std::move(device), config, mode, std::move(profileTemplate), std::move(oldFirmwareParser)) {}
+
+std::string OldFirmwareProxy::MinimumVersion() const {
+    return ModeConfig().MinimumVersion.empty() ? Config().MinimumVersion : ModeConfig().MinimumVersion;
+}
+
+void OldFirmwareProxy::LoadAllProfiles() {
+    const std::string minimum = MinimumVersion();
+    const std::string firmware = Architecture::Basic::Utils::GetFwVersion(*Device());
+    if (minimum.empty() || !VersionCheck::IsNeedToUpgrade(firmware, minimum)) {
+        BirchProAir::Proxy::LoadAllProfiles();
+        return;
+    }
+    // Set before anything waits, so the controller's 32-byte reports are taken from now on.
+    SetOldFirmware();
+    UpdateDeviceState([&](DeviceState& state) {
+        state.firmwareVersion = firmware;
+        state.dongleVersion.clear();
+        state.currentProfileIndex = 1;
+    });
+    oldFirmwareStart(std::static_pointer_cast<OldFirmwareProxy>(shared_from_this()));
+}
+
+OldFirmwareProxy::Task OldFirmwareProxy::oldFirmwareStart(std::shared_ptr<OldFirmwareProxy> self) {
+    // The callback marks the package as one that must be installed.
+    nlohmann::ordered_json package = nullptr;
+    if (self->ModeConfig().GetFirmware) {
+        if (const auto firmware = self->ModeConfig().GetFirmware(*self)) package = JsonMapper::ToJson(*firmware);
+    }
+    auto shown = self->Dispatcher().Dispatch(
+        "updateDeviceProperties", Object(oldFirmwareProperties(self->DeviceId(), std::move(package), self->GetDeviceState())));
+    co_await shown;
+    auto pause = Task::Delay(OldFirmwareStartDelay);
+    co_await pause;
+    // A controller unplugged meanwhile is not announced as loaded.
+    if (self->IsDisposed()) co_return;
+    self->UpdateDeviceState([](DeviceState& state) { state.isLoading = false; });
+    auto loaded = Architecture::Event::EventBus::NotifyAsync(
+        Architecture::Event::EType::ProfileLoaded,
+        Object(oldFirmwareLoaded(self->DeviceId(), self->Profiles(), self->GetDeviceState())));
+    co_await loaded;
+}
+
+void OldFirmwareProxy::RequestToUpdate() {
+    if (hasPackage()) BirchProAir::Proxy::RequestToUpdate();
+}
+
+void OldFirmwareProxy::RequestSelectFileToUpdate() {
+    if (hasPackage()) BirchProAir::Proxy::RequestSelectFileToUpdate();
+}
+
+bool OldFirmwareProxy::hasPackage() const {
+    if (ModeConfig().GetFirmware && ModeConfig().GetFirmware(*this)) return true;
+    // An update request runs without anyone waiting for it, so its failure goes to the
+    // handler of failures nobody observed, which logs it.
+    const auto refused = Task::FromException(std::make_exception_ptr(Architecture::Basic::InvalidOperationException(
+        fmt::format("{0} in the mode {1} (product id 0x{2:04X}) has no firmware package to update from",
+                    Config().ProductType, ModeConfig().ThemeFolder, ModeConfig().Pid))));
+    return false;
+}
+
+void OldFirmwareProxy::LoadGameProfiles() {
+    for (const auto profile : {ProfileNumber::Profile1, ProfileNumber::Profile2, ProfileNumber::Profile3,
+                               ProfileNumber::Profile4, ProfileNumber::ProfileShift}) {
+        LoadProfile(profile);
+    }
+}
+
+bool OldFirmwareProxy::IsNeedToCalibrate() const {
+    const std::string& version =
+        ModeConfig().CalibrationVersion.empty() ? Config().CalibrationVersion : ModeConfig().CalibrationVersion;
+    return !version.empty() && VersionCheck::IsNeedToUpgrade(GetDeviceState().firmwareVersion, version);
+}
+
+}  // namespace Dravin::Devices
