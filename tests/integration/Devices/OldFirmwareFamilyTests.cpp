@@ -232,6 +232,48 @@ TEST_F(OldFirmwareFamilyTest, MapleRereadsAnAnnouncedLightRangeAtItsOwnOffsetsAn
     EXPECT_EQ(loaded[0].args.at(1)["profiles"][4], refreshed[0].args[1]["profile"]);
 }
 
+TEST_F(OldFirmwareFamilyTest, MapleWritesAChangedLightByteAtItsOwnOffsetAndNothingForAnUnchangedImage) {
+    const auto controller = PlugShippedLoaded("Maple");
+    const auto id = controller->Device()->InstanceId();
+    const auto original = controller->State().Memory.Slot(32);
+    const auto loaded = Calls("setProfile");
+    ASSERT_THAT(loaded, SizeIs(1));
+    nlohmann::ordered_json light;
+    for (const auto& profile : loaded[0].args.at(1)["profiles"]) {
+        if (profile["ProfileId"] == "ProfileLight") light = profile;
+    }
+    ASSERT_TRUE(light.is_object());
+    const auto writes = [&](std::size_t from) {
+        std::vector<Bytes> found;
+        for (const auto& record : controller->LastReceived(controller->ReceivedCount() - from)) {
+            if (record.Bytes[0] == 0x03) found.push_back(record.Bytes);
+        }
+        return found;
+    };
+
+    auto sent = controller->ReceivedCount();
+    Request("saveProfile", id, light);
+    AdvanceByTicks(20ms);
+    EXPECT_THAT(writes(sent), IsEmpty());
+    EXPECT_THAT(LogLines(Level::Warning), ElementsAre("No changes detected, skipping profile save."));
+
+    light["RgbConfigIndex"] = light["RgbConfigIndex"].get<int>() == 1 ? 2 : 1;
+    sent = controller->ReceivedCount();
+    Request("saveProfile", id, light);
+    AdvanceByTicks(20ms);
+    const auto written = writes(sent);
+    ASSERT_THAT(written, SizeIs(1));
+    ASSERT_EQ(written[0].size(), 60u);
+    EXPECT_EQ(Bytes(written[0].begin(), written[0].begin() + 2), (Bytes{0x03, 0x20}));
+    EXPECT_EQ(written[0][4], 1);
+    const std::size_t offset = written[0][2] * 256u + written[0][3];
+    auto expected = original;
+    ASSERT_LT(offset, expected.size());
+    expected[offset] = written[0][5];
+    EXPECT_EQ(controller->State().Memory.Slot(32), expected) << "written where the light image lies: slot 32 from 0";
+    EXPECT_NE(expected, original);
+}
+
 TEST_F(OldFirmwareFamilyTest, AnnouncedLightChangesOfModelsWithoutALightAreReadBackAcknowledgedAndDropped) {
     const auto controller = Prepared({"Birch", std::nullopt, "0999"});
     PlugIn(controller);
