@@ -140,6 +140,21 @@ TEST_F(BirchProAirTest, StartUpReadsTheLightImageAtItsOffsetAndShowsItAsTheLight
     EXPECT_EQ(ProxyOf(controller)->GetDeviceState().currentProfileIndex, 2);
 }
 
+TEST_F(BirchProAirTest, AReadChunkAnsweredTwiceLeavesOneEntryPerSlotInBothLists) {
+    const auto controller = Unplugged("BirchProAir");
+    controller->SetFaults({.AnswerTwice = true, .RepeatAfter = 2ms});
+    PlugIn(controller);
+    AdvanceUntilLoaded(controller);
+    AdvanceByTicks(100ms);
+
+    std::vector<std::string> ids;
+    for (const auto& profile : ProxyOf(controller)->Profiles()) ids.push_back(profile->ProfileId.value_or(""));
+    EXPECT_THAT(ids, ElementsAre("Profile1", "Profile2", "Profile3", "Profile4", "ProfileShift", "ProfileLight"));
+    std::vector<std::int32_t> indexes;
+    for (const auto& image : ProxyOf(controller)->DeviceProfiles()) indexes.push_back(image->ProfileIndex);
+    EXPECT_THAT(indexes, ElementsAre(1, 2, 3, 4, 5, 32));
+}
+
 TEST_F(BirchProAirTest, ALightChangeOnTheControllerIsReadBackAtItsOffsetAndShown) {
     const auto controller = PlugShippedLoaded("BirchProAir");
     auto changed = LightImage(controller);
