@@ -400,7 +400,8 @@ ProfileProxy::Task ProfileProxy::runUpdate([[maybe_unused]] std::shared_ptr<Prof
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     Log::Information(
         fmt::format("Update finished with result: {0}, cost: {1}ms", succeeded ? "True" : "False", cost));
-    auto finished = MessageService().SendMsgToWeb("UDiskUpgradeFinished", Object(profileProxyUpdateFinished(succeeded, needToCalibrate)));
+    auto finished = MessageService().SendMsgToWeb("UDiskUpgradeFinished",
+                                                  Object(profileProxyUpdateFinished(succeeded, needToCalibrate)));
     co_await finished;
 }
 

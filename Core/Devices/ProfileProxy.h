@@ -116,7 +116,8 @@ private:
     // The mode's package, or null with a Warning naming `request`.
     std::shared_ptr<const Models::FirmwareInfo> updatePackage(std::string_view request) const;
     static Task announceUpdate(std::shared_ptr<ProfileProxy> self, Services::FirmwareUpdateService::Reservation reservation,
-                               std::shared_ptr<const Models::FirmwareInfo> package, std::optional<bool> needToCalibrate);
+                               std::shared_ptr<const Models::FirmwareInfo> package,
+                               std::optional<bool> needToCalibrate);
     static Task pickAndUpdate(std::shared_ptr<ProfileProxy> self, std::shared_ptr<const Models::FirmwareInfo> package);
     // Runs the update, logs its result and time, and tells the page of its end; the proxy
     // is held, though a successful update disposes it meanwhile.

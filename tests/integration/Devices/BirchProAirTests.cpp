@@ -100,7 +100,8 @@ TEST_F(BirchProAirTest, StartUpReadsTheLightImageAtItsOffsetAndShowsItAsTheLight
     for (const std::uint8_t slot : {1, 2, 3, 4, 5}) {
         for (int offset = 0; offset < 480; offset += 55) {
             expected.push_back({0x04, slot, static_cast<std::uint8_t>(offset >> 8),
-                                static_cast<std::uint8_t>(offset & 0xFF), static_cast<std::uint8_t>(std::min(55, 480 - offset))});
+                                static_cast<std::uint8_t>(offset & 0xFF),
+                                static_cast<std::uint8_t>(std::min(55, 480 - offset))});
         }
     }
     expected.push_back({0x04, 0x20, 0x0E, 0xAB, 0x15});
