@@ -31,6 +31,8 @@ public:
         const auto image = std::dynamic_pointer_cast<Image>(parser.ToDeviceProfile(*model));
         return {std::move(model), image->Serialize()};
     }
+
+    bool RefreshAddsMissingEntries() const override { return true; }
 };
 
 }  // namespace Dravin::Devices

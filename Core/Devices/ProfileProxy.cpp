@@ -569,8 +569,18 @@ Architecture::Async::Task<bool> ProfileProxy::DealProfileChangeReadProfileAck(Pa
     if (!complete || kind == nullptr) co_return true;
     Log::Debug("Profile refresh completely");
 
-    // A refresh that completes before the slot's first whole read adds its entries.
     const auto entries = kind->FromController(slot, profileCache_.Get(slot));
+    const std::string id = ToString(slot);
+    bool held = kind->RefreshAddsMissingEntries();
+    if (!held) {
+        WithStateLock([&](DeviceState&, ProfileList& profiles) {
+            held = std::ranges::any_of(profiles, [&](const auto& p) { return p && p->ProfileId == id; });
+        });
+    }
+    if (!held) {
+        Log::Warning(fmt::format("Profile refresh of {0} dropped: the profile is not read from the controller yet", id));
+        co_return true;
+    }
     keep(slot, entries);
     auto refreshed =
         MessageService().SendMsgToWeb("ProfileRefresh", Object(profileProxyRefresh(DeviceId(), slot, *entries.Model)));

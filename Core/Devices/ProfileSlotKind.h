@@ -42,6 +42,9 @@ public:
     // read as the kind's model.
     virtual SavedSlot FromPage(const nlohmann::ordered_json& profile,
                                const std::shared_ptr<Profile::Templates::IDeviceProfile>& current) const = 0;
+    // Whether a change read back before the slot's first whole read adds the slot's entries;
+    // otherwise it is dropped, and the whole read brings them.
+    virtual bool RefreshAddsMissingEntries() const { return false; }
 
 protected:
     ProfileSlotKind() = default;
