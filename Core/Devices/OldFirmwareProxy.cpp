@@ -14,35 +14,6 @@
 
 namespace Dravin::Devices {
 
-using Architecture::Basic::JsonMapper;
-
-namespace {
-
-// The profile set and state of a load, as the page takes them.
-nlohmann::ordered_json oldFirmwareLoaded(const std::string& deviceId, const DeviceProxy::ProfileList& profiles,
-                                         const DeviceState& state) {
-    auto list = nlohmann::ordered_json::array();
-    for (const auto& profile : profiles) list.push_back(profile->ToJson());
-    auto payload = nlohmann::ordered_json::object();
-    payload["deviceId"] = deviceId;
-    payload["profiles"] = std::move(list);
-    payload["state"] = JsonMapper::ToJson(state);
-    return payload;
-}
-
-nlohmann::ordered_json oldFirmwareProperties(const std::string& deviceId, nlohmann::ordered_json package,
-                                             const DeviceState& state) {
-    auto config = nlohmann::ordered_json::object();
-    config["dfuPackageInfo"] = std::move(package);
-    auto payload = nlohmann::ordered_json::object();
-    payload["deviceId"] = deviceId;
-    payload["config"] = std::move(config);
-    payload["state"] = JsonMapper::ToJson(state);
-    return payload;
-}
-
-}  // namespace
-
 OldFirmwareProxy::OldFirmwareProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device,
                                    const Models::DeviceConfig& config, const Models::ModeConfig& mode,
                                    std::unique_ptr<InputReportParser> oldFirmwareParser,
@@ -74,10 +45,10 @@ OldFirmwareProxy::Task OldFirmwareProxy::oldFirmwareStart(std::shared_ptr<OldFir
     // The callback marks the package as one that must be installed.
     nlohmann::ordered_json package = nullptr;
     if (self->ModeConfig().GetFirmware) {
-        if (const auto firmware = self->ModeConfig().GetFirmware(*self)) package = JsonMapper::ToJson(*firmware);
+        if (const auto firmware = self->ModeConfig().GetFirmware(*self)) package = Architecture::Basic::JsonMapper::ToJson(*firmware);
     }
     auto shown = self->Dispatcher().Dispatch(
-        "updateDeviceProperties", Object(oldFirmwareProperties(self->DeviceId(), std::move(package), self->GetDeviceState())));
+        "updateDeviceProperties", Object(PropertiesPayload(self->DeviceId(), std::move(package), self->GetDeviceState())));
     co_await shown;
     auto pause = Task::Delay(OldFirmwareStartDelay);
     co_await pause;
@@ -86,7 +57,7 @@ OldFirmwareProxy::Task OldFirmwareProxy::oldFirmwareStart(std::shared_ptr<OldFir
     self->UpdateDeviceState([](DeviceState& state) { state.isLoading = false; });
     auto loaded = Architecture::Event::EventBus::NotifyAsync(
         Architecture::Event::EType::ProfileLoaded,
-        Object(oldFirmwareLoaded(self->DeviceId(), self->Profiles(), self->GetDeviceState())));
+        Object(LoadedPayload(self->DeviceId(), self->Profiles(), self->GetDeviceState())));
     co_await loaded;
 }
 

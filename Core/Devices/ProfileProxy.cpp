@@ -96,17 +96,6 @@ nlohmann::ordered_json profileProxyProfileIndex(const std::string& deviceId, nlo
     return payload;
 }
 
-nlohmann::ordered_json profileProxyLoaded(const std::string& deviceId, const DeviceProxy::ProfileList& profiles,
-                                          const DeviceState& state) {
-    auto list = nlohmann::ordered_json::array();
-    for (const auto& profile : profiles) list.push_back(profile->ToJson());
-    auto payload = nlohmann::ordered_json::object();
-    payload["deviceId"] = deviceId;
-    payload["profiles"] = std::move(list);
-    payload["state"] = JsonMapper::ToJson(state);
-    return payload;
-}
-
 nlohmann::ordered_json profileProxyRefresh(const std::string& deviceId, ProfileNumber slot,
                                            const Profile::Models::IProfileModel& profile) {
     auto payload = nlohmann::ordered_json::object();
@@ -130,17 +119,6 @@ nlohmann::ordered_json profileProxyUpdateFinished(bool succeeded, std::optional<
     return payload;
 }
 
-nlohmann::ordered_json profileProxyProperties(const std::string& deviceId, nlohmann::ordered_json package,
-                                              const DeviceState& state) {
-    auto config = nlohmann::ordered_json::object();
-    config["dfuPackageInfo"] = std::move(package);
-    auto payload = nlohmann::ordered_json::object();
-    payload["deviceId"] = deviceId;
-    payload["config"] = std::move(config);
-    payload["state"] = JsonMapper::ToJson(state);
-    return payload;
-}
-
 template <typename List, typename Same>
 void profileProxyReplaceOrAppend(List& list, typename List::value_type entry, Same same) {
     const auto found = std::ranges::find_if(list, [&](const auto& kept) { return kept && same(*kept); });
@@ -152,6 +130,28 @@ void profileProxyReplaceOrAppend(List& list, typename List::value_type entry, Sa
 }
 
 }  // namespace
+
+nlohmann::ordered_json ProfileProxy::LoadedPayload(const std::string& deviceId, const ProfileList& profiles,
+                                                   const DeviceState& state) {
+    auto list = nlohmann::ordered_json::array();
+    for (const auto& profile : profiles) list.push_back(profile->ToJson());
+    auto payload = nlohmann::ordered_json::object();
+    payload["deviceId"] = deviceId;
+    payload["profiles"] = std::move(list);
+    payload["state"] = JsonMapper::ToJson(state);
+    return payload;
+}
+
+nlohmann::ordered_json ProfileProxy::PropertiesPayload(const std::string& deviceId, nlohmann::ordered_json package,
+                                                       const DeviceState& state) {
+    auto config = nlohmann::ordered_json::object();
+    config["dfuPackageInfo"] = std::move(package);
+    auto payload = nlohmann::ordered_json::object();
+    payload["deviceId"] = deviceId;
+    payload["config"] = std::move(config);
+    payload["state"] = JsonMapper::ToJson(state);
+    return payload;
+}
 
 ProfileProxy::ProfileProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
                            const Models::ModeConfig& mode, std::string logName,
@@ -515,7 +515,7 @@ ProfileProxy::Task ProfileProxy::DealReadCurrentProfileAck(Packet packet) {
         co_return;
     }
     auto loaded = Architecture::Event::EventBus::NotifyAsync(
-        Architecture::Event::EType::ProfileLoaded, Object(profileProxyLoaded(DeviceId(), profiles, snapshot)));
+        Architecture::Event::EType::ProfileLoaded, Object(LoadedPayload(DeviceId(), profiles, snapshot)));
     co_await loaded;
 }
 
@@ -604,7 +604,7 @@ ProfileProxy::Task ProfileProxy::dealReadFirmwareVersionAck(std::vector<std::uin
         if (const auto firmwareInfo = ModeConfig().GetFirmware(*this)) package = JsonMapper::ToJson(*firmwareInfo);
     }
     auto shown = Dispatcher().Dispatch("updateDeviceProperties",
-                                       Object(profileProxyProperties(DeviceId(), std::move(package), GetDeviceState())));
+                                       Object(PropertiesPayload(DeviceId(), std::move(package), GetDeviceState())));
     co_await shown;
 }
 

@@ -8,6 +8,8 @@
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
 #include "Core/Services/FirmwareUpdateService.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -82,6 +84,13 @@ public:
     std::int32_t LastProfileNumber() const;
 
 protected:
+    // The page's payloads of a load ({deviceId, profiles, state}) and of "updateDeviceProperties"
+    // ({deviceId, config: {dfuPackageInfo}, state}).
+    static nlohmann::ordered_json LoadedPayload(const std::string& deviceId, const ProfileList& profiles,
+                                                const DeviceState& state);
+    static nlohmann::ordered_json PropertiesPayload(const std::string& deviceId, nlohmann::ordered_json package,
+                                                    const DeviceState& state);
+
     using Packet = Profile::Templates::Spruce::ProfilePacketInfo;
 
     void OnDeviceMessage(const std::vector<std::uint8_t>& data) override;
