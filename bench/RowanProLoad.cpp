@@ -1,6 +1,6 @@
-// A RowanPro's profiles on the real timing road: the process hub with its discovery and
-// command queue on the real clock, the host page over a recording browser, and a simulated
-// RowanPro on its own thread answering at once.
+// The controllers' profiles on the real timing road: the process hub with its discovery and
+// command queue on the real clock, the host page over a recording browser, and simulated
+// controllers on their own threads answering at once.
 //
 // The controllers leave the factory with the shipped images, as the program's do.
 //
@@ -12,6 +12,9 @@
 // packets each save sent. With idle_queue:1 each save finds the queue empty, at some phase
 // of its tick; with idle_queue:0 each follows the last one's answer at once, when that
 // write still heads the queue for a tick.
+// ModelsLoad: one controller of each model named, plugged in together, from their arrival to
+// the last one's EType::ProfileLoaded; the median, p90 and worst, each model's own median,
+// and the messages each controller got per load, its heartbeats left out.
 
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
@@ -43,6 +46,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -93,9 +97,9 @@ public:
         return *process;
     }
 
-    // A new RowanPro, plugged in.
-    std::shared_ptr<SimulatedController> Plug() {
-        auto controller = simulator_.AddController(Simulator::Controllers::FindControllerModel("RowanPro"));
+    // A new controller of `model`, plugged in.
+    std::shared_ptr<SimulatedController> Plug(std::string_view model = "RowanPro") {
+        auto controller = simulator_.AddController(Simulator::Controllers::FindControllerModel(model));
         simulator_.Plug(controller);
         return controller;
     }
@@ -265,6 +269,63 @@ void RowanProLoad(benchmark::State& state) {
     process.ReportLog(state, logFrom);
 }
 BENCHMARK(RowanProLoad)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+// The messages a controller got, its heartbeats left out.
+std::size_t rowanBenchCommandsOf(const SimulatedController& controller) {
+    const auto received = controller.Received();
+    return static_cast<std::size_t>(std::ranges::count_if(
+        received, [](const auto& record) { return record.Bytes.empty() || record.Bytes[0] != 0xF2; }));
+}
+
+void ModelsLoad(benchmark::State& state, std::vector<std::string> models) {
+    auto& process = RowanBenchProcess::Instance();
+    const auto logFrom = process.LogEvents();
+    std::vector<double> samples;
+    std::map<std::string, std::vector<double>> perModel;
+    std::map<std::string, std::size_t> commands;
+    for (auto _ : state) {
+        const auto arrivedAt = Clock::now();
+        std::vector<std::shared_ptr<SimulatedController>> controllers;
+        for (const auto& model : models) controllers.push_back(process.Plug(model));
+        Clock::time_point last = arrivedAt;
+        for (std::size_t at = 0; at < controllers.size(); ++at) {
+            const auto loaded = process.WaitLoaded(controllers[at]->Device()->InstanceId(), arrivedAt, 10s);
+            if (!loaded) {
+                rowanBenchFail(state, "the profiles of the " + models[at] +
+                                          " were not loaded within 10 s; the log says: " +
+                                          process.Faults(logFrom).substr(0, 4000));
+                for (const auto& controller : controllers) process.Unplug(controller);
+                return;
+            }
+            last = std::max(last, loaded->first);
+            perModel[models[at]].push_back(rowanBenchMs(loaded->first - arrivedAt));
+        }
+        state.SetIterationTime(std::chrono::duration<double>(last - arrivedAt).count());
+        samples.push_back(rowanBenchMs(last - arrivedAt));
+        for (std::size_t at = 0; at < controllers.size(); ++at) {
+            process.Unplug(controllers[at]);
+            commands[models[at]] += rowanBenchCommandsOf(*controllers[at]);
+        }
+    }
+    if (samples.empty()) return;
+    rowanBenchFigures(state, samples);
+    const auto loads = static_cast<double>(samples.size());
+    for (const auto& [model, times] : perModel) {
+        state.counters[model + "_median_ms"] = rowanBenchPercentile(times, 0.5);
+        state.counters[model + "_messages"] = static_cast<double>(commands[model]) / loads;
+    }
+    process.ReportLog(state, logFrom);
+}
+BENCHMARK_CAPTURE(ModelsLoad, CedarPro, std::vector<std::string>{"CedarPro"})
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModelsLoad, EveryModel,
+                  std::vector<std::string>{"RowanPro", "CedarPro", "BirchProAir", "Maple", "Birch", "RowanLite",
+                                           "RowanLitePlus", "BirchPro"})
+    ->UseManualTime()
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 // When the controller's plain acknowledgements ("06 00") reach the host.
 class RowanBenchAcks {
