@@ -4,7 +4,11 @@
 //
 // LiveInputPaced: four controllers at 1000 reports a second for 10 s; reports a second
 // reaching the page, reports lost, report times missed, and the latency from the
-// simulator's hand-over to the page's function running (median, p99).
+// simulator's hand-over to the page's function running (median, p90, p99).
+// LiveInputEveryModel: one controller of each model, the Maple's at old firmware sending
+// 32-byte reports, at 1000 reports a second each for 10 s; the same figures as
+// LiveInputPaced, each second's calls unanswered by the page and latency p99, and the
+// worst of those seconds, which stay flat while no backlog grows.
 // LiveInputUnpaced: eight controllers as fast as the host takes their reports for 30 s;
 // reports a second, the most calls the page had unanswered at once, and the process's
 // resident memory before, during and after.
@@ -18,6 +22,7 @@
 #include "Platform/Browser/ChromiumWebView2.h"
 #include "Platform/Browser/CoreWebView2Environment.h"
 #include "Simulator/Controllers/ControllerModel.h"
+#include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "Views/Entrance.h"
 #include "fixtures/MemorySink.h"
@@ -50,6 +55,18 @@ using Testing::UiThread;
 using nlohmann::json;
 
 const Testing::LocalDataFolder localFolder;
+
+// Old firmware's input reports are this long, and never 60 bytes as the answers are.
+constexpr std::size_t liveOldReportLength = 32;
+
+// A controller to plug in: its model, and whether its firmware is old (its digits set
+// before it is plugged) and so sends 32-byte reports.
+struct LiveController {
+    std::string model;
+    bool oldFirmware = false;
+};
+
+std::vector<LiveController> liveRowanPros(int count) { return std::vector<LiveController>(count, {"RowanPro"}); }
 
 double nowMs() {
     return std::chrono::duration<double, std::milli>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -137,7 +154,8 @@ private:
             }
             device->MessageBReceived.Add([this, feed](const std::shared_ptr<D4XDevice>&,
                                                       const std::vector<std::uint8_t>& message) {
-                if (message.empty() || message[0] != 0xE0) return;
+                const bool report = (!message.empty() && message[0] == 0xE0) || message.size() == liveOldReportLength;
+                if (!report) return;
                 const double at = keepTimes.load(std::memory_order_relaxed) ? nowMs() : 0;
                 std::lock_guard lock(feed->mutex);
                 ++feed->count;
@@ -188,14 +206,17 @@ private:
 // `count` controllers plugged in and known to the page, unplugged again at the end.
 class Controllers {
 public:
-    Controllers(Rig& rig, int count) : rig_(rig), simulator_(Delivery::Threads) {
-        const auto before = rig.Evaluate("window.vueApp.actions.setDevice || 0").get<int>();
-        for (int i = 0; i < count; ++i) {
-            auto controller = simulator_.AddController(Simulator::Controllers::FindControllerModel("RowanPro"));
+    Controllers(Rig& rig, std::vector<LiveController> setups)
+        : rig_(rig), simulator_(Delivery::Threads), setups_(std::move(setups)) {
+        const auto before = rig.Evaluate("window.vueApp.actions.setDevice || 0").get<std::size_t>();
+        for (const auto& setup : setups_) {
+            auto controller = simulator_.AddController(Simulator::Controllers::FindControllerModel(setup.model));
+            // 1.5.4, below the Maple's minimum.
+            if (setup.oldFirmware) controller->Update([](Simulator::Controllers::ControllerState& state) { state.FirmwareDigits = "0154"; });
             simulator_.Plug(controller);
             controllers_.push_back(controller);
         }
-        if (!rig.WaitForPage("(window.vueApp.actions.setDevice || 0) >= " + std::to_string(before + count))) {
+        if (!rig.WaitForPage("(window.vueApp.actions.setDevice || 0) >= " + std::to_string(before + setups_.size()))) {
             throw std::runtime_error("the page was not told of every controller: " + rig.Log());
         }
         // The proxies' first reads settle before the reports start.
@@ -210,6 +231,12 @@ public:
     }
 
     const std::vector<std::shared_ptr<SimulatedController>>& All() const { return controllers_; }
+
+    void Start(std::chrono::nanoseconds period) {
+        for (std::size_t at = 0; at < controllers_.size(); ++at) {
+            controllers_[at]->StartInputReports(period, setups_[at].oldFirmware);
+        }
+    }
 
     std::vector<std::shared_ptr<Feed>> Feeds() const {
         std::vector<std::shared_ptr<Feed>> feeds;
@@ -236,30 +263,41 @@ public:
 private:
     Rig& rig_;
     Simulator::Controllers::Simulator simulator_;
+    std::vector<LiveController> setups_;
     std::vector<std::shared_ptr<SimulatedController>> controllers_;
     std::size_t removedBefore_ = rig_.Evaluate("window.vueApp.actions.removeDeviceById || 0").get<std::size_t>();
 };
 
-void LiveInputPaced(benchmark::State& state) {
+// Controllers `setups` at 1000 reports a second each for 10 s, with the figures as counters;
+// with `bySecond`, each second's calls unanswered by the page and latency p99 as well.
+void livePaced(benchmark::State& state, const std::vector<LiveController>& setups, bool bySecond) {
+    constexpr int seconds = 10;
     auto& rig = Rig::Instance();
     rig.keepTimes = true;
     rig.Evaluate("window.vueApp.keepTimes = true");
     for (auto _ : state) {
-        Controllers controllers(rig, 4);
+        Controllers controllers(rig, setups);
         const auto feeds = controllers.Feeds();
         for (const auto& feed : feeds) {
             std::lock_guard lock(feed->mutex);
             feed->count = 0;
             feed->times.clear();
         }
+        const double startMs = nowMs();
         const auto start = std::chrono::steady_clock::now();
-        for (const auto& controller : controllers.All()) controller->StartInputReports(1ms);
-        std::this_thread::sleep_for(10s);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        controllers.Start(1ms);
+        std::vector<double> unanswered;
+        for (int second = 1; second <= seconds; ++second) {
+            std::this_thread::sleep_until(start + std::chrono::seconds(second));
+            unanswered.push_back(static_cast<double>(rig.Gate().Unanswered()));
+        }
+        const double ranFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         controllers.StopAndDrain(feeds);
 
         const auto page = rig.Evaluate("window.vueApp.take()");
         std::vector<double> latencies;
+        // By the second of the run the report was handed over in.
+        std::vector<std::vector<double>> latenciesBySecond(seconds);
         std::uint64_t handed = 0;
         std::uint64_t received = 0;
         std::uint64_t missed = 0;
@@ -271,28 +309,53 @@ void LiveInputPaced(benchmark::State& state) {
             received += ran.size();
             // Nothing is lost or reordered, so the n-th call the page ran is the n-th report.
             for (std::size_t n = 0; n < std::min(ran.size(), feeds[i]->times.size()); ++n) {
-                latencies.push_back(ran[n].get<double>() - feeds[i]->times[n]);
+                const double latency = ran[n].get<double>() - feeds[i]->times[n];
+                latencies.push_back(latency);
+                const auto second = static_cast<int>((feeds[i]->times[n] - startMs) / 1000.0);
+                latenciesBySecond[static_cast<std::size_t>(std::clamp(second, 0, seconds - 1))].push_back(latency);
             }
             missed += controllers.All()[i]->MissedInputReports();
         }
-        state.counters["reports_per_s"] = static_cast<double>(received) / seconds;
+        state.counters["reports_per_s"] = static_cast<double>(received) / ranFor;
         state.counters["handed_over"] = static_cast<double>(handed);
         state.counters["lost"] = static_cast<double>(handed - std::min(handed, received));
         state.counters["missed_report_times"] = static_cast<double>(missed);
         state.counters["latency_median_ms"] = percentile(latencies, 0.5);
+        state.counters["latency_p90_ms"] = percentile(latencies, 0.9);
         state.counters["latency_p99_ms"] = percentile(latencies, 0.99);
         state.counters["latency_max_ms"] = percentile(latencies, 1.0);
+        if (bySecond) {
+            double worstP99 = 0;
+            for (int second = 0; second < seconds; ++second) {
+                const auto p99 = percentile(latenciesBySecond[static_cast<std::size_t>(second)], 0.99);
+                worstP99 = std::max(worstP99, p99);
+                const auto at = std::to_string(second + 1);
+                state.counters["s" + at + "_p99_ms"] = p99;
+                state.counters["s" + at + "_unanswered"] = unanswered[static_cast<std::size_t>(second)];
+            }
+            state.counters["worst_second_p99_ms"] = worstP99;
+            state.counters["most_unanswered"] = *std::ranges::max_element(unanswered);
+        }
         if (received < handed) state.SetLabel("reports lost; the log says: " + rig.Log().substr(0, 4000));
     }
 }
+
+void LiveInputPaced(benchmark::State& state) { livePaced(state, liveRowanPros(4), false); }
 BENCHMARK(LiveInputPaced)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+void LiveInputEveryModel(benchmark::State& state) {
+    const std::vector<LiveController> setups{{"RowanPro"}, {"CedarPro"},  {"BirchProAir"}, {"Maple", true},
+                                             {"Birch"},    {"RowanLite"}, {"RowanLitePlus"}, {"BirchPro"}};
+    livePaced(state, setups, true);
+}
+BENCHMARK(LiveInputEveryModel)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void LiveInputUnpaced(benchmark::State& state) {
     auto& rig = Rig::Instance();
     rig.keepTimes = false;
     rig.Evaluate("window.vueApp.keepTimes = false");
     for (auto _ : state) {
-        Controllers controllers(rig, 8);
+        Controllers controllers(rig, liveRowanPros(8));
         const auto feeds = controllers.Feeds();
         const auto handedBefore = Controllers::Handed(feeds);
         const double residentBefore = residentMegabytes();
