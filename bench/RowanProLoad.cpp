@@ -15,6 +15,10 @@
 // ModelsLoad: one controller of each model named, plugged in together, from their arrival to
 // the last one's EType::ProfileLoaded; the median, p90 and worst, each model's own median,
 // and the messages each controller got per load, its heartbeats left out.
+// ModelsLiveInput: the same controllers loaded, the Maple's at old firmware sending 32-byte
+// reports, then at 1000 input reports a second each for 10 s, against a browser that answers every call at once: the host side alone. The
+// "GamepadStateChanged" calls handed to the browser a second, report times missed, and the
+// most live-input calls unanswered at once.
 
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
@@ -24,6 +28,7 @@
 #include "Core/Services/DeviceService.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Simulator/Controllers/ControllerModel.h"
+#include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/FactoryImages.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "Views/Entrance.h"
@@ -97,9 +102,13 @@ public:
         return *process;
     }
 
-    // A new controller of `model`, plugged in.
-    std::shared_ptr<SimulatedController> Plug(std::string_view model = "RowanPro") {
+    // A new controller of `model`, plugged in, with `firmwareDigits` when given.
+    std::shared_ptr<SimulatedController> Plug(std::string_view model = "RowanPro",
+                                              std::optional<std::string> firmwareDigits = std::nullopt) {
         auto controller = simulator_.AddController(Simulator::Controllers::FindControllerModel(model));
+        if (firmwareDigits) {
+            controller->Update([&](Simulator::Controllers::ControllerState& state) { state.FirmwareDigits = *firmwareDigits; });
+        }
         simulator_.Plug(controller);
         return controller;
     }
@@ -136,6 +145,8 @@ public:
         return Services::AppService::Instance().DeviceService()->DeviceProxies();
     }
 
+    std::shared_ptr<Testing::RecordingBrowserCore> BrowserCore() const { return browser_->Core(); }
+    const Views::EntranceLiveInputGate& LiveInput() const { return page_->LiveInput(); }
     std::size_t LogEvents() const { return log_->Events().size(); }
 
     // The events of `level` and above logged after the first `from`, as the log file
@@ -316,6 +327,47 @@ void ModelsLoad(benchmark::State& state, std::vector<std::string> models) {
     }
     process.ReportLog(state, logFrom);
 }
+void ModelsLiveInput(benchmark::State& state, std::vector<std::string> models) {
+    constexpr auto reporting = 10s;
+    // 1.5.4, below the Maple's minimum.
+    const auto oldFirmware = [](const std::string& model) { return model == "Maple"; };
+    auto& process = RowanBenchProcess::Instance();
+    const auto logFrom = process.LogEvents();
+    for (auto _ : state) {
+        const auto arrivedAt = Clock::now();
+        std::vector<std::shared_ptr<SimulatedController>> controllers;
+        for (const auto& model : models) {
+            controllers.push_back(process.Plug(model, oldFirmware(model) ? std::optional<std::string>("0154") : std::nullopt));
+        }
+        for (std::size_t at = 0; at < controllers.size(); ++at) {
+            if (!process.WaitLoaded(controllers[at]->Device()->InstanceId(), arrivedAt, 10s)) {
+                rowanBenchFail(state, "the profiles of the " + models[at] + " were not loaded within 10 s");
+                for (const auto& controller : controllers) process.Unplug(controller);
+                return;
+            }
+        }
+        process.BrowserCore()->ClearScripts();
+        for (std::size_t at = 0; at < controllers.size(); ++at) {
+            controllers[at]->StartInputReports(1ms, oldFirmware(models[at]));
+        }
+        std::this_thread::sleep_for(reporting);
+        for (const auto& controller : controllers) controller->StopInputReports();
+        // The calls posted before the stop reach the browser.
+        const auto settled = UiThread::WaitUntil([&] { return process.LiveInput().Unanswered() == 0; }, 10s);
+        const auto scripts = process.BrowserCore()->Scripts();
+        const auto calls = std::ranges::count_if(
+            scripts, [](const std::string& script) { return script.find("\"GamepadStateChanged\"") != std::string::npos; });
+        std::uint64_t missed = 0;
+        for (const auto& controller : controllers) missed += controller->MissedInputReports();
+        state.counters["calls_per_s"] = static_cast<double>(calls) / std::chrono::duration<double>(reporting).count();
+        state.counters["missed_report_times"] = static_cast<double>(missed);
+        state.counters["peak_unanswered"] = static_cast<double>(process.LiveInput().PeakUnanswered());
+        for (const auto& controller : controllers) process.Unplug(controller);
+        if (!settled) rowanBenchFail(state, "live-input calls were still unanswered 10 s after the reports stopped");
+    }
+    process.BrowserCore()->ClearScripts();
+    process.ReportLog(state, logFrom);
+}
 BENCHMARK_CAPTURE(ModelsLoad, CedarPro, std::vector<std::string>{"CedarPro"})
     ->UseManualTime()
     ->Iterations(15)
@@ -326,6 +378,12 @@ BENCHMARK_CAPTURE(ModelsLoad, EveryModel,
     ->UseManualTime()
     ->Iterations(15)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ModelsLiveInput, EveryModel,
+                  std::vector<std::string>{"RowanPro", "CedarPro", "BirchProAir", "Maple", "Birch", "RowanLite",
+                                           "RowanLitePlus", "BirchPro"})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kSecond);
 
 // When the controller's plain acknowledgements ("06 00") reach the host.
 class RowanBenchAcks {
