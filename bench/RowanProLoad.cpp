@@ -17,8 +17,9 @@
 // and the messages each controller got per load, its heartbeats left out.
 // ModelsLiveInput: the same controllers loaded, the Maple's at old firmware sending 32-byte
 // reports, then at 1000 input reports a second each for 10 s, against a browser that answers every call at once: the host side alone. The
-// "GamepadStateChanged" calls handed to the browser a second, report times missed, and the
-// most live-input calls unanswered at once.
+// "GamepadStateChanged" calls handed to the browser a second, report times missed, the
+// most live-input calls unanswered at once, and how long a task posted to the UI thread every
+// 5 ms waited to run (median, p99, worst), as each call does before it goes out.
 
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
@@ -143,6 +144,12 @@ public:
 
     static Services::DeviceProxyMap& Proxies() {
         return Services::AppService::Instance().DeviceService()->DeviceProxies();
+    }
+
+    // How long a task posted to the UI thread, where the page's calls go out, waited to run.
+    Clock::duration UiDelay() {
+        const auto posted = Clock::now();
+        return ui_.Run([] { return Clock::now(); }) - posted;
     }
 
     std::shared_ptr<Testing::RecordingBrowserCore> BrowserCore() const { return browser_->Core(); }
@@ -350,7 +357,12 @@ void ModelsLiveInput(benchmark::State& state, std::vector<std::string> models) {
         for (std::size_t at = 0; at < controllers.size(); ++at) {
             controllers[at]->StartInputReports(1ms, oldFirmware(models[at]));
         }
-        std::this_thread::sleep_for(reporting);
+        std::vector<double> uiDelays;
+        const auto reportingFrom = Clock::now();
+        while (Clock::now() - reportingFrom < reporting) {
+            uiDelays.push_back(rowanBenchMs(process.UiDelay()));
+            std::this_thread::sleep_for(5ms);
+        }
         for (const auto& controller : controllers) controller->StopInputReports();
         // The calls posted before the stop reach the browser.
         const auto settled = UiThread::WaitUntil([&] { return process.LiveInput().Unanswered() == 0; }, 10s);
@@ -362,6 +374,9 @@ void ModelsLiveInput(benchmark::State& state, std::vector<std::string> models) {
         state.counters["calls_per_s"] = static_cast<double>(calls) / std::chrono::duration<double>(reporting).count();
         state.counters["missed_report_times"] = static_cast<double>(missed);
         state.counters["peak_unanswered"] = static_cast<double>(process.LiveInput().PeakUnanswered());
+        state.counters["ui_delay_median_ms"] = rowanBenchPercentile(uiDelays, 0.5);
+        state.counters["ui_delay_p99_ms"] = rowanBenchPercentile(uiDelays, 0.99);
+        state.counters["ui_delay_max_ms"] = rowanBenchPercentile(uiDelays, 1.0);
         for (const auto& controller : controllers) process.Unplug(controller);
         if (!settled) rowanBenchFail(state, "live-input calls were still unanswered 10 s after the reports stopped");
     }
