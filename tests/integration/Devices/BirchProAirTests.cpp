@@ -12,8 +12,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Dravin::Testing {
@@ -303,6 +305,12 @@ TEST_F(BirchProAirTest, TheEndOfAnUpdateFromThePackageTellsWhetherToCalibrate) {
         if (c.request == "requestSelectFileToUpdate") picker->Pick(picked);
 
         Request(c.request, controller->Device()->InstanceId());
+        // The library runs a picked file on a thread of its own, on the real clock.
+        const auto until = std::chrono::steady_clock::now() + 30s;
+        do {
+            AdvanceByTicks(100ms);
+            std::this_thread::sleep_for(5ms);
+        } while (Calls("UDiskUpgradeFinished").empty() && std::chrono::steady_clock::now() < until);
         AdvanceByTicks(3100ms);
 
         ASSERT_THAT(Calls("UDiskUpgradeStarted"), SizeIs(1));
