@@ -107,9 +107,9 @@ struct AllModelsController {
 // the program reads back and hands to the page as "ProfileRefresh".
 TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMadeOnTheController) {
     const std::vector<AllModelsController> controllers{
-        {"RowanPro", "", 480, true},   {"CedarPro", "", 588, false},  {"BirchProAir", "", 480, true},
-        {"Maple", "", 480, false},     {"Birch", "0999", 480, false}, {"RowanLite", "", 480, false},
-        {"RowanLitePlus", "", 480, false}, {"BirchPro", "", 518, false},
+        {"RowanPro", "", 480, true},      {"CedarPro", "", 588, false},     {"BirchProAir", "", 480, true},
+        {"Maple", "", 480, true},         {"Birch", "0999", 480, true},     {"RowanLite", "", 480, true},
+        {"RowanLitePlus", "", 480, true}, {"BirchPro", "", 518, false},
     };
     const std::string savedName = "Saved \xC3\x9C 2";
     const std::string editedName = "Renamed on the pad";

@@ -243,6 +243,14 @@ std::vector<std::string> FirmwareUpdateTest::LogLines(Level level) const {
     return lines;
 }
 
+std::vector<std::string> FirmwareUpdateTest::UnexpectedErrors() const {
+    std::vector<std::string> lines;
+    for (auto& line : LogLines(Level::Error)) {
+        if (!line.starts_with(FirmwareRestartSendError)) lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
 std::vector<std::string> FirmwareUpdateTest::LogLines() const {
     std::vector<std::string> lines;
     for (const auto& logEvent : LogEvents()) lines.push_back(logEvent.Message);

@@ -22,6 +22,9 @@
 
 namespace Dravin::Testing {
 
+// How the command queue logs a send that found its controller gone.
+inline constexpr std::string_view FirmwareRestartSendError = "The device is not connected: ";
+
 // One page call as the page receives it.
 struct FirmwarePageCall {
     std::string function;         // "sendFromBackend" or "dispatch"
@@ -88,6 +91,9 @@ protected:
     static void ClearCalls();
 
     std::vector<std::string> LogLines(Level level) const;
+    // The Error lines but those of a send that met the controller restarting before its
+    // removal was reported (a heartbeat, every 300 ms), which the queue logs as it should.
+    std::vector<std::string> UnexpectedErrors() const;
     std::vector<std::string> LogLines() const;
     // The log as text, for failure messages.
     std::string LogText() const;

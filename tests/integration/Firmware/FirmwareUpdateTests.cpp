@@ -69,7 +69,7 @@ TEST_F(FirmwareUpdateTest, AWiredRowanProIsUpdatedAndComesBackWithTheNewVersion)
     EXPECT_EQ(back["config"]["dfuPackageInfo"]["hasUpdate"], false);
     EXPECT_EQ(controller->Firmware()->FlashedVersion(), "0999");
     EXPECT_FALSE(controller->InBootMode());
-    EXPECT_THAT(LogLines(Level::Error), IsEmpty()) << LogText();
+    EXPECT_THAT(UnexpectedErrors(), IsEmpty()) << LogText();
 }
 
 // A controller back from its closing reset before the library has returned keeps its new
@@ -97,7 +97,7 @@ TEST_F(FirmwareUpdateTest, AControllerBackBeforeTheUpdateEndsKeepsItsNewProxy) {
         },
         30s))
         << LogText();
-    EXPECT_THAT(LogLines(Level::Error), IsEmpty()) << LogText();
+    EXPECT_THAT(UnexpectedErrors(), IsEmpty()) << LogText();
 }
 
 // The dongle's package has no base image: the controller resets mid-way, comes back in boot
@@ -131,7 +131,7 @@ TEST_F(FirmwareUpdateTest, AWirelessRowanProIsFollowedAcrossItsResetMidWay) {
     EXPECT_THAT(LogLines(Level::Information),
                 Contains(HasSubstr("FirmwareUpdateService_OnProgressChange: 0, 33, re-open device")));
     EXPECT_EQ(controller->Firmware()->FlashedVersion(), "0999");
-    EXPECT_THAT(LogLines(Level::Error), IsEmpty()) << LogText();
+    EXPECT_THAT(UnexpectedErrors(), IsEmpty()) << LogText();
 }
 
 // Once the controller is back from its mid-way reset and has the link, a unit of the same

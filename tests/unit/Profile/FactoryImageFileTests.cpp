@@ -46,14 +46,16 @@ TEST(FactoryImageFiles, EqualTheirFixturesByteForByte) {
         Bytes light;
     };
     const Bytes basic = Fixtures::cleanBasicImage();
+    // The BirchProAir family reads its game profiles with its own parser.
+    const Bytes family = Images::WithBirchProAirExtend(basic);
     const std::vector<Case> cases = {
         {"RowanPro", basic, Fixtures::cleanLightImage()},
         {"CedarPro", Images::CedarProBasicImage().bytes, Images::cedarProLightImage()},
-        {"BirchProAir", Images::WithBirchProAirExtend(basic), Images::BirchProAirLightImage()},
-        {"RowanLite", basic, {}},
-        {"Maple", basic, Fixtures::cleanLightImage()},
-        {"Birch", basic, {}},
-        {"RowanLitePlus", basic, {}},
+        {"BirchProAir", family, Images::BirchProAirLightImage()},
+        {"RowanLite", family, {}},
+        {"Maple", family, Fixtures::cleanLightImage()},
+        {"Birch", family, {}},
+        {"RowanLitePlus", family, {}},
         {"BirchPro", Images::BirchProBasicImage().bytes, Images::birchProLightImage()},
     };
     for (const auto& c : cases) {
