@@ -92,13 +92,11 @@ std::vector<json> AllModelsPageJson(const std::vector<std::string>& lines, std::
 }
 
 // A controller of the scenario: its model, the firmware it reports when the model's own
-// would count as old, the length of its profiles, and whether its factory profile reads back
-// through its template to the same bytes (else a save rewrites the bytes that do not).
+// would count as old, and the length of its profiles.
 struct AllModelsController {
     std::string model;
     std::string firmware;
     std::size_t profileLength;
-    bool roundTrips;
 };
 
 // The real program, headless, with one simulated controller of each model at current
@@ -107,9 +105,8 @@ struct AllModelsController {
 // the program reads back and hands to the page as "ProfileRefresh".
 TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMadeOnTheController) {
     const std::vector<AllModelsController> controllers{
-        {"RowanPro", "", 480, true},      {"CedarPro", "", 588, false},     {"BirchProAir", "", 480, true},
-        {"Maple", "", 480, true},         {"Birch", "0999", 480, true},     {"RowanLite", "", 480, true},
-        {"RowanLitePlus", "", 480, true}, {"BirchPro", "", 518, false},
+        {"RowanPro", "", 480},      {"CedarPro", "", 588},  {"BirchProAir", "", 480},   {"Maple", "", 480},
+        {"Birch", "0999", 480},     {"RowanLite", "", 480}, {"RowanLitePlus", "", 480}, {"BirchPro", "", 518},
     };
     const std::string savedName = "Saved \xC3\x9C 2";
     const std::string editedName = "Renamed on the pad";
@@ -152,10 +149,7 @@ TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMa
         for (std::size_t at = 0; at < saved2.size(); at += 2) {
             dumped2.push_back(static_cast<std::uint8_t>(std::stoul(saved2.substr(at, 2), nullptr, 16)));
         }
-        if (c.roundTrips) {
-            EXPECT_EQ(AllModelsHex(dumped2), AllModelsHex(AllModelsRenamed(original2, savedName)));
-        }
-        EXPECT_EQ(AllModelsHex(Bytes(dumped2.begin(), dumped2.begin() + 32)), AllModelsHex(AllModelsNameField(savedName)));
+        EXPECT_EQ(AllModelsHex(dumped2), AllModelsHex(AllModelsRenamed(original2, savedName)));
         EXPECT_EQ(dump["memory"]["1"], AllModelsHex(AllModelsRenamed(AllModelsFactoryImage(c.model, 1), editedName)));
         for (const int slot : {3, 4, 5}) {
             EXPECT_EQ(dump["memory"][std::to_string(slot)], AllModelsHex(AllModelsFactoryImage(c.model, slot))) << slot;

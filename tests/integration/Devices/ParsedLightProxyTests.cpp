@@ -57,10 +57,11 @@ struct ParsedLightModel {
     std::function<Bytes(const Json& model, const Bytes& current)> imageOf;
     // The light bytes of a kept image, none when it is not the model's light image.
     std::function<std::optional<Bytes>(const Profile::Templates::IDeviceProfile&)> lightBytesOf;
+    // The bytes of an image read from `bytes`, serialised again (a template may write a
+    // field back otherwise than it holds it).
+    std::function<Bytes(const Bytes&)> reserialized;
     // One colour of the first animation changed in a page model.
     std::function<void(Json&)> changeColour;
-    // A page model of the shipped light made one the parser can save.
-    std::function<void(Json&)> makeSavable;
 };
 
 void PrintTo(const ParsedLightModel& model, std::ostream* out) { *out << model.name; }
@@ -82,6 +83,12 @@ Bytes parsedLightImageOf(const Json& model, const Bytes& current) {
 }
 
 template <typename Image>
+Bytes parsedLightReserialized(const Bytes& bytes) {
+    Image image(bytes, true);
+    return image.Serialize();
+}
+
+template <typename Image>
 std::optional<Bytes> parsedLightBytesOf(const Profile::Templates::IDeviceProfile& profile) {
     const auto* image = dynamic_cast<const Image*>(&profile);
     if (image == nullptr) return std::nullopt;
@@ -95,14 +102,10 @@ ParsedLightModel cedarProModel() {
     return {"CedarPro", 588, 635, false, 69, "Current profile index: 1", false,
             parsedLightModelOf<Cedar::RgbProfileInfo, Cedar::Parsers::RgbProfileParser>,
             parsedLightImageOf<Cedar::RgbProfileInfo, Cedar::Parsers::RgbProfileParser, Cedar::Models::PageLightProfile>,
-            parsedLightBytesOf<Cedar::RgbProfileInfo>,
+            parsedLightBytesOf<Cedar::RgbProfileInfo>, parsedLightReserialized<Cedar::RgbProfileInfo>,
             [](Json& model) {
                 auto& colour = model["LED"]["Animations"][0]["Color"];
                 colour["H"] = colour["H"].get<double>() < 180 ? 240.0 : 60.0;
-            },
-            // The shipped light holds effects a save has no preset for.
-            [](Json& model) {
-                for (auto& animation : model["LED"]["Animations"]) animation["Mode"] = 3;
             }};
 }
 
@@ -111,12 +114,11 @@ ParsedLightModel birchProModel() {
     return {"BirchPro", 518, 534, true, 62, "ReadCurrentProfileAck: 1 => 1", true,
             parsedLightModelOf<Birch::RgbProfileInfo, Birch::Parsers::RgbProfileParser>,
             parsedLightImageOf<Birch::RgbProfileInfo, Birch::Parsers::RgbProfileParser, Birch::Models::LightProfileModel>,
-            parsedLightBytesOf<Birch::RgbProfileInfo>,
+            parsedLightBytesOf<Birch::RgbProfileInfo>, parsedLightReserialized<Birch::RgbProfileInfo>,
             [](Json& model) {
                 auto& colour = model["Animations"][0]["Home"];
                 colour["H"] = colour["H"].get<int>() < 32768 ? 40000 : 1000;
-            },
-            [](Json&) {}};
+            }};
 }
 
 std::vector<Bytes> parsedLightReads(std::uint8_t slot, int length) {
@@ -225,7 +227,7 @@ TEST_P(ParsedLightProxyTest, AtStartEverySlotIsReadInOrderAndTheLightReachesTheP
     EXPECT_EQ(loaded[0].args[1]["state"]["currentProfileIndex"], 1);
 
     EXPECT_THAT(ImageIndexes(controller), ElementsAre(1, 2, 3, 4, 5, 32));
-    EXPECT_EQ(KeptLightBytes(controller), LightMemory(controller));
+    EXPECT_EQ(KeptLightBytes(controller), model.reserialized(LightMemory(controller)));
     EXPECT_THAT(LogLines(Level::Debug), Contains(model.currentProfileLine));
     EXPECT_THAT(LogLines(Level::Information), Contains(model.name + " proxy initialization"));
 }
@@ -235,13 +237,9 @@ TEST_P(ParsedLightProxyTest, ALightSaveWritesOnlyTheChangedRangeOverTheControlle
     const auto controller = PlugShippedLoaded(model.name);
     const auto id = controller->Device()->InstanceId();
     const auto original = LightMemory(controller);
-    auto saved = PageModel("ProfileLight");
-    model.makeSavable(saved);
-    if (saved != PageModel("ProfileLight")) {
-        Request("saveProfile", id, saved);
-        AdvanceByTicks(100ms);
-    }
-    ASSERT_EQ(LightMemory(controller), model.imageOf(saved, original));
+    // The shipped light comes back from the page as it is.
+    const auto saved = PageModel("ProfileLight");
+    ASSERT_EQ(model.imageOf(saved, original), original);
     const auto sent = controller->ReceivedCount();
 
     Request("saveProfile", id, saved);

@@ -1,6 +1,6 @@
 #include "ProfileFixtures.h"
 #include "fixtures/profiles/BirchProAirImages.h"
-#include "fixtures/profiles/Level1000BasicImages.h"
+#include "fixtures/profiles/Level1000ParserImages.h"
 #include "fixtures/profiles/LightImages.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ Bytes ReadHex(const std::filesystem::path& file) {
 }  // namespace
 
 // The simulated controllers start with these images, so a page test against the simulator
-// reads what the template tests parse.
+// reads what the template tests parse, and a save from the page gives each image back.
 TEST(FactoryImageFiles, EqualTheirFixturesByteForByte) {
     struct Case {
         std::string model;
@@ -50,13 +50,13 @@ TEST(FactoryImageFiles, EqualTheirFixturesByteForByte) {
     const Bytes family = Images::WithBirchProAirExtend(basic);
     const std::vector<Case> cases = {
         {"RowanPro", basic, Fixtures::cleanLightImage()},
-        {"CedarPro", Images::CedarProBasicImage().bytes, Images::cedarProLightImage()},
+        {"CedarPro", Images::CedarProParserImage(), Images::cedarProPresetLightImage()},
         {"BirchProAir", family, Images::BirchProAirLightImage()},
         {"RowanLite", family, {}},
         {"Maple", family, Fixtures::cleanLightImage()},
         {"Birch", family, {}},
         {"RowanLitePlus", family, {}},
-        {"BirchPro", Images::BirchProBasicImage().bytes, Images::birchProLightImage()},
+        {"BirchPro", Images::BirchProParserImage(), Images::birchProLightImage()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
