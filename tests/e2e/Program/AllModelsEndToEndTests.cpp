@@ -1,3 +1,4 @@
+#include "ScenarioImages.h"
 #include "ScenarioProgram.h"
 
 #include <fmt/format.h>
@@ -25,70 +26,10 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using Bytes = std::vector<std::uint8_t>;
 
-// The image a simulated controller of `model` leaves the factory with in `slot`: the file the
-// test installs beside the program (pairs of hexadecimal digits, "#" to the end of a line a
-// comment).
-Bytes AllModelsFactoryImage(const std::string& model, int slot) {
-    std::ifstream in(ScenarioProgram::FactoryImagesFolder() / model / (std::to_string(slot) + ".hex"));
-    Bytes bytes;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        for (std::string word; words >> word;) bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
-    }
-    return bytes;
-}
-
-std::string AllModelsHex(const Bytes& bytes) {
-    std::string text;
-    for (const auto byte : bytes) text += fmt::format("{:02X}", byte);
-    return text;
-}
-
-// A profile name as every model's image holds it: UTF-8, zero-padded to 32 bytes from 0.
-Bytes AllModelsNameField(std::string_view name) {
-    Bytes field(name.begin(), name.end());
-    field.resize(32, 0);
-    return field;
-}
-
 Bytes AllModelsRenamed(Bytes image, std::string_view name) {
-    const Bytes field = AllModelsNameField(name);
+    const Bytes field = ScenarioImages::NameField(name);
     std::copy(field.begin(), field.end(), image.begin());
     return image;
-}
-
-// The write packets of the range from the first to the last byte in which `after` differs
-// from `before`: 03, slot, offset high and low, length (at most 55), the data, zero-padded
-// to 60 bytes.
-std::vector<std::string> AllModelsWritePackets(int slot, const Bytes& before, const Bytes& after) {
-    std::size_t first = 0;
-    while (first < before.size() && before[first] == after[first]) ++first;
-    std::size_t last = before.size();
-    while (last > first && before[last - 1] == after[last - 1]) --last;
-    std::vector<std::string> packets;
-    for (std::size_t at = first; at < last; at += 55) {
-        const std::size_t length = std::min<std::size_t>(55, last - at);
-        Bytes packet{0x03, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(at >> 8),
-                     static_cast<std::uint8_t>(at & 0xFF), static_cast<std::uint8_t>(length)};
-        packet.insert(packet.end(), after.begin() + static_cast<std::ptrdiff_t>(at),
-                      after.begin() + static_cast<std::ptrdiff_t>(at + length));
-        packet.resize(60, 0);
-        packets.push_back(AllModelsHex(packet));
-    }
-    return packets;
-}
-
-// The JSON of every log line the page wrote after `marker`, without the " ()" suffix of
-// its empty url.
-std::vector<json> AllModelsPageJson(const std::vector<std::string>& lines, std::string_view marker) {
-    std::vector<json> found;
-    for (const auto& line : lines) {
-        const auto at = line.find(marker);
-        const auto end = line.rfind(" ()");
-        if (at == std::string::npos || end == std::string::npos || end < at + marker.size()) continue;
-        found.push_back(json::parse(line.substr(at + marker.size(), end - at - marker.size()), nullptr, false));
-    }
-    return found;
 }
 
 // A controller of the scenario: its model, the firmware it reports when the model's own
@@ -117,7 +58,7 @@ TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMa
     for (const auto& c : controllers) {
         json step;
         step["message"] = "03 02";
-        step["edit"] = {{"slot", 1}, {"offset", 0}, {"bytes", AllModelsHex(AllModelsNameField(editedName))}};
+        step["edit"] = {{"slot", 1}, {"offset", 0}, {"bytes", ScenarioImages::Hex(ScenarioImages::NameField(editedName))}};
         json controller;
         controller["model"] = c.model;
         if (!c.firmware.empty()) controller["firmware"] = c.firmware;
@@ -141,7 +82,7 @@ TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMa
 
         // Memory: Profile2 renamed (and, where the template reads the image back as it is,
         // nothing else), Profile1 as edited on the controller, the rest untouched.
-        const Bytes original2 = AllModelsFactoryImage(c.model, 2);
+        const Bytes original2 = ScenarioImages::FactoryImage(c.model, 2);
         ASSERT_EQ(original2.size(), c.profileLength);
         const auto saved2 = dump["memory"]["2"].get<std::string>();
         ASSERT_EQ(saved2.size(), 2 * c.profileLength);
@@ -149,10 +90,10 @@ TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMa
         for (std::size_t at = 0; at < saved2.size(); at += 2) {
             dumped2.push_back(static_cast<std::uint8_t>(std::stoul(saved2.substr(at, 2), nullptr, 16)));
         }
-        EXPECT_EQ(AllModelsHex(dumped2), AllModelsHex(AllModelsRenamed(original2, savedName)));
-        EXPECT_EQ(dump["memory"]["1"], AllModelsHex(AllModelsRenamed(AllModelsFactoryImage(c.model, 1), editedName)));
+        EXPECT_EQ(ScenarioImages::Hex(dumped2), ScenarioImages::Hex(AllModelsRenamed(original2, savedName)));
+        EXPECT_EQ(dump["memory"]["1"], ScenarioImages::Hex(AllModelsRenamed(ScenarioImages::FactoryImage(c.model, 1), editedName)));
         for (const int slot : {3, 4, 5}) {
-            EXPECT_EQ(dump["memory"][std::to_string(slot)], AllModelsHex(AllModelsFactoryImage(c.model, slot))) << slot;
+            EXPECT_EQ(dump["memory"][std::to_string(slot)], ScenarioImages::Hex(ScenarioImages::FactoryImage(c.model, slot))) << slot;
         }
 
         ASSERT_LT(dump["messagesReceived"].get<int>(), 4096) << "the dump no longer lists every message";
@@ -162,20 +103,20 @@ TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMa
             if (bytes.starts_with("03")) writes.push_back(std::to_string(message["type"].get<int>()) + " " + bytes);
         }
         std::vector<std::string> expectedWrites;
-        for (const auto& packet : AllModelsWritePackets(2, original2, dumped2)) expectedWrites.push_back("15 " + packet);
+        for (const auto& packet : ScenarioImages::WritePackets(2, original2, dumped2)) expectedWrites.push_back("15 " + packet);
         EXPECT_EQ(writes, expectedWrites) << "only the changed range is written";
     }
 
     // Each controller showed its Profile2 and told the page of its renamed Profile1.
     const auto lines = run.LogLines();
     std::set<std::string> shownIds;
-    for (const auto& shown : AllModelsPageJson(lines, "[Web]setProfile ")) {
+    for (const auto& shown : ScenarioProgram::PageJson(lines, "setProfile ")) {
         EXPECT_THAT(shown["profiles"], Contains("Profile2")) << shown.dump();
         EXPECT_EQ(shown["isLoading"], false) << shown.dump();
         shownIds.insert(shown["deviceId"].get<std::string>());
     }
     std::set<std::string> refreshedIds;
-    for (const auto& refresh : AllModelsPageJson(lines, "[Web]ProfileRefresh ")) {
+    for (const auto& refresh : ScenarioProgram::PageJson(lines, "ProfileRefresh ")) {
         EXPECT_EQ(refresh["profileId"], "Profile1") << refresh.dump();
         EXPECT_EQ(refresh["profile"]["BasicInfo"]["ProfileName"], editedName) << refresh.dump();
         refreshedIds.insert(refresh["deviceId"].get<std::string>());

@@ -22,20 +22,6 @@ using ::testing::IsEmpty;
 constexpr std::string_view updateScenario =
     R"({"from": "listening", "controllers": [{"model": "RowanPro", "firmware": "0100", "inputRate": 50}]})";
 
-// What the update page logged after `marker` ("sendFromBackend UDiskUpgradeFinished "),
-// each entry read back as JSON, in order.
-std::vector<json> UpdatePageLines(const std::vector<std::string>& lines, std::string_view marker) {
-    const std::string tag = "[Web]" + std::string(marker);
-    std::vector<json> found;
-    for (const auto& line : lines) {
-        const auto at = line.find(tag);
-        const auto end = line.rfind(" ()");
-        if (at == std::string::npos || end == std::string::npos || end < at) continue;
-        found.push_back(json::parse(line.substr(at + tag.size(), end - at - tag.size()), nullptr, false));
-    }
-    return found;
-}
-
 // The real program updates a simulated wired RowanPro from its mode's package, through the
 // library and the controller's boot code, and the page sees the controller come back under a
 // new id with the package's version.
@@ -48,9 +34,9 @@ TEST(FirmwareUpdateEndToEnd, ThePageAsksForAnUpdateAndSeesTheControllerBackWithT
 
     const auto lines = run.LogLines();
     EXPECT_THAT(lines, Contains(HasSubstr("[Web]end back"))) << run.LogText();
-    EXPECT_EQ(UpdatePageLines(lines, "sendFromBackend UDiskUpgradeStarted "),
+    EXPECT_EQ(ScenarioProgram::PageJson(lines, "sendFromBackend UDiskUpgradeStarted "),
               std::vector<json>{json::parse(R"({"smoothProgress":true,"estimatedDuration":145})")});
-    EXPECT_EQ(UpdatePageLines(lines, "sendFromBackend UDiskUpgradeFinished "),
+    EXPECT_EQ(ScenarioProgram::PageJson(lines, "sendFromBackend UDiskUpgradeFinished "),
               std::vector<json>{json::parse(R"({"ret":0})")});
     EXPECT_THAT(lines, Contains(HasSubstr("Update finished with result: True, cost: ")));
     EXPECT_THAT(lines, Contains(HasSubstr("FirmwareUpdateService_OnProgressChange: 0, 100, ")));
@@ -58,7 +44,7 @@ TEST(FirmwareUpdateEndToEnd, ThePageAsksForAnUpdateAndSeesTheControllerBackWithT
     // The controller back, under id 2, reports the flashed version, and its package is no
     // longer an update.
     json back;
-    for (const auto& properties : UpdatePageLines(lines, "dispatch updateDeviceProperties ")) {
+    for (const auto& properties : ScenarioProgram::PageJson(lines, "dispatch updateDeviceProperties ")) {
         if (properties.value("deviceId", "") == "2") back = properties;
     }
     ASSERT_TRUE(back.is_object()) << run.LogText();
@@ -93,7 +79,7 @@ TEST(FirmwareUpdateEndToEnd, ACorruptedPackageEndsTheUpdateWithAFailure) {
 
     const auto lines = run.LogLines();
     EXPECT_THAT(lines, Contains(HasSubstr("[Web]end failed"))) << run.LogText();
-    EXPECT_EQ(UpdatePageLines(lines, "sendFromBackend UDiskUpgradeFinished "),
+    EXPECT_EQ(ScenarioProgram::PageJson(lines, "sendFromBackend UDiskUpgradeFinished "),
               std::vector<json>{json::parse(R"({"ret":-1})")});
     EXPECT_THAT(lines, Contains(HasSubstr("Update finished with result: False, cost: ")));
 }

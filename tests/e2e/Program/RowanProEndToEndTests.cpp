@@ -1,3 +1,4 @@
+#include "ScenarioImages.h"
 #include "ScenarioProgram.h"
 
 #include <fmt/format.h>
@@ -24,52 +25,6 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using Bytes = std::vector<std::uint8_t>;
 
-// The image a simulated RowanPro's slot leaves the factory with: the file the test installs
-// beside the program (pairs of hexadecimal digits, "#" to the end of a line a comment).
-Bytes FactoryImage(int slot) {
-    std::ifstream in(ScenarioProgram::FactoryImagesFolder() / "RowanPro" / (std::to_string(slot) + ".hex"));
-    Bytes bytes;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line.substr(0, line.find('#')));
-        for (std::string word; words >> word;) bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
-    }
-    return bytes;
-}
-
-std::string Hex(const Bytes& bytes) {
-    std::string text;
-    for (const auto byte : bytes) text += fmt::format("{:02X}", byte);
-    return text;
-}
-
-// A profile name as the image holds it: UTF-8, zero-padded to 32 bytes.
-Bytes NameField(std::string_view name) {
-    Bytes field(name.begin(), name.end());
-    field.resize(32, 0);
-    return field;
-}
-
-// The write packets of the range from the first to the last byte in which `after` differs
-// from `before`: 03, slot, offset high and low, length (at most 55), the data, zero-padded
-// to 60 bytes.
-std::vector<std::string> WritePackets(int slot, const Bytes& before, const Bytes& after) {
-    std::size_t first = 0;
-    while (first < before.size() && before[first] == after[first]) ++first;
-    std::size_t last = before.size();
-    while (last > first && before[last - 1] == after[last - 1]) --last;
-    std::vector<std::string> packets;
-    for (std::size_t at = first; at < last; at += 55) {
-        const std::size_t length = std::min<std::size_t>(55, last - at);
-        Bytes packet{0x03, static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(at >> 8),
-                     static_cast<std::uint8_t>(at & 0xFF), static_cast<std::uint8_t>(length)};
-        packet.insert(packet.end(), after.begin() + static_cast<std::ptrdiff_t>(at),
-                      after.begin() + static_cast<std::ptrdiff_t>(at + length));
-        packet.resize(60, 0);
-        packets.push_back(Hex(packet));
-    }
-    return packets;
-}
-
 // The JSON of the last log line that holds `marker`, read from right after it up to the
 // page's " (url)" suffix when `fromPage`, else to the end of the line.
 json LoggedJson(const std::vector<std::string>& lines, std::string_view marker, bool fromPage) {
@@ -90,30 +45,30 @@ json LoggedJson(const std::vector<std::string>& lines, std::string_view marker, 
 // Profile1 itself and announces the change, which the program reads back and hands to the
 // page as "ProfileRefresh".
 TEST(RowanProEndToEnd, ThePageSavesSwitchesRumblesCalibratesAndHearsOfAChangeMadeOnTheController) {
-    const Bytes original1 = FactoryImage(1);
-    const Bytes original2 = FactoryImage(2);
+    const Bytes original1 = ScenarioImages::FactoryImage("RowanPro", 1);
+    const Bytes original2 = ScenarioImages::FactoryImage("RowanPro", 2);
     ASSERT_EQ(original1.size(), 480u);
     ASSERT_EQ(original2.size(), 480u);
 
     // Profile2 as the page saves it: renamed, all else as it was (the page's savedName).
     const std::string savedName = "Saved \xC3\x9C 2";
     Bytes expected2 = original2;
-    const Bytes savedField = NameField(savedName);
+    const Bytes savedField = ScenarioImages::NameField(savedName);
     std::copy(savedField.begin(), savedField.end(), expected2.begin());
-    const auto expectedWrites = WritePackets(2, original2, expected2);
+    const auto expectedWrites = ScenarioImages::WritePackets(2, original2, expected2);
     ASSERT_FALSE(expectedWrites.empty());
 
     // The controller's edit of Profile1: 80 bytes from 0, a new name and the 48 bytes after
     // it unchanged, so that the program reads the range back in two chunks (55 and 25).
     const std::string editedName = "Renamed on the pad";
-    Bytes edit = NameField(editedName);
+    Bytes edit = ScenarioImages::NameField(editedName);
     edit.insert(edit.end(), original1.begin() + 32, original1.begin() + 80);
     Bytes expected1 = original1;
     std::copy(edit.begin(), edit.end(), expected1.begin());
 
     json step;
     step["message"] = "03 02";
-    step["edit"] = {{"slot", 1}, {"offset", 0}, {"bytes", Hex(edit)}};
+    step["edit"] = {{"slot", 1}, {"offset", 0}, {"bytes", ScenarioImages::Hex(edit)}};
     json controller;
     controller["model"] = "RowanPro";
     controller["inputRate"] = 100;
@@ -133,9 +88,9 @@ TEST(RowanProEndToEnd, ThePageSavesSwitchesRumblesCalibratesAndHearsOfAChangeMad
     ASSERT_TRUE(dump.is_object()) << "no dump of the RowanPro";
 
     // Memory: Profile2 as saved, Profile1 as edited on the controller, the rest untouched.
-    EXPECT_EQ(dump["memory"]["2"], Hex(expected2));
-    EXPECT_EQ(dump["memory"]["1"], Hex(expected1));
-    for (const int slot : {3, 4, 5}) EXPECT_EQ(dump["memory"][std::to_string(slot)], Hex(FactoryImage(slot)));
+    EXPECT_EQ(dump["memory"]["2"], ScenarioImages::Hex(expected2));
+    EXPECT_EQ(dump["memory"]["1"], ScenarioImages::Hex(expected1));
+    for (const int slot : {3, 4, 5}) EXPECT_EQ(dump["memory"][std::to_string(slot)], ScenarioImages::Hex(ScenarioImages::FactoryImage("RowanPro", slot)));
     EXPECT_EQ(dump["selectedSlot"], 3);
     EXPECT_EQ(dump["calMode"], 1) << "calibration did not end";
 

@@ -4,12 +4,15 @@
 #include "fixtures/StartedProgram.h"
 #include "fixtures/TempFolder.h"
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,6 +63,20 @@ struct ScenarioProgram {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return done();
+    }
+
+    // What the page logged ("webViewLog") after "[Web]" + `marker`, each entry read back as
+    // JSON up to the " ()" of its empty url, in order.
+    static std::vector<nlohmann::json> PageJson(const std::vector<std::string>& lines, std::string_view marker) {
+        const std::string tag = "[Web]" + std::string(marker);
+        std::vector<nlohmann::json> found;
+        for (const auto& line : lines) {
+            const auto at = line.find(tag);
+            const auto end = line.rfind(" ()");
+            if (at == std::string::npos || end == std::string::npos || end < at + tag.size()) continue;
+            found.push_back(nlohmann::json::parse(line.substr(at + tag.size(), end - at - tag.size()), nullptr, false));
+        }
+        return found;
     }
 
     bool WaitForLog(const std::string& marker) const {
