@@ -1,15 +1,13 @@
 #pragma once
 
 #include "Core/Architecture/Async/TimerService.h"
-#include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "fixtures/ManualTimerService.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,31 +18,6 @@
 #include <vector>
 
 namespace Dravin::Testing {
-
-// Every log event of a scope, Verbose included.
-class CapturedLog {
-public:
-    CapturedLog() {
-        using Architecture::Logger::StructuredLogger;
-        Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
-            .MinimumLevel = Architecture::Logger::LogEventLevel::Verbose, .Sink = sink_}));
-    }
-    ~CapturedLog() { Architecture::Logger::Log::CloseAndFlush(); }
-    CapturedLog(const CapturedLog&) = delete;
-    CapturedLog& operator=(const CapturedLog&) = delete;
-
-    // The messages of `level` that start with `prefix`.
-    std::vector<std::string> Messages(Architecture::Logger::LogEventLevel level, std::string_view prefix = {}) const {
-        std::vector<std::string> messages;
-        for (const auto& logEvent : sink_->Events()) {
-            if (logEvent.Level == level && logEvent.Message.starts_with(prefix)) messages.push_back(logEvent.Message);
-        }
-        return messages;
-    }
-
-private:
-    std::shared_ptr<MemorySink> sink_ = std::make_shared<MemorySink>();
-};
 
 // A queue of its own on the manual clock with one plugged simulated controller in pump
 // mode, whose messages go to the queue as answers, the way a proxy hands them on. One

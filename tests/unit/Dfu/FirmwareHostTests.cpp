@@ -24,7 +24,7 @@ using Dravin::Dfu::ProductLine;
 using Dravin::Dfu::QB_ErrorCode;
 using Dravin::Models::UpdateType;
 using Dravin::Testing::ManualTimeScope;
-using Dravin::Testing::Dfu::DfuLog;
+using Dravin::Testing::CapturedLog;
 using Dravin::Testing::Dfu::LinkFrame;
 using Dravin::Testing::Dfu::QueueRemovals;
 using Dravin::Testing::Dfu::RecordingLink;
@@ -49,7 +49,7 @@ protected:
     QB_ErrorCode Upgrade() { return host.Update().Get(); }
     const std::vector<std::uint32_t>& Removed() const { return removals_.Ids(); }
 
-    DfuLog log;
+    CapturedLog log;
     ManualTimeScope time;
     ScriptedQuorbel library;
     FirmwareUpgrade_Gip host;
@@ -98,7 +98,7 @@ TEST_F(FirmwareHostTest, APackageIsLoadedWithTheProductLinesIdsAndTheLayoutOfIts
     for (const Case c : {Case{UpdateType::TripleUBoot, 1, "QB_setDualUbootEnabled(1)"},
                          Case{UpdateType::SingleUBoot, 0, "QB_setDualUbootEnabled(0)"}}) {
         ScriptedQuorbel script;
-        DfuLog caseLog;
+        CapturedLog caseLog;
         EXPECT_EQ(host.UpdateWithFirmwareData(package, c.type).Get(), QB_ErrorCode::QB_ERROR_SUCCESS);
 
         const auto calls = script.Calls();
@@ -239,7 +239,7 @@ TEST_F(FirmwareHostTest, TheSecondStaleHandleFailureInARowReportsTheControllerRe
     FirmwareUpgrade_Gip::UpdateDevice(controller.device);
     std::size_t removedBefore = 0;
     for (const auto& c : cases) {
-        DfuLog caseLog;
+        CapturedLog caseLog;
         FirmwareUpgrade_Gip::ResetSendFailures();
         controller.link->Script(c.outcomes);
         std::vector<int> answers;

@@ -38,7 +38,7 @@ using Dravin::Services::FirmwareUpdateService;
 using Dravin::Services::ProgressInfo;
 using Dravin::Testing::ManualTimeScope;
 using Dravin::Testing::TempFolder;
-using Dravin::Testing::Dfu::DfuLog;
+using Dravin::Testing::CapturedLog;
 using Dravin::Testing::Dfu::LinkFrame;
 using Dravin::Testing::Dfu::QueueRemovals;
 using Dravin::Testing::Dfu::RecordingLink;
@@ -120,7 +120,7 @@ protected:
     }
     const std::vector<std::uint32_t>& Removed() const { return removals_.Ids(); }
 
-    DfuLog log;
+    CapturedLog log;
     ManualTimeScope time;
     ScriptedQuorbel library;
     InstalledPackages packages;
@@ -150,7 +150,7 @@ TEST_F(FirmwareUpdateServiceTest, AKeyMismatchIsRetriedOnceWithTheNoKeyPackageAn
     const auto noKeyPath = packages.Install("Rowan_No_Key", "RowanPro_No_Key_2.1.ufw", "no-key package");
     for (const auto& c : cases) {
         ScriptedQuorbel script;
-        DfuLog caseLog;
+        CapturedLog caseLog;
         script.UpgradeResults.assign(c.results.begin(), c.results.end());
         const std::size_t removedBefore = Removed().size();
 
@@ -223,7 +223,7 @@ TEST_F(FirmwareUpdateServiceTest, AMissingOrEmptyPackageIsRefusedWithoutDrivingT
     };
     for (const auto& c : cases) {
         ScriptedQuorbel script;
-        DfuLog caseLog;
+        CapturedLog caseLog;
 
         EXPECT_FALSE(c.path ? UpdateFromPath(c.where) : UpdateFromFile(c.where)) << c.name;
 

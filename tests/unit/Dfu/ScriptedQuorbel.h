@@ -1,13 +1,11 @@
 #pragma once
 
-#include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Dfu/FirmwareUpgrade_Gip.h"
 #include "Core/Dfu/QuorbelLibrary.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Platform/Accessory/D4XDeviceException.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 
 #include <cstdint>
 #include <deque>
@@ -21,31 +19,6 @@
 #include <vector>
 
 namespace Dravin::Testing::Dfu {
-
-// Every log event of a scope, Verbose included.
-class DfuLog {
-public:
-    DfuLog() {
-        using Architecture::Logger::StructuredLogger;
-        Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
-            .MinimumLevel = Architecture::Logger::LogEventLevel::Verbose, .Sink = sink_}));
-    }
-    ~DfuLog() { Architecture::Logger::Log::CloseAndFlush(); }
-    DfuLog(const DfuLog&) = delete;
-    DfuLog& operator=(const DfuLog&) = delete;
-
-    // The messages of `level` that start with `prefix`.
-    std::vector<std::string> Messages(Architecture::Logger::LogEventLevel level, std::string_view prefix = {}) const {
-        std::vector<std::string> messages;
-        for (const auto& logEvent : sink_->Events()) {
-            if (logEvent.Level == level && logEvent.Message.starts_with(prefix)) messages.push_back(logEvent.Message);
-        }
-        return messages;
-    }
-
-private:
-    std::shared_ptr<MemorySink> sink_ = std::make_shared<MemorySink>();
-};
 
 // One call the host made into the library, with what it passed.
 struct QuorbelCall {
