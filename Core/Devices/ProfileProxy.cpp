@@ -569,7 +569,6 @@ Architecture::Async::Task<bool> ProfileProxy::DealProfileChangeReadProfileAck(Pa
     if (!complete || kind == nullptr) co_return true;
     Log::Debug("Profile refresh completely");
 
-    const auto entries = kind->FromController(slot, profileCache_.Get(slot));
     const std::string id = ToString(slot);
     bool held = kind->RefreshAddsMissingEntries();
     if (!held) {
@@ -581,6 +580,7 @@ Architecture::Async::Task<bool> ProfileProxy::DealProfileChangeReadProfileAck(Pa
         Log::Warning(fmt::format("Profile refresh of {0} dropped: the profile is not read from the controller yet", id));
         co_return true;
     }
+    const auto entries = kind->FromController(slot, profileCache_.Get(slot));
     keep(slot, entries);
     auto refreshed =
         MessageService().SendMsgToWeb("ProfileRefresh", Object(profileProxyRefresh(DeviceId(), slot, *entries.Model)));
