@@ -60,7 +60,13 @@ std::shared_ptr<FirmwareLink> SimulatedController::makeFirmwareLink(std::uint16_
     // The link lives no longer than the controller, and its jobs no longer than the link.
     return FirmwareLink::Create(
         FirmwareLinkConfigFor(productId), scheduler_, [this](std::vector<std::uint8_t> message) { Emit(std::move(message)); },
-        [this](bool afterResult) { bootCodeRestarted(afterResult); });
+        [this](bool afterResult) {
+            // The boot code answers the reset frame before it restarts; its answer is already
+            // posted, so the controller leaves in a job behind it rather than dropping it.
+            scheduler_.post(std::chrono::milliseconds{0}, [weak = weak_from_this(), afterResult] {
+                if (auto self = weak.lock()) self->bootCodeRestarted(afterResult);
+            });
+        });
 }
 
 void SimulatedController::SetProductId(std::uint16_t productId) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -171,11 +172,16 @@ TEST(SimulatedFirmwareLink, InPumpModeTheBootCodeAnswersOnlyWhenPumpedNeverInsid
               (Bytes{0xF1, 0x00, 0x00, 0x00, 0x4C, 0x0A, 0x01}));
 }
 
-TEST(SimulatedFirmwareLink, AResetReenumeratesUnderANewIdAndTheOldObjectsHandleIsInvalid) {
+TEST(SimulatedFirmwareLink, AResetIsAcknowledgedThenReenumeratesUnderANewIdAndTheOldObjectsHandleIsInvalid) {
     FirmwareLinkRig rig;
     rig.Connect();
     const auto old = rig.Device();
     rig.Command(BootBlock::Reset);
+    // The host's library waits for the answer to the reset block's last frame before it goes on.
+    const auto acknowledged = std::any_of(rig.received.begin(), rig.received.end(), [](const Bytes& message) {
+        return message.size() == 60 && message[0] == 0xF1 && message[4] == 0x4C && message[6] == 10;
+    });
+    EXPECT_TRUE(acknowledged) << "the reset block was not acknowledged before the controller left";
     EXPECT_EQ(rig.events, (std::vector<std::string>{"+1", "-1"}));
     try {
         old->SendMessage(FirmwareLinkMessageOfFirstFrame(), 15);
