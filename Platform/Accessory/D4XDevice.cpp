@@ -2,6 +2,7 @@
 
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Platform/Accessory/D4XDeviceBus.h"
+#include "Platform/GamingInput/RawGameController.h"
 
 #include <fmt/format.h>
 
@@ -22,6 +23,15 @@ void D4XDevice::SendMessage(std::span<const std::uint8_t> data, std::uint8_t mes
             "data");
     }
     link_->SendMessage(data, messageType);
+}
+
+std::shared_ptr<D4XDevice> D4XDevice::FromGameController(const GamingInput::RawGameController& gameController) {
+    const auto& instanceId = gameController.Identity().AccessoryInstanceId;
+    if (!instanceId) return nullptr;
+    for (auto& device : D4XDeviceBus::Instance().Connected()) {
+        if (device->InstanceId() == *instanceId) return device;
+    }
+    return nullptr;
 }
 
 D4XDeviceAddedEvent& D4XDevice::D4XDeviceAdded() { return D4XDeviceBus::Instance().Added; }

@@ -11,6 +11,10 @@
 #include <span>
 #include <vector>
 
+namespace Dravin::Platform::GamingInput {
+class RawGameController;
+}
+
 namespace Dravin::Platform::Accessory {
 
 class D4XDevice;
@@ -53,6 +57,10 @@ public:
     // every handler gets every message. The backend raises it.
     Architecture::Event::TypedEvent<const std::shared_ptr<D4XDevice>&, const std::vector<std::uint8_t>&>
         MessageBReceived;
+
+    // The component's device of a raw game controller, or null when the component does not
+    // serve that controller (one in XInput mode, or of another maker).
+    static std::shared_ptr<D4XDevice> FromGameController(const GamingInput::RawGameController& gameController);
 
     // A controller connected: a new handler first hears of every controller already
     // connected, then of later ones, each once. Raised on the component's event thread.

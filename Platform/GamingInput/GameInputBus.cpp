@@ -1,0 +1,154 @@
+#include "Platform/GamingInput/GameInputBus.h"
+
+#include "Platform/GamingInput/DeviceWatcher.h"
+
+#include <algorithm>
+
+namespace Dravin::Platform::GamingInput {
+
+GameInputBus& GameInputBus::Instance() {
+    static GameInputBus bus;
+    return bus;
+}
+
+void GameInputBus::SetBackend(std::shared_ptr<IGameInputBackend> backend) {
+    std::lock_guard lock(mutex_);
+    backend_ = std::move(backend);
+    ++generation_;
+    connected_.clear();
+    interfaces_.clear();
+}
+
+void GameInputBus::ReportControllerArrival(std::shared_ptr<RawGameController> controller) {
+    PostForCurrentBackend([this, controller = std::move(controller)] {
+        {
+            std::lock_guard lock(mutex_);
+            connected_.push_back(controller);
+        }
+        Added.Raise(controller);
+    });
+}
+
+void GameInputBus::ReportControllerRemoval(std::shared_ptr<RawGameController> controller) {
+    PostForCurrentBackend([this, controller = std::move(controller)] {
+        {
+            std::lock_guard lock(mutex_);
+            const auto found = std::find(connected_.begin(), connected_.end(), controller);
+            if (found == connected_.end()) return;
+            connected_.erase(found);
+        }
+        Removed.Raise(controller);
+    });
+}
+
+std::vector<std::shared_ptr<RawGameController>> GameInputBus::Connected() const {
+    std::lock_guard lock(mutex_);
+    return connected_;
+}
+
+void GameInputBus::ReportInterfaceArrival(HidInterface hid) {
+    PostForCurrentBackend([this, hid = std::move(hid)] {
+        std::vector<std::shared_ptr<DeviceWatcher>> watchers;
+        {
+            std::lock_guard lock(mutex_);
+            interfaces_.push_back(hid);
+            watchers = watchersLocked();
+        }
+        const DeviceInformation information{hid.Id, DeviceInformationKind::DeviceInterface, hid.Name};
+        for (const auto& watcher : watchers) {
+            if (watcher->Selects(hid)) watcher->Added.Raise(watcher, information);
+        }
+    });
+}
+
+void GameInputBus::ReportInterfaceUpdate(std::string previousId, HidInterface now) {
+    PostForCurrentBackend([this, previousId = std::move(previousId), now = std::move(now)] {
+        std::vector<std::shared_ptr<DeviceWatcher>> watchers;
+        {
+            std::lock_guard lock(mutex_);
+            const auto found = std::find_if(interfaces_.begin(), interfaces_.end(),
+                                            [&](const HidInterface& hid) { return hid.Id == previousId; });
+            if (found == interfaces_.end()) return;
+            *found = now;
+            watchers = watchersLocked();
+        }
+        const DeviceInformationUpdate update{now.Id, DeviceInformationKind::DeviceInterface};
+        for (const auto& watcher : watchers) {
+            if (watcher->Selects(now)) watcher->Updated.Raise(watcher, update);
+        }
+    });
+}
+
+void GameInputBus::ReportInterfaceRemoval(std::string id) {
+    PostForCurrentBackend([this, id = std::move(id)] {
+        std::vector<std::shared_ptr<DeviceWatcher>> watchers;
+        HidInterface removed;
+        {
+            std::lock_guard lock(mutex_);
+            const auto found =
+                std::find_if(interfaces_.begin(), interfaces_.end(), [&](const HidInterface& hid) { return hid.Id == id; });
+            if (found == interfaces_.end()) return;
+            removed = *found;
+            interfaces_.erase(found);
+            watchers = watchersLocked();
+        }
+        const DeviceInformationUpdate update{removed.Id, DeviceInformationKind::DeviceInterface};
+        for (const auto& watcher : watchers) {
+            if (watcher->Selects(removed)) watcher->Removed.Raise(watcher, update);
+        }
+    });
+}
+
+void GameInputBus::StartWatcher(const std::shared_ptr<DeviceWatcher>& watcher) {
+    std::shared_ptr<IGameInputBackend> backend;
+    {
+        std::lock_guard lock(mutex_);
+        backend = backend_;
+    }
+    if (backend) backend->StartDeviceWatcher();
+    // Enumerated on the event thread, so an arrival meanwhile falls on one side of it.
+    PostForCurrentBackend([this, weak = std::weak_ptr(watcher)] {
+        const auto alive = weak.lock();
+        if (!alive) return;
+        std::vector<HidInterface> present;
+        {
+            std::lock_guard lock(mutex_);
+            present = interfaces_;
+            watchers_.push_back(alive);
+        }
+        for (const auto& hid : present) {
+            if (alive->Selects(hid)) alive->Added.Raise(alive, {hid.Id, DeviceInformationKind::DeviceInterface, hid.Name});
+        }
+    });
+}
+
+std::vector<std::shared_ptr<DeviceWatcher>> GameInputBus::watchersLocked() {
+    std::vector<std::shared_ptr<DeviceWatcher>> alive;
+    std::erase_if(watchers_, [&](const std::weak_ptr<DeviceWatcher>& weak) {
+        auto watcher = weak.lock();
+        if (!watcher) return true;
+        alive.push_back(std::move(watcher));
+        return false;
+    });
+    return alive;
+}
+
+void GameInputBus::PostForCurrentBackend(std::function<void()> job) {
+    std::shared_ptr<IGameInputBackend> backend;
+    std::uint64_t generation;
+    {
+        std::lock_guard lock(mutex_);
+        backend = backend_;
+        generation = generation_;
+    }
+    if (!backend) return;
+    backend->Post([this, generation, job = std::move(job)] {
+        {
+            std::lock_guard lock(mutex_);
+            if (generation != generation_) return;
+        }
+        job();
+    });
+}
+
+}  // namespace Dravin::Platform::GamingInput
