@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <stdexcept>
 
@@ -28,12 +30,25 @@ nlohmann::ordered_json describe(const std::string& name, const SimulatedControll
     for (const auto& record : controller.LastReceived(ControllerDump::ReceivedListed)) {
         received.push_back({{"type", record.Type}, {"bytes", hexOf(record.Bytes)}});
     }
+    nlohmann::ordered_json vibrations = nlohmann::ordered_json::array();
+    const auto records = controller.Vibrations();
+    const auto listed = std::min(records.size(), ControllerDump::VibrationsListed);
+    for (auto record = records.end() - static_cast<std::ptrdiff_t>(listed); record != records.end(); ++record) {
+        nlohmann::ordered_json entry;
+        entry["atMs"] = std::chrono::duration<double, std::milli>(record->At).count();
+        entry["left"] = record->Value.LeftMotor;
+        entry["right"] = record->Value.RightMotor;
+        entry["leftTrigger"] = record->Value.LeftTrigger;
+        entry["rightTrigger"] = record->Value.RightTrigger;
+        vibrations.push_back(std::move(entry));
+    }
     return {
         {"name", name},
         {"model", std::string(controller.Model().Name)},
         {"connected", device != nullptr},
         {"instanceId", device ? device->InstanceId() : 0},
         {"productId", device ? device->HardwareProductId() : 0},
+        {"xinputMode", controller.InXInputMode()},
         {"firmware", state.FirmwareDigits},
         {"dongle", state.DongleDigits},
         {"selectedSlot", state.SelectedSlot},
@@ -45,6 +60,7 @@ nlohmann::ordered_json describe(const std::string& name, const SimulatedControll
         {"inputReportsHeard", controller.HeardInputReports()},
         {"memory", memory},
         {"received", received},
+        {"vibrations", vibrations},
     };
 }
 

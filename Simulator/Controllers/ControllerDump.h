@@ -10,12 +10,14 @@
 namespace Dravin::Simulator::Controllers {
 
 // Keeps one controller's state in a JSON file (memory per slot in hexadecimal, selection,
-// calibration, versions, counters (missed input reports among them), connection, the
-// messages received), replaced whole on each write so a reader never sees half a file.
+// calibration, versions, counters (missed input reports among them), connection, XInput
+// mode, the messages received, the vibrations set), replaced whole on each write so a reader never sees half a file.
 class ControllerDump {
 public:
     // The most recent messages received that a dump lists; it is rewritten after each one.
     static constexpr std::size_t ReceivedListed = 4096;
+    // The most recent vibrations set through its raw game controllers that a dump lists.
+    static constexpr std::size_t VibrationsListed = 256;
 
     ControllerDump(std::filesystem::path file, std::string name);
 

@@ -17,6 +17,8 @@ struct ControllerModel {
     std::uint16_t LightOffset = 0;
     // Controller version ("0152" is 1.5.2) as four digits.
     std::string_view FirmwareDigits;
+    // The product id it shows in XInput mode; 0 keeps its own.
+    std::uint16_t XInputProductId = 0;
 
     // The memory slot 32 spans.
     std::size_t LightSlotLength() const { return static_cast<std::size_t>(LightOffset) + LightLength; }

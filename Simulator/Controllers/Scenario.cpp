@@ -239,6 +239,11 @@ ScenarioController readController(const json& value, const std::string& where) {
     reader.Milliseconds("plugAt", c.PlugAt);
     reader.Milliseconds("unplugAt", c.UnplugAt);
     reader.Milliseconds("replugAt", c.ReplugAt);
+    reader.Bool("xinputMode", c.XInputMode);
+    reader.Milliseconds("xinputAt", c.XInputAt);
+    reader.Bool("xinputSwitchFails", c.XInputSwitchFails);
+    std::uint16_t xinputProductId = 0;
+    if (reader.Number("xinputProductId", xinputProductId, 0xFFFF)) c.XInputProductId = xinputProductId;
     if (const auto* faults = reader.Take("faults")) {
         ObjectReader faultReader(*faults, reader.At("faults"));
         c.Faults = readFaults(faultReader, reader.At("faults"));
@@ -247,6 +252,9 @@ ScenarioController readController(const json& value, const std::string& where) {
     reader.Finish();
     if (c.UnplugAt && *c.UnplugAt < c.PlugAt) fail(where + ".unplugAt", "comes before plugAt");
     if (c.ReplugAt && (!c.UnplugAt || *c.ReplugAt < *c.UnplugAt)) fail(where + ".replugAt", "needs an earlier unplugAt");
+    if (c.XInputAt && c.XInputMode) fail(where + ".xinputAt", "cannot switch a controller plugged in XInput mode");
+    if (c.XInputAt && *c.XInputAt <= c.PlugAt) fail(where + ".xinputAt", "needs to come after plugAt");
+    if (c.XInputSwitchFails && !c.XInputAt) fail(where + ".xinputSwitchFails", "needs an xinputAt");
     return c;
 }
 

@@ -42,6 +42,12 @@ struct ScenarioController {
     std::chrono::milliseconds PlugAt{0};
     std::optional<std::chrono::milliseconds> UnplugAt;
     std::optional<std::chrono::milliseconds> ReplugAt;
+    // Plugged in XInput mode, or switched into it at XInputAt (a switch that stops half-way
+    // when XInputSwitchFails), showing XInputProductId there when given.
+    bool XInputMode = false;
+    std::optional<std::chrono::milliseconds> XInputAt;
+    bool XInputSwitchFails = false;
+    std::optional<std::uint16_t> XInputProductId;
     ControllerFaults Faults;
     // What the controller does of its own accord once given messages arrived, in order.
     std::vector<ReceivedStep> OnReceived;

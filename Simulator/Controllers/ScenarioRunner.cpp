@@ -12,10 +12,12 @@ ScenarioRunner::ScenarioRunner(Simulator& simulator, const Scenario& scenario,
                                std::optional<std::filesystem::path> dumpFolder)
     : simulator_(simulator), plan_(scenario.Controllers) {
     if (dumpFolder) std::filesystem::create_directories(*dumpFolder);
+    lifetime_->vibrationDumpDue.assign(plan_.size(), false);
     for (std::size_t i = 0; i < plan_.size(); ++i) {
         const auto& step = plan_[i];
         auto controller = simulator_.AddController(FindControllerModel(step.Model));
         if (step.ProductId) controller->SetProductId(*step.ProductId);
+        if (step.XInputProductId) controller->SetXInputProductId(*step.XInputProductId);
         controller->SetViews(step.Views);
         controller->SetFaults(step.Faults);
         controller->SetReceivedSteps(step.OnReceived);
@@ -31,6 +33,11 @@ ScenarioRunner::ScenarioRunner(Simulator& simulator, const Scenario& scenario,
             const auto name = fmt::format("controller-{}-{}", i, step.Model);
             dumps_.push_back(std::make_unique<ControllerDump>(*dumpFolder / (name + ".json"), name));
             controller->SetChangeListener([this, i] { dump(i); });
+            // A vibration every few milliseconds must not mean a file write each time.
+            controller->GameInput().SetVibrationListener([this, i, lifetime = lifetime_] {
+                std::lock_guard lock(lifetime->mutex);
+                if (lifetime->alive) vibratedLocked(i);
+            });
             dump(i);
         }
     }
@@ -49,6 +56,7 @@ void ScenarioRunner::schedulePlan() {
         schedule(plan_[i].PlugAt, [this, i] { plug(i); });
         if (plan_[i].UnplugAt) schedule(*plan_[i].UnplugAt, [this, i] { unplug(i); });
         if (plan_[i].ReplugAt) schedule(*plan_[i].ReplugAt, [this, i] { plug(i); });
+        if (plan_[i].XInputAt) schedule(*plan_[i].XInputAt, [this, i] { switchToXInput(i); });
     }
 }
 
@@ -59,12 +67,19 @@ ScenarioRunner::~ScenarioRunner() {
     }
     for (std::size_t i = 0; i < controllers_.size(); ++i) {
         controllers_[i]->SetChangeListener({});
+        controllers_[i]->GameInput().SetVibrationListener({});
         if (!dumps_.empty()) dump(i);
     }
 }
 
 void ScenarioRunner::plug(std::size_t index) {
     const auto& step = plan_[index];
+    if (step.XInputMode) {
+        simulator_.PlugInXInputMode(controllers_[index]);
+        Log::Information(fmt::format("Simulator: {} plugged in in XInput mode (product id 0x{:04X})", step.Model,
+                                     controllers_[index]->XInputProductId()));
+        return;
+    }
     simulator_.Plug(controllers_[index]);
     const auto device = controllers_[index]->Device();
     Log::Information(fmt::format("Simulator: {} plugged in as device {} (product id 0x{:04X})", step.Model,
@@ -78,10 +93,40 @@ void ScenarioRunner::plug(std::size_t index) {
 }
 
 void ScenarioRunner::unplug(std::size_t index) {
-    const auto device = controllers_[index]->Device();
-    if (!device) return;
-    simulator_.Unplug(controllers_[index]);
-    Log::Information(fmt::format("Simulator: {} unplugged (device {})", plan_[index].Model, device->InstanceId()));
+    const auto& controller = controllers_[index];
+    const auto device = controller->Device();
+    if (device) {
+        simulator_.Unplug(controller);
+        Log::Information(fmt::format("Simulator: {} unplugged (device {})", plan_[index].Model, device->InstanceId()));
+    } else if (controller->InXInputMode()) {
+        simulator_.Unplug(controller);
+        Log::Information(fmt::format("Simulator: {} unplugged (in XInput mode)", plan_[index].Model));
+    }
+}
+
+void ScenarioRunner::switchToXInput(std::size_t index) {
+    const auto& step = plan_[index];
+    const auto& controller = controllers_[index];
+    // Unplugged by then: there is nothing to switch.
+    if (!controller->Device()) return;
+    simulator_.SwitchToXInput(controller, step.XInputSwitchFails);
+    if (step.XInputSwitchFails) {
+        Log::Information(fmt::format("Simulator: {} began a switch into XInput mode and stopped half-way", step.Model));
+    } else {
+        Log::Information(fmt::format("Simulator: {} switched into XInput mode (product id 0x{:04X})", step.Model,
+                                     controller->XInputProductId()));
+    }
+}
+
+void ScenarioRunner::vibratedLocked(std::size_t index) {
+    if (lifetime_->vibrationDumpDue[index]) return;
+    lifetime_->vibrationDumpDue[index] = true;
+    simulator_.After(VibrationDumpDelay, [this, index, lifetime = lifetime_] {
+        std::lock_guard lock(lifetime->mutex);
+        if (!lifetime->alive) return;
+        lifetime->vibrationDumpDue[index] = false;
+        dump(index);
+    });
 }
 
 void ScenarioRunner::schedule(std::chrono::milliseconds after, std::function<void()> job) {

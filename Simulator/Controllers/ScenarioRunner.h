@@ -14,9 +14,10 @@
 
 namespace Dravin::Simulator::Controllers {
 
-// Plays a scenario on a simulator: sets each controller up, plugs, unplugs and replugs it
-// on time, logs each of those, and keeps the dumps when a folder is given (written after
-// every change and once more when the runner ends).
+// Plays a scenario on a simulator: sets each controller up, plugs, unplugs, replugs and
+// switches it into XInput mode on time, logs each of those, and keeps the dumps when a
+// folder is given (written after every change, at most every 500 ms while vibrations
+// arrive, and once more when the runner ends).
 class ScenarioRunner {
 public:
     ScenarioRunner(Simulator& simulator, const Scenario& scenario, std::optional<std::filesystem::path> dumpFolder);
@@ -30,6 +31,9 @@ public:
 private:
     void plug(std::size_t index);
     void unplug(std::size_t index);
+    void switchToXInput(std::size_t index);
+    // A vibration was recorded: the dump follows within VibrationDumpDelay.
+    void vibratedLocked(std::size_t index);
     void dump(std::size_t index) const;
     // Schedules every plug, unplug and replug, counting from now.
     void schedulePlan();
@@ -40,7 +44,11 @@ private:
     struct Lifetime {
         std::mutex mutex;
         bool alive = true;
+        // Per controller: a dump for its vibrations is already scheduled.
+        std::vector<bool> vibrationDumpDue;
     };
+
+    static constexpr std::chrono::milliseconds VibrationDumpDelay{500};
 
     std::shared_ptr<Lifetime> lifetime_ = std::make_shared<Lifetime>();
     Simulator& simulator_;

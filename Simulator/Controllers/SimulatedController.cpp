@@ -54,7 +54,10 @@ SimulatedController::SimulatedController(const ControllerModel& model, BootCode:
       state_(model),
       productId_(model.ProductId),
       linkPort_([this](std::span<const std::uint8_t> message) { Firmware()->Receive(message); }),
-      firmwareLink_(makeFirmwareLink(model.ProductId)) {}
+      firmwareLink_(makeFirmwareLink(model.ProductId)),
+      gameInput_(std::make_shared<GameInputPresence>(model.Name, scheduler)) {
+    gameInput_->SetModeListener([this] { notifyChange(); });
+}
 
 std::shared_ptr<FirmwareLink> SimulatedController::makeFirmwareLink(std::uint16_t productId) {
     // The link lives no longer than the controller, and its jobs no longer than the link.
@@ -74,6 +77,27 @@ void SimulatedController::SetProductId(std::uint16_t productId) {
     // Another mode is another boot code: a dongle's is not the controller's.
     if (productId != productId_) firmwareLink_ = makeFirmwareLink(productId);
     productId_ = productId;
+}
+
+std::uint16_t SimulatedController::ProductId() const {
+    std::lock_guard lock(mutex_);
+    return productId_;
+}
+
+Platform::Accessory::GameControllerViews SimulatedController::Views() const {
+    std::lock_guard lock(mutex_);
+    return views_;
+}
+
+void SimulatedController::SetXInputProductId(std::uint16_t productId) {
+    std::lock_guard lock(mutex_);
+    xinputProductId_ = productId;
+}
+
+std::uint16_t SimulatedController::XInputProductId() const {
+    std::lock_guard lock(mutex_);
+    if (xinputProductId_) return *xinputProductId_;
+    return model_.XInputProductId != 0 ? model_.XInputProductId : productId_;
 }
 
 std::shared_ptr<FirmwareLink> SimulatedController::Firmware() const {

@@ -6,6 +6,7 @@
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/FirmwareLink.h"
+#include "Simulator/Controllers/GameInputPresence.h"
 #include "Simulator/Controllers/MessageRecord.h"
 #include "Simulator/Controllers/ReceivedStep.h"
 
@@ -34,6 +35,18 @@ public:
     // The ids and views the next connection reports.
     void SetProductId(std::uint16_t productId);
     void SetViews(Platform::Accessory::GameControllerViews views);
+    std::uint16_t ProductId() const;
+    Platform::Accessory::GameControllerViews Views() const;
+    // The product id it shows in XInput mode: its own setting, else its model's, else its
+    // own product id.
+    void SetXInputProductId(std::uint16_t productId);
+    std::uint16_t XInputProductId() const;
+
+    // What the platform's game input shows of it; the simulator drives it.
+    GameInputPresence& GameInput() const { return *gameInput_; }
+    bool InXInputMode() const { return gameInput_->InXInputMode(); }
+    // Every vibration set through its raw game controllers while they were shown, in order.
+    std::vector<VibrationRecord> Vibrations() const { return gameInput_->Vibrations(); }
 
     // A new device object for a new connection under `instanceId`.
     std::shared_ptr<Platform::Accessory::D4XDevice> Connect(std::uint32_t instanceId);
@@ -135,6 +148,7 @@ private:
     std::vector<MessageRecord> received_;
     std::size_t answersSent_ = 0;
     std::uint16_t productId_;
+    std::optional<std::uint16_t> xinputProductId_;
     Platform::Accessory::GameControllerViews views_{.Gamepad = true};
     std::uint64_t connection_ = 0;
     bool connected_ = false;
@@ -159,6 +173,8 @@ private:
     std::uint32_t frame_ = 0;
     std::uint64_t missedReports_ = 0;
     std::uint64_t heardReports_ = 0;
+    // Its own lock; its mode listener calls notifyChange.
+    std::shared_ptr<GameInputPresence> gameInput_;
 };
 
 }  // namespace Dravin::Simulator::Controllers

@@ -24,10 +24,17 @@ enum class Delivery {
     Pump,
 };
 
-// The accessory component's backend: simulated controllers plugged in and out. Installs
-// itself as the component's backend for its lifetime; one at a time.
+// The accessory component's and the game input's backend: simulated controllers plugged in
+// and out. Installs itself as both backends for its lifetime; one at a time. A controller
+// plugged normally is also a raw game controller with a HID interface, reported once the
+// component has applied its arrival.
 class Simulator {
 public:
+    // A switch into XInput mode: the interface reads with the new product id this long after
+    // the controller left, and the controller comes back in XInput mode this long after.
+    static constexpr std::chrono::milliseconds XInputInterfaceUpdateAfter{200};
+    static constexpr std::chrono::milliseconds XInputArrivalAfter{400};
+
     // Controllers start with `factoryImages` where it has an image for their slot.
     explicit Simulator(Delivery delivery, FactoryImages factoryImages = {});
     ~Simulator();
@@ -41,7 +48,18 @@ public:
 
     // Connects the controller under a new instance id and a new device object.
     void Plug(const std::shared_ptr<SimulatedController>& controller);
+    // Takes it away in whatever mode it is.
     void Unplug(const std::shared_ptr<SimulatedController>& controller);
+    // Connects it in XInput mode: only a raw game controller and a HID interface with its
+    // XInput product id, nothing the accessory component serves.
+    void PlugInXInputMode(const std::shared_ptr<SimulatedController>& controller);
+    // From normal mode: the device and its raw controller leave now; the interface then reads
+    // with the XInput product id, and the controller comes back in XInput mode, unless the
+    // switch `failsHalfWay`: then it stays away until plugged again. Nothing when the
+    // controller is not plugged normally.
+    void SwitchToXInput(const std::shared_ptr<SimulatedController>& controller, bool failsHalfWay = false);
+    // Makes every later start of a HID interface watcher fail.
+    void SetWatcherFails(bool fails);
     // Vanishes now and comes back `after` later as a new device with a new id, the way a
     // controller re-enumerates after a firmware reset.
     void Reenumerate(const std::shared_ptr<SimulatedController>& controller, std::chrono::milliseconds after);
@@ -55,12 +73,14 @@ public:
 
 private:
     class Component;
+    class GameInput;
 
     std::unique_ptr<BootCode::Scheduler> makeScheduler() const;
 
     Delivery delivery_;
     FactoryImages factoryImages_;
     std::shared_ptr<Component> component_;
+    std::shared_ptr<GameInput> gameInput_;
     std::mutex mutex_;
     // Destroyed before the controllers, so no controller thread outlives its controller.
     std::vector<std::shared_ptr<SimulatedController>> controllers_;

@@ -1,3 +1,4 @@
+#include "Platform/GamingInput/RawGameController.h"
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/Scenario.h"
 #include "Simulator/Controllers/ScenarioRunner.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -18,8 +20,9 @@ using Dravin::Simulator::Controllers::ScenarioRunner;
 using Dravin::Simulator::Controllers::Simulator;
 using std::chrono::milliseconds;
 
-// The program's own run plays one controller of every model the simulator knows.
-TEST(DefaultScenario, PlugsOneControllerOfEveryModelAtTheStart) {
+// The program's own run plays one controller of every model the simulator knows, and one
+// more Maple that switches into XInput mode after 20 s.
+TEST(DefaultScenario, PlugsOneControllerOfEveryModelAtTheStartAndSwitchesASecondMapleIntoXInputMode) {
     const auto root = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
     const auto file = root / "Simulator" / "Scenarios" / "default.json";
     Dravin::Testing::ManualTimeScope time;
@@ -28,13 +31,35 @@ TEST(DefaultScenario, PlugsOneControllerOfEveryModelAtTheStart) {
     time.Timers().Advance(milliseconds{1});
 
     std::set<std::string> plugged;
+    std::shared_ptr<Dravin::Simulator::Controllers::SimulatedController> switching;
     for (const auto& controller : runner.Controllers()) {
         ASSERT_NE(controller->Device(), nullptr) << controller->Model().Name;
-        EXPECT_TRUE(plugged.emplace(controller->Model().Name).second) << controller->Model().Name << " twice";
+        if (!plugged.emplace(controller->Model().Name).second) {
+            EXPECT_EQ(controller->Model().Name, "Maple") << " twice";
+            EXPECT_FALSE(switching) << "a third Maple";
+            switching = controller;
+        }
     }
     std::set<std::string> models;
     for (const auto& model : ControllerModels()) models.emplace(model.Name);
     EXPECT_EQ(plugged, models);
+    ASSERT_TRUE(switching);
+    EXPECT_EQ(switching->Device()->HardwareProductId(), 0x1602);
+
+    time.Timers().Advance(milliseconds{19999} + Simulator::XInputArrivalAfter);
+    EXPECT_EQ(switching->Device(), nullptr);
+    EXPECT_TRUE(switching->InXInputMode());
+    std::size_t xinput = 0;
+    for (const auto& raw : Dravin::Platform::GamingInput::RawGameController::RawGameControllers()) {
+        if (!raw->Identity().AccessoryInstanceId) {
+            ++xinput;
+            EXPECT_EQ(raw->HardwareProductId(), 0x2602);
+        }
+    }
+    EXPECT_EQ(xinput, 1u);
+    EXPECT_EQ(std::count_if(runner.Controllers().begin(), runner.Controllers().end(),
+                            [](const auto& controller) { return controller->Device() != nullptr; }),
+              static_cast<std::ptrdiff_t>(runner.Controllers().size() - 1));
 }
 
 // A test puts a controller below its model's minimum, or gives the older Rowan the hardware

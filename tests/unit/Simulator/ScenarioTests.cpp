@@ -1,8 +1,12 @@
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
 #include "Simulator/Controllers/Scenario.h"
 #include "Simulator/Controllers/ScenarioRunner.h"
+#include "Platform/GamingInput/Gamepad.h"
+#include "Platform/GamingInput/RawGameController.h"
 #include "SimulatorRig.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/ManualTimerService.h"
+#include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -45,15 +49,17 @@ TEST(Scenario, ReadsEveryMemberOfAController) {
         {"model": "RowanPro"},
         {"model": "BirchProAir", "productId": 4866, "firmware": "0215", "dongle": "0100", "hardwareMinor": 30,
          "views": ["RacingWheel", "FlightStick"], "inputRate": 125, "oldFirmwareReports": true, "answerHeartbeats": true, "noticeAfterSwitch": true,
-         "plugAt": 10, "unplugAt": 500, "replugAt": 900,
+         "plugAt": 10, "unplugAt": 500, "replugAt": 900, "xinputAt": 950, "xinputSwitchFails": true, "xinputProductId": 9730,
          "faults": {"answerDelay": 1500, "answerTwice": true, "repeatAfter": 20, "neverAnswer": true, "busy": true,
-                    "answerLength": 61, "sendFails": "invalidHandle", "versionReadFails": true}}]})"));
-    ASSERT_EQ(scenario.Controllers.size(), 2u);
+                    "answerLength": 61, "sendFails": "invalidHandle", "versionReadFails": true}},
+        {"model": "Maple", "xinputMode": true}]})"));
+    ASSERT_EQ(scenario.Controllers.size(), 3u);
     const auto& bare = scenario.Controllers[0];
     EXPECT_EQ(bare.Model, "RowanPro");
     EXPECT_FALSE(bare.ProductId);
     EXPECT_EQ(bare.PlugAt, milliseconds{0});
     EXPECT_FALSE(bare.UnplugAt);
+    EXPECT_FALSE(bare.XInputMode || bare.XInputAt || bare.XInputSwitchFails || bare.XInputProductId);
     EXPECT_EQ(bare.Views, (GameControllerViews{.Gamepad = true}));
     EXPECT_EQ(bare.Faults.AnswerLength, 60u);
     const auto& full = scenario.Controllers[1];
@@ -70,6 +76,11 @@ TEST(Scenario, ReadsEveryMemberOfAController) {
     EXPECT_TRUE(full.Faults.AnswerTwice && full.Faults.NeverAnswer && full.Faults.Busy && full.Faults.VersionReadFails);
     EXPECT_EQ(full.Faults.AnswerLength, 61u);
     EXPECT_EQ(full.Faults.SendFails, SendFailure::InvalidHandle);
+    EXPECT_EQ(full.XInputAt, milliseconds{950});
+    EXPECT_TRUE(full.XInputSwitchFails);
+    EXPECT_EQ(full.XInputProductId, 0x2602);
+    EXPECT_FALSE(full.XInputMode);
+    EXPECT_TRUE(scenario.Controllers[2].XInputMode);
 }
 
 TEST(Scenario, RefusesABrokenScenarioSayingWhereAndWhy) {
@@ -99,6 +110,15 @@ TEST(Scenario, RefusesABrokenScenarioSayingWhereAndWhy) {
         {R"({"controllers": [{"model": "Maple", "replugAt": 50}]})", "controllers[0].replugAt: needs an earlier unplugAt"},
         {R"({"controllers": [{"model": "Maple", "busy": 1}], "extra": 1})", "controllers[0].busy: unknown member"},
         {R"({"controllers": [], "from": "later"})", "from: expected start or listening"},
+        {R"({"controllers": [{"model": "Maple", "xinputMode": 1}]})", "controllers[0].xinputMode: expected true or false"},
+        {R"({"controllers": [{"model": "Maple", "plugAt": 100, "xinputAt": 100}]})",
+         "controllers[0].xinputAt: needs to come after plugAt"},
+        {R"({"controllers": [{"model": "Maple", "xinputMode": true, "xinputAt": 100}]})",
+         "controllers[0].xinputAt: cannot switch a controller plugged in XInput mode"},
+        {R"({"controllers": [{"model": "Maple", "xinputSwitchFails": true}]})",
+         "controllers[0].xinputSwitchFails: needs an xinputAt"},
+        {R"({"controllers": [{"model": "Maple", "xinputProductId": 65536}]})",
+         "controllers[0].xinputProductId: expected a number up to 65535"},
     };
     for (const auto& [text, failure] : cases) EXPECT_EQ(FailureOf(text), failure) << text;
 }
@@ -282,4 +302,51 @@ TEST(ScenarioRunner, AScenarioFromListeningWaitsForTheHostsFirstArrivalHandler) 
     time.Timers().Advance(milliseconds{1});
     EXPECT_EQ(arrivals, std::vector<std::uint32_t>{1});
     D4XDevice::D4XDeviceAdded().Remove(added);
+}
+
+// The switches are logged like the plugs, and a dump follows the XInput mode at once but
+// the vibrations only every 500 ms.
+TEST(ScenarioRunner, SwitchesIntoXInputModeOnTimeLogsEachSwitchAndDumpsVibrationsAtMostEvery500Ms) {
+    using Dravin::Architecture::Logger::LogEventLevel;
+    using Dravin::Platform::GamingInput::Gamepad;
+    using Dravin::Platform::GamingInput::RawGameController;
+    Dravin::Testing::TempFolder folder;
+    Dravin::Testing::ManualTimeScope time;
+    Dravin::Testing::CapturedLog log;
+    Simulator simulator(Delivery::Pump);
+    ScenarioRunner runner(simulator, Scenario::Parse(json::parse(R"({"controllers": [
+                              {"model": "RowanPro", "xinputAt": 100},
+                              {"model": "Maple", "xinputAt": 100, "xinputSwitchFails": true},
+                              {"model": "Birch", "xinputMode": true, "xinputProductId": 10000, "unplugAt": 2000}]})")),
+                          folder.Path());
+    const auto dumpOf = [&](const char* name) { return json::parse(std::ifstream(folder.Path() / name)); };
+    time.Timers().Advance(milliseconds{99});
+    EXPECT_EQ(dumpOf("controller-2-Birch.json")["xinputMode"], true);
+    EXPECT_EQ(dumpOf("controller-0-RowanPro.json")["xinputMode"], false);
+    time.Timers().Advance(milliseconds{1});
+    EXPECT_EQ(dumpOf("controller-0-RowanPro.json")["xinputMode"], true) << "not rewritten at the switch";
+    time.Timers().Advance(milliseconds{400});
+    EXPECT_EQ(log.Messages(LogEventLevel::Information, "Simulator: "),
+              (std::vector<std::string>{"Simulator: RowanPro plugged in as device 1 (product id 0x1101)",
+                                        "Simulator: Maple plugged in as device 2 (product id 0x1601)",
+                                        "Simulator: Birch plugged in in XInput mode (product id 0x2710)",
+                                        "Simulator: RowanPro switched into XInput mode (product id 0x2101)",
+                                        "Simulator: Maple began a switch into XInput mode and stopped half-way"}));
+    std::vector<std::uint16_t> shown;
+    for (const auto& raw : RawGameController::RawGameControllers()) shown.push_back(raw->HardwareProductId());
+    EXPECT_EQ(shown, (std::vector<std::uint16_t>{0x2710, 0x2101}));
+
+    const auto gamepad = Gamepad::FromGameController(*RawGameController::RawGameControllers().at(0));
+    gamepad->Vibration({.LeftMotor = 1});
+    time.Timers().Advance(milliseconds{15});
+    gamepad->Vibration({});
+    time.Timers().Advance(milliseconds{484});
+    EXPECT_TRUE(dumpOf("controller-2-Birch.json")["vibrations"].empty()) << "rewritten for a vibration at once";
+    time.Timers().Advance(milliseconds{1});
+    EXPECT_EQ(dumpOf("controller-2-Birch.json")["vibrations"].size(), 2u);
+
+    time.Timers().Advance(milliseconds{1000});
+    EXPECT_EQ(log.Messages(LogEventLevel::Information, "Simulator: Birch unplugged"),
+              std::vector<std::string>{"Simulator: Birch unplugged (in XInput mode)"});
+    EXPECT_EQ(RawGameController::RawGameControllers().size(), 1u);
 }
