@@ -2,6 +2,7 @@
 #include "Checksums/Keystream.h"
 #include "Package/PackageFormat.h"
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
+#include "Platform/GamingInput/RawGameController.h"
 #include "Simulator/BootCode/BootBlock.h"
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/FirmwareLink.h"
@@ -183,6 +184,8 @@ TEST(SimulatedFirmwareLink, AResetIsAcknowledgedThenReenumeratesUnderANewIdAndTh
     });
     EXPECT_TRUE(acknowledged) << "the reset block was not acknowledged before the controller left";
     EXPECT_EQ(rig.events, (std::vector<std::string>{"+1", "-1"}));
+    EXPECT_TRUE(Dravin::Platform::GamingInput::RawGameController::RawGameControllers().empty())
+        << "its raw game controller stayed behind";
     try {
         old->SendMessage(FirmwareLinkMessageOfFirstFrame(), 15);
         ADD_FAILURE() << "the controller took a message right after its reset";
@@ -198,6 +201,9 @@ TEST(SimulatedFirmwareLink, AResetIsAcknowledgedThenReenumeratesUnderANewIdAndTh
     EXPECT_NE(renewed, old);
     EXPECT_EQ(renewed->HardwareVendorId(), old->HardwareVendorId());
     EXPECT_EQ(renewed->HardwareProductId(), old->HardwareProductId());
+    const auto raws = Dravin::Platform::GamingInput::RawGameController::RawGameControllers();
+    ASSERT_EQ(raws.size(), 1u);
+    EXPECT_EQ(raws[0]->Identity().AccessoryInstanceId, 2u);
     EXPECT_THROW(old->SendMessage(Bytes{0x09}, 15), std::exception);
     // The boot code is back too: a new session connects.
     rig.Connect();
