@@ -1,0 +1,86 @@
+#include "ScenarioProgram.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace Dravin::Testing {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+json XInputDump(const ScenarioProgram& run, const std::string& name) {
+    std::ifstream in(run.DumpFolder() / (name + ".json"));
+    return in ? json::parse(in, nullptr, false) : json();
+}
+
+// The XInput watch through the whole program: controllers that switch into XInput mode, one
+// that stops half-way and an unsupported one reach the page in a headless browser, and the
+// switched controller gets the vibration signature.
+TEST(XInputEndToEnd, ThePageHearsOfXInputControllersAndOfASwitchThatStoppedHalfWay) {
+    // The check of the switch that stops comes 1.3 s after it. It must fall more than five
+    // seconds after the program's start and after the RowanPro's arrival in XInput mode: the
+    // watch takes an expected arrival within five seconds (the start counts as one) for a
+    // switch that completed.
+    ScenarioProgram run(R"({"from": "listening", "controllers": [
+        {"model": "RowanPro", "xinputAt": 1000, "unplugAt": 3000},
+        {"model": "Unsupported", "productId": 5379, "xinputMode": true, "plugAt": 100},
+        {"model": "BirchPro", "xinputAt": 6500, "xinputSwitchFails": true}]})",
+                        true, "xinput/index.html");
+
+    const auto heard = [&] { return ScenarioProgram::PageJson(run.LogLines(), "xinput "); };
+    const auto prompted = [&] {
+        for (const auto& message : heard()) {
+            if (message["action"] == "promptMsg") return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(ScenarioProgram::WaitUntil(prompted, 40s)) << run.LogText();
+    run.program->Signal(SIGTERM);
+    ASSERT_TRUE(run.program->Wait(30s).exited);
+
+    // The first controller present when the watch began leaves with its switch, so the page may
+    // first hear false.
+    std::vector<json> states;
+    std::vector<json> others;
+    for (const auto& message : heard()) {
+        (message["action"] == "XInputStateChanged" ? states : others).push_back(message);
+    }
+    if (!states.empty() && states.front()["payload"] == false) states.erase(states.begin());
+    EXPECT_EQ(states, (std::vector<json>{json::parse(R"({"action":"XInputStateChanged","payload":true})"),
+                                         json::parse(R"({"action":"XInputStateChanged","payload":false})")}));
+    EXPECT_THAT(others, ::testing::UnorderedElementsAre(
+                            json::parse(R"({"action":"UnsupportedDeviceDetected","payload":{"deviceName":"Spruce","vid":14975,"pid":5379}})"),
+                            json::parse(R"({"action":"promptMsg","payload":"ResumingTips"})")));
+    const auto text = run.LogText();
+    EXPECT_NE(text.find("NotifyAsync XinputDetecionIssueFound"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[ERR]"), std::string::npos) << text;
+
+    // Each signature: "CONTROLLER" in five pulses, each followed by the motors off; the next
+    // one at least 700 ms after.
+    const auto vibrations = XInputDump(run, "controller-0-RowanPro")["vibrations"];
+    ASSERT_TRUE(vibrations.is_array() && vibrations.size() >= 20) << vibrations.dump();
+    const std::string word = "CONTROLLER";
+    for (std::size_t signature = 0; signature < 2; ++signature) {
+        for (std::size_t pulse = 0; pulse < 5; ++pulse) {
+            const auto& on = vibrations[signature * 10 + pulse * 2];
+            const auto& off = vibrations[signature * 10 + pulse * 2 + 1];
+            EXPECT_NEAR(on["left"].get<double>(), word[pulse * 2] / 255.0, 1e-9) << on.dump();
+            EXPECT_NEAR(on["right"].get<double>(), word[pulse * 2 + 1] / 255.0, 1e-9) << on.dump();
+            EXPECT_EQ(off["left"], 0.0) << off.dump();
+            EXPECT_EQ(off["right"], 0.0) << off.dump();
+            EXPECT_GE(off["atMs"].get<double>() - on["atMs"].get<double>(), 14.9) << on.dump() << off.dump();
+        }
+    }
+    EXPECT_GE(vibrations[10]["atMs"].get<double>() - vibrations[0]["atMs"].get<double>(), 699.9);
+    EXPECT_EQ(XInputDump(run, "controller-2-BirchPro")["vibrations"], json::array());
+}
+
+}  // namespace
+}  // namespace Dravin::Testing
