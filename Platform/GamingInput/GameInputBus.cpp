@@ -17,6 +17,8 @@ void GameInputBus::SetBackend(std::shared_ptr<IGameInputBackend> backend) {
     ++generation_;
     connected_.clear();
     interfaces_.clear();
+    // A watcher hears only the backend it was started under.
+    watchers_.clear();
 }
 
 void GameInputBus::ReportControllerArrival(std::shared_ptr<RawGameController> controller) {
