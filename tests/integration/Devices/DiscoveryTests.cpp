@@ -120,8 +120,15 @@ TEST_F(DiscoveryTest, OnlyCatalogueControllersWithAControllerViewGetAProxy) {
         EXPECT_EQ(Proxies().Find(id) != nullptr, c.kept);
         EXPECT_THAT(Calls("setDevice"), SizeIs(c.kept ? 1 : 0));
         if (!c.kept) {
-            EXPECT_EQ(LogEvents().back().Message, "Unsupport device connected, skip");
-            EXPECT_EQ(LogEvents().back().Level, Level::Debug);
+            // Other watchers of the controller (the XInput watch) may log in between.
+            const auto events = LogEvents();
+            const auto added = std::find_if(events.rbegin(), events.rend(), [&](const auto& e) {
+                return e.Message.starts_with("D4XDeviceAdded(" + std::to_string(id) + ")");
+            });
+            ASSERT_NE(added, events.rend());
+            EXPECT_TRUE(std::any_of(events.rbegin(), added, [](const auto& e) {
+                return e.Message == "Unsupport device connected, skip" && e.Level == Level::Debug;
+            }));
         }
 
         Unplug(controller);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Dravin::Testing {
@@ -26,6 +27,17 @@ using ::testing::Not;
 const ordered_json firmwareTestStarted = ordered_json::parse(R"({"smoothProgress":true,"estimatedDuration":145})");
 const ordered_json firmwareTestSucceeded = ordered_json::parse(R"({"ret":0})");
 const ordered_json firmwareTestFailed = ordered_json::parse(R"({"ret":-1})");
+
+// The proxy of the controller that came back heard the update's progress past its re-open
+// (which counts from 33 up to 37). Whether it hears the re-open itself depends on how soon
+// the controller is back.
+bool firmwareTestProgressAfterReopen(const std::vector<std::string>& lines) {
+    constexpr std::string_view prefix = "FirmwareUpdateService_OnProgressChange: 0, ";
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+        if (!line.starts_with(prefix)) return false;
+        return std::stoi(line.substr(prefix.size())) > 37;
+    });
+}
 
 // Every byte of a package past its first 64 inverted.
 void firmwareTestCorrupt(const std::filesystem::path& package) {
@@ -128,8 +140,7 @@ TEST_F(FirmwareUpdateTest, AWirelessRowanProIsFollowedAcrossItsResetMidWay) {
     EXPECT_THAT(links[1], HasSubstr("更新设备句柄"));
     EXPECT_THAT(links[1], Not(HasSubstr("InstanceId=" + std::to_string(id))));
     EXPECT_THAT(links[2], HasSubstr("Update finished with result: True"));
-    EXPECT_THAT(LogLines(Level::Information),
-                Contains(HasSubstr("FirmwareUpdateService_OnProgressChange: 0, 33, re-open device")));
+    EXPECT_TRUE(firmwareTestProgressAfterReopen(LogLines(Level::Information))) << LogText();
     EXPECT_EQ(controller->Firmware()->FlashedVersion(), "0999");
     EXPECT_THAT(UnexpectedErrors(), IsEmpty()) << LogText();
 }
@@ -182,8 +193,7 @@ TEST_F(FirmwareUpdateTest, AnUpdateStartedWithinTheLastOnesTailKeepsItsState) {
     })) << LogText();
     EXPECT_EQ(Payloads("UDiskUpgradeFinished"), std::vector{firmwareTestSucceeded}) << LogText();
     EXPECT_FALSE(clearedWhileRunning);
-    EXPECT_THAT(LogLines(Level::Information),
-                Contains(HasSubstr("FirmwareUpdateService_OnProgressChange: 0, 33, re-open device")));
+    EXPECT_TRUE(firmwareTestProgressAfterReopen(LogLines(Level::Information))) << LogText();
     EXPECT_EQ(controller->Firmware()->FlashedVersion(), "0999");
 }
 
