@@ -10,14 +10,13 @@ D4XDeviceBus& D4XDeviceBus::Instance() {
 }
 
 void D4XDeviceBus::SetBackend(std::shared_ptr<IAccessoryBackend> backend) {
+    backend_.Set(std::move(backend));
     std::lock_guard lock(mutex_);
-    backend_ = std::move(backend);
-    ++generation_;
     connected_.clear();
 }
 
 void D4XDeviceBus::ReportArrival(std::shared_ptr<D4XDevice> device) {
-    PostForCurrentBackend([this, device = std::move(device)] {
+    backend_.Post([this, device = std::move(device)] {
         {
             std::lock_guard lock(mutex_);
             connected_.push_back(device);
@@ -27,7 +26,7 @@ void D4XDeviceBus::ReportArrival(std::shared_ptr<D4XDevice> device) {
 }
 
 void D4XDeviceBus::ReportRemoval(std::shared_ptr<D4XDevice> device) {
-    PostForCurrentBackend([this, device = std::move(device)] {
+    backend_.Post([this, device = std::move(device)] {
         {
             std::lock_guard lock(mutex_);
             const auto found = std::find(connected_.begin(), connected_.end(), device);
@@ -44,12 +43,7 @@ std::vector<std::shared_ptr<D4XDevice>> D4XDeviceBus::Connected() const {
 }
 
 void D4XDeviceBus::Post(std::function<void()> job) {
-    std::shared_ptr<IAccessoryBackend> backend;
-    {
-        std::lock_guard lock(mutex_);
-        backend = backend_;
-    }
-    if (backend) {
+    if (const auto backend = backend_.Get()) {
         backend->Post(std::move(job));
     } else {
         job();
@@ -57,30 +51,7 @@ void D4XDeviceBus::Post(std::function<void()> job) {
 }
 
 void D4XDeviceBus::ReportArrivalHandlerAttached() {
-    std::shared_ptr<IAccessoryBackend> backend;
-    {
-        std::lock_guard lock(mutex_);
-        backend = backend_;
-    }
-    if (backend) backend->ArrivalHandlerAttached();
-}
-
-void D4XDeviceBus::PostForCurrentBackend(std::function<void()> job) {
-    std::shared_ptr<IAccessoryBackend> backend;
-    std::uint64_t generation;
-    {
-        std::lock_guard lock(mutex_);
-        backend = backend_;
-        generation = generation_;
-    }
-    if (!backend) return;
-    backend->Post([this, generation, job = std::move(job)] {
-        {
-            std::lock_guard lock(mutex_);
-            if (generation != generation_) return;
-        }
-        job();
-    });
+    if (const auto backend = backend_.Get()) backend->ArrivalHandlerAttached();
 }
 
 }  // namespace Dravin::Platform::Accessory

@@ -3,6 +3,7 @@
 #include "Platform/Accessory/D4XDevice.h"
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
 #include "Platform/Accessory/IAccessoryBackend.h"
+#include "Platform/CurrentBackend.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,12 +39,8 @@ public:
     void Post(std::function<void()> job);
 
 private:
-    // Posts `job` unless the backend has been replaced by the time it runs.
-    void PostForCurrentBackend(std::function<void()> job);
-
+    CurrentBackend<IAccessoryBackend> backend_;
     mutable std::mutex mutex_;
-    std::shared_ptr<IAccessoryBackend> backend_;
-    std::uint64_t generation_ = 0;
     std::vector<std::shared_ptr<D4XDevice>> connected_;
 };
 

@@ -12,9 +12,8 @@ GameInputBus& GameInputBus::Instance() {
 }
 
 void GameInputBus::SetBackend(std::shared_ptr<IGameInputBackend> backend) {
+    backend_.Set(std::move(backend));
     std::lock_guard lock(mutex_);
-    backend_ = std::move(backend);
-    ++generation_;
     connected_.clear();
     interfaces_.clear();
     // A watcher hears only the backend it was started under.
@@ -22,7 +21,7 @@ void GameInputBus::SetBackend(std::shared_ptr<IGameInputBackend> backend) {
 }
 
 void GameInputBus::ReportControllerArrival(std::shared_ptr<RawGameController> controller) {
-    PostForCurrentBackend([this, controller = std::move(controller)] {
+    backend_.Post([this, controller = std::move(controller)] {
         {
             std::lock_guard lock(mutex_);
             connected_.push_back(controller);
@@ -32,7 +31,7 @@ void GameInputBus::ReportControllerArrival(std::shared_ptr<RawGameController> co
 }
 
 void GameInputBus::ReportControllerRemoval(std::shared_ptr<RawGameController> controller) {
-    PostForCurrentBackend([this, controller = std::move(controller)] {
+    backend_.Post([this, controller = std::move(controller)] {
         {
             std::lock_guard lock(mutex_);
             const auto found = std::find(connected_.begin(), connected_.end(), controller);
@@ -49,7 +48,7 @@ std::vector<std::shared_ptr<RawGameController>> GameInputBus::Connected() const 
 }
 
 void GameInputBus::ReportInterfaceArrival(HidInterface hid) {
-    PostForCurrentBackend([this, hid = std::move(hid)] {
+    backend_.Post([this, hid = std::move(hid)] {
         std::vector<std::shared_ptr<DeviceWatcher>> watchers;
         {
             std::lock_guard lock(mutex_);
@@ -64,7 +63,7 @@ void GameInputBus::ReportInterfaceArrival(HidInterface hid) {
 }
 
 void GameInputBus::ReportInterfaceUpdate(std::string previousId, HidInterface now) {
-    PostForCurrentBackend([this, previousId = std::move(previousId), now = std::move(now)] {
+    backend_.Post([this, previousId = std::move(previousId), now = std::move(now)] {
         std::vector<std::shared_ptr<DeviceWatcher>> watchers;
         {
             std::lock_guard lock(mutex_);
@@ -82,7 +81,7 @@ void GameInputBus::ReportInterfaceUpdate(std::string previousId, HidInterface no
 }
 
 void GameInputBus::ReportInterfaceRemoval(std::string id) {
-    PostForCurrentBackend([this, id = std::move(id)] {
+    backend_.Post([this, id = std::move(id)] {
         std::vector<std::shared_ptr<DeviceWatcher>> watchers;
         HidInterface removed;
         {
@@ -102,14 +101,9 @@ void GameInputBus::ReportInterfaceRemoval(std::string id) {
 }
 
 void GameInputBus::StartWatcher(const std::shared_ptr<DeviceWatcher>& watcher) {
-    std::shared_ptr<IGameInputBackend> backend;
-    {
-        std::lock_guard lock(mutex_);
-        backend = backend_;
-    }
-    if (backend) backend->StartDeviceWatcher();
+    if (const auto backend = backend_.Get()) backend->StartDeviceWatcher();
     // Enumerated on the event thread, so an arrival meanwhile falls on one side of it.
-    PostForCurrentBackend([this, weak = std::weak_ptr(watcher)] {
+    backend_.Post([this, weak = std::weak_ptr(watcher)] {
         const auto alive = weak.lock();
         if (!alive) return;
         std::vector<HidInterface> present;
@@ -133,24 +127,6 @@ std::vector<std::shared_ptr<DeviceWatcher>> GameInputBus::watchersLocked() {
         return false;
     });
     return alive;
-}
-
-void GameInputBus::PostForCurrentBackend(std::function<void()> job) {
-    std::shared_ptr<IGameInputBackend> backend;
-    std::uint64_t generation;
-    {
-        std::lock_guard lock(mutex_);
-        backend = backend_;
-        generation = generation_;
-    }
-    if (!backend) return;
-    backend->Post([this, generation, job = std::move(job)] {
-        {
-            std::lock_guard lock(mutex_);
-            if (generation != generation_) return;
-        }
-        job();
-    });
 }
 
 }  // namespace Dravin::Platform::GamingInput

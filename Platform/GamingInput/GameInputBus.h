@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/CurrentBackend.h"
 #include "Platform/GamingInput/HidInterface.h"
 #include "Platform/GamingInput/IGameInputBackend.h"
 #include "Platform/GamingInput/RawGameController.h"
@@ -43,13 +44,10 @@ public:
     void StartWatcher(const std::shared_ptr<DeviceWatcher>& watcher);
 
 private:
-    // Runs `job` on the event thread unless the backend has been replaced by then.
-    void PostForCurrentBackend(std::function<void()> job);
     std::vector<std::shared_ptr<DeviceWatcher>> watchersLocked();
 
+    CurrentBackend<IGameInputBackend> backend_;
     mutable std::mutex mutex_;
-    std::shared_ptr<IGameInputBackend> backend_;
-    std::uint64_t generation_ = 0;
     std::vector<std::shared_ptr<RawGameController>> connected_;
     std::vector<HidInterface> interfaces_;
     std::vector<std::weak_ptr<DeviceWatcher>> watchers_;
