@@ -32,6 +32,7 @@ using Platform::GamingInput::Gamepad;
 namespace {
 
 constexpr auto xinputPresenceDelay = std::chrono::milliseconds(150);
+constexpr auto xinputHidUpdateDelay = std::chrono::milliseconds(100);
 constexpr std::int32_t xinputCheckDelayMs = 1000;
 constexpr int xinputWindowSeconds = 5;
 constexpr auto xinputVibrationInterval = std::chrono::milliseconds(100);
@@ -117,22 +118,13 @@ void XInputDeviceService::InitializeDeviceWatcher() {
         auto watcher = DeviceInformation::CreateWatcher(HidWatcherFilter());
         const std::weak_ptr<XInputDeviceService> weak = weak_from_this();
         watcher->Added.Add([weak](const auto&, const DeviceInformation& information) {
-            if (auto self = weak.lock()) {
-                auto handled = self->OnDeviceAdded(information);
-                (void)handled;  // nobody waits: a failure goes to the unobserved-failure handler
-            }
+            if (auto self = weak.lock()) self->OnDeviceAdded(information);
         });
         watcher->Removed.Add([weak](const auto&, const DeviceInformationUpdate& update) {
-            if (auto self = weak.lock()) {
-                auto handled = self->OnDeviceRemoved(update);
-                (void)handled;  // nobody waits: a failure goes to the unobserved-failure handler
-            }
+            if (auto self = weak.lock()) self->OnDeviceRemoved(update);
         });
         watcher->Updated.Add([weak](const auto&, const DeviceInformationUpdate& update) {
-            if (auto self = weak.lock()) {
-                auto handled = self->OnDeviceUpdated(update);
-                (void)handled;  // nobody waits: a failure goes to the unobserved-failure handler
-            }
+            if (auto self = weak.lock()) self->OnDeviceUpdated(update);
         });
         {
             std::lock_guard lock(mutex_);
@@ -149,24 +141,23 @@ std::string XInputDeviceService::HidWatcherFilter() {
                        Platform::GamingInput::HidInterfaceFilter::HidClassGuid, Devices::MakerVendorId);
 }
 
-Task<> XInputDeviceService::OnDeviceAdded(DeviceInformation information) {
-    auto self = shared_from_this();
+// The platform's handlers wait after logging (500 ms and 100 ms), which nobody awaits and
+// nothing follows: they only log here, and leave no wait pending when the process ends.
+void XInputDeviceService::OnDeviceAdded(const DeviceInformation& information) {
     Log::Verbose(fmt::format("Device added: {0}, {1}, {2}", information.Id, ToString(information.Kind), information.Name));
-    auto waited = Task<>::Delay(std::chrono::milliseconds(500));
-    co_await waited;
 }
 
-Task<> XInputDeviceService::OnDeviceRemoved(DeviceInformationUpdate update) {
-    auto self = shared_from_this();
+void XInputDeviceService::OnDeviceRemoved(const DeviceInformationUpdate& update) {
     Log::Verbose(fmt::format("Device removed: {0}, {1}", update.Id, ToString(update.Kind)));
-    auto waited = Task<>::Delay(std::chrono::milliseconds(100));
-    co_await waited;
 }
 
-Task<> XInputDeviceService::OnDeviceUpdated(DeviceInformationUpdate update) {
-    auto self = shared_from_this();
-    auto waited = Task<>::Delay(std::chrono::milliseconds(100));
-    co_await waited;
+void XInputDeviceService::OnDeviceUpdated(DeviceInformationUpdate update) {
+    timers_->Schedule(xinputHidUpdateDelay, [weak = weak_from_this(), update = std::move(update)] {
+        if (auto self = weak.lock()) self->hidInterfaceUpdated(update);
+    });
+}
+
+void XInputDeviceService::hidInterfaceUpdated(const DeviceInformationUpdate& update) {
     Log::Verbose(fmt::format("Device updated: {0}, {1}", update.Id, ToString(update.Kind)));
     bool expected = false;
     {

@@ -81,9 +81,11 @@ private:
     Architecture::Async::Task<> Gamepad_GamepadAdded(std::shared_ptr<RawGameController> controller);
     Architecture::Async::Task<> Gamepad_GamepadRemoved(std::shared_ptr<RawGameController> controller);
     void InitializeDeviceWatcher();
-    Architecture::Async::Task<> OnDeviceAdded(Platform::GamingInput::DeviceInformation information);
-    Architecture::Async::Task<> OnDeviceRemoved(Platform::GamingInput::DeviceInformationUpdate update);
-    Architecture::Async::Task<> OnDeviceUpdated(Platform::GamingInput::DeviceInformationUpdate update);
+    void OnDeviceAdded(const Platform::GamingInput::DeviceInformation& information);
+    void OnDeviceRemoved(const Platform::GamingInput::DeviceInformationUpdate& update);
+    // Looks at the update 100 ms later.
+    void OnDeviceUpdated(Platform::GamingInput::DeviceInformationUpdate update);
+    void hidInterfaceUpdated(const Platform::GamingInput::DeviceInformationUpdate& update);
     void SetCheckTimer();
     Architecture::Async::Task<> CheckIfXinputAdded();
     void DispatcherTimer_Tick();
