@@ -5,8 +5,9 @@
 namespace Dravin::Platform::Accessory {
 
 D4XDeviceBus& D4XDeviceBus::Instance() {
-    static D4XDeviceBus bus;
-    return bus;
+    // Never destroyed: backend threads that outlive main may still report to it.
+    static auto* bus = new D4XDeviceBus();
+    return *bus;
 }
 
 void D4XDeviceBus::SetBackend(std::shared_ptr<IAccessoryBackend> backend) {

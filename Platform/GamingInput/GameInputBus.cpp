@@ -7,8 +7,9 @@
 namespace Dravin::Platform::GamingInput {
 
 GameInputBus& GameInputBus::Instance() {
-    static GameInputBus bus;
-    return bus;
+    // Never destroyed: backend threads that outlive main may still report to it.
+    static auto* bus = new GameInputBus();
+    return *bus;
 }
 
 void GameInputBus::SetBackend(std::shared_ptr<IGameInputBackend> backend) {

@@ -51,10 +51,12 @@ TEST(FirmwareUpdateEndToEnd, ThePageAsksForAnUpdateAndSeesTheControllerBackWithT
     EXPECT_EQ(back["state"]["firmwareVersion"], "9.9.9");
     EXPECT_EQ(back["config"]["dfuPackageInfo"]["hasUpdate"], false);
     // A heartbeat (every 300 ms) that meets the controller restarting before its removal is
-    // reported fails as the queue logs it; any other Error is a fault.
+    // reported fails as the queue logs it, and so does a write of the library re-opening the
+    // controller before it is back; any other Error is a fault.
     std::vector<std::string> errors;
     for (const auto& line : lines) {
-        if (line.find("[ERR]") != std::string::npos && line.find("The device is not connected: ") == std::string::npos) {
+        if (line.find("[ERR]") != std::string::npos && line.find("The device is not connected: ") == std::string::npos &&
+            line.find("writeGipDevice: Dravin::Platform::Accessory::D4XDeviceException: 0x80070006: ") == std::string::npos) {
             errors.push_back(line);
         }
     }

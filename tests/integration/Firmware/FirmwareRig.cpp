@@ -58,9 +58,8 @@ const FirmwareRigInstallFolder firmwareRigInstallFolder;
 // with the shipped factory images (instance ids unique for the run), the UI thread and the
 // host page over its recording browser, greeted so discovery runs, the window focused.
 struct FirmwareRigProcess {
-    Simulator::Controllers::Simulator simulator{
-        Simulator::Controllers::Delivery::Threads,
-        Simulator::Controllers::FactoryImages::Load(DRAVIN_FACTORY_IMAGES)};
+    std::unique_ptr<Simulator::Controllers::Simulator> simulator = std::make_unique<Simulator::Controllers::Simulator>(
+        Simulator::Controllers::Delivery::Threads, Simulator::Controllers::FactoryImages::Load(DRAVIN_FACTORY_IMAGES));
     UiThread ui;
     std::shared_ptr<RecordingBrowser> browser = std::make_shared<RecordingBrowser>();
     std::shared_ptr<Views::Entrance> page;
@@ -74,7 +73,7 @@ struct FirmwareRigProcess {
             .MinimumLevel = Architecture::Logger::LogEventLevel::Debug, .Sink = log}));
         auto heard = std::make_shared<std::promise<void>>();
         auto listening = heard->get_future();
-        simulator.WhenHostListens([heard] { heard->set_value(); });
+        simulator->WhenHostListens([heard] { heard->set_value(); });
         Views::Entrance::Options options;
         options.WebView = browser;
         options.WebFolder = "/opt/dravin/Web";
@@ -101,11 +100,23 @@ struct FirmwareRigProcess {
     }
 };
 
+FirmwareRigProcess* firmwareRigStarted = nullptr;
+
 FirmwareRigProcess& firmwareRigProcess() {
     // Kept to the end, as the program keeps them.
-    static FirmwareRigProcess* process = new FirmwareRigProcess();
+    static FirmwareRigProcess* process = firmwareRigStarted = new FirmwareRigProcess();
     return *process;
 }
+
+// After the last test the controllers' threads end, before the process's statics go: the
+// program, too, ends its simulator before it returns from main.
+class FirmwareRigEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override {
+        if (firmwareRigStarted) firmwareRigStarted->simulator.reset();
+    }
+};
+[[maybe_unused]] const auto* const firmwareRigEnvironment = ::testing::AddGlobalTestEnvironment(new FirmwareRigEnvironment);
 
 FirmwarePageCall firmwareRigParse(const std::string& script) {
     constexpr std::string_view prefix = "window.vueApp.";
@@ -147,7 +158,7 @@ void FirmwareUpdateTest::RestorePackages() { firmwareRigInstallFolder.Restore();
 
 FirmwareUpdateTest::Controller FirmwareUpdateTest::Plug(std::uint16_t productId,
                                                         const std::function<void(const Controller&)>& prepare) {
-    auto& simulator = firmwareRigProcess().simulator;
+    auto& simulator = *firmwareRigProcess().simulator;
     auto controller = simulator.AddController(Simulator::Controllers::FindControllerModel("RowanPro"));
     controller->SetProductId(productId);
     if (prepare) prepare(controller);
@@ -170,7 +181,7 @@ FirmwareUpdateTest::Controller FirmwareUpdateTest::PlugLoaded(std::uint16_t prod
     return controller;
 }
 
-void FirmwareUpdateTest::Unplug(const Controller& controller) { firmwareRigProcess().simulator.Unplug(controller); }
+void FirmwareUpdateTest::Unplug(const Controller& controller) { firmwareRigProcess().simulator->Unplug(controller); }
 
 void FirmwareUpdateTest::Request(const std::string& requestType, std::uint32_t instanceId) {
     nlohmann::ordered_json request;
@@ -246,7 +257,9 @@ std::vector<std::string> FirmwareUpdateTest::LogLines(Level level) const {
 std::vector<std::string> FirmwareUpdateTest::UnexpectedErrors() const {
     std::vector<std::string> lines;
     for (auto& line : LogLines(Level::Error)) {
-        if (!line.starts_with(FirmwareRestartSendError)) lines.push_back(std::move(line));
+        if (!line.starts_with(FirmwareRestartSendError) && !line.starts_with(FirmwareReopenWriteError)) {
+            lines.push_back(std::move(line));
+        }
     }
     return lines;
 }

@@ -24,6 +24,9 @@ namespace Dravin::Testing {
 
 // How the command queue logs a send that found its controller gone.
 inline constexpr std::string_view FirmwareRestartSendError = "The device is not connected: ";
+// How the library's host logs a write over the connection a reset closed, when the library
+// tries to re-open before the controller is back.
+inline constexpr std::string_view FirmwareReopenWriteError = "writeGipDevice: Dravin::Platform::Accessory::D4XDeviceException: 0x80070006: ";
 
 // One page call as the page receives it.
 struct FirmwarePageCall {
