@@ -3,6 +3,7 @@
 #include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/BitConverter.h"
 #include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Architecture/Basic/ExtensionMethod.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Architecture/Basic/Utf8.h"
 #include "Core/Architecture/Basic/Utils.h"
@@ -36,6 +37,7 @@
 
 namespace Dravin::Devices {
 
+using Architecture::Basic::ExtensionMethod;
 using Architecture::Basic::JsonMapper;
 using Architecture::Logger::Log;
 using Architecture::Logger::LogHelper;
@@ -399,7 +401,7 @@ ProfileProxy::Task ProfileProxy::runUpdate([[maybe_unused]] std::shared_ptr<Prof
     const auto cost =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     Log::Information(
-        fmt::format("Update finished with result: {0}, cost: {1}ms", succeeded ? "True" : "False", cost));
+        fmt::format("Update finished with result: {0}, cost: {1}ms", ExtensionMethod::ToStr(succeeded), cost));
     auto finished = MessageService().SendMsgToWeb("UDiskUpgradeFinished",
                                                   Object(profileProxyUpdateFinished(succeeded, needToCalibrate)));
     co_await finished;

@@ -1,5 +1,6 @@
 #include "Core/Services/XInputDeviceService.h"
 
+#include "Core/Architecture/Basic/ExtensionMethod.h"
 #include "Core/Architecture/Basic/JsStyleTimeout.h"
 #include "Core/Architecture/Basic/Utils.h"
 #include "Core/Architecture/Event/EventBus.h"
@@ -16,10 +17,10 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-
 namespace Dravin::Services {
 
 using Architecture::Async::Task;
+using Architecture::Basic::ExtensionMethod;
 using Architecture::Basic::JsStyleTimeout;
 using Architecture::Event::EType;
 using Architecture::Event::EventBus;
@@ -52,8 +53,6 @@ std::string xinputDateTimeText(std::chrono::system_clock::time_point time) {
                        local.Minute, local.Second);
 }
 
-const char* xinputFlag(bool value) { return value ? "True" : "False"; }
-
 }  // namespace
 
 XInputDeviceService::XInputDeviceService(std::shared_ptr<Architecture::Async::ITimerService> timers, WallClock wallClock,
@@ -75,10 +74,8 @@ XInputDeviceService::~XInputDeviceService() {
 
 XInputDeviceService::Stamp XInputDeviceService::now() const { return {timers_->Now(), wallClock_()}; }
 
-bool XInputDeviceService::InSecondes(const std::optional<Stamp>& t, int seconds, const std::optional<Stamp>& end) const {
-    if (!t) return false;
-    const auto until = end ? end->Steady : timers_->Now();
-    return until - t->Steady <= std::chrono::seconds(seconds);
+bool XInputDeviceService::InSecondes(const Stamp& t, int seconds) const {
+    return timers_->Now() - t.Steady <= std::chrono::seconds(seconds);
 }
 
 void XInputDeviceService::Init() {
@@ -304,8 +301,9 @@ Task<> XInputDeviceService::CheckIfXinputAdded() {
     const bool recentlyUpdated = InSecondes(hidUpdated, xinputWindowSeconds);
     const bool recentlyAdded = InSecondes(added, xinputWindowSeconds);
     Log::Debug(fmt::format("Remove: {0}[{1}], HidUpdated: {2}[{3}], Added: {4}[{5}],", xinputClockText(removed.Wall),
-                           xinputFlag(recentlyRemoved), xinputClockText(hidUpdated.Wall), xinputFlag(recentlyUpdated),
-                           xinputClockText(added.Wall), xinputFlag(!recentlyAdded)));
+                           ExtensionMethod::ToStr(recentlyRemoved), xinputClockText(hidUpdated.Wall),
+                           ExtensionMethod::ToStr(recentlyUpdated), xinputClockText(added.Wall),
+                           ExtensionMethod::ToStr(!recentlyAdded)));
     if (!recentlyRemoved || !recentlyUpdated || recentlyAdded) co_return;
     if (isUpdating_()) {
         Log::Debug("Skip CheckIfXinputAdded due to firmware update in progress");
@@ -313,12 +311,14 @@ Task<> XInputDeviceService::CheckIfXinputAdded() {
     }
     const auto stamp = now();
     std::optional<Stamp> lastNotify;
+    bool limited = false;
     {
         std::lock_guard lock(mutex_);
         lastNotify = lastIssueNotifyTime_;
-        if (!lastNotify || stamp.Steady - lastNotify->Steady >= IssueNotifyInterval) lastIssueNotifyTime_ = stamp;
+        limited = lastNotify && stamp.Steady - lastNotify->Steady < IssueNotifyInterval;
+        if (!limited) lastIssueNotifyTime_ = stamp;
     }
-    if (lastNotify && stamp.Steady - lastNotify->Steady < IssueNotifyInterval) {
+    if (limited) {
         Log::Debug(fmt::format("Skip NotifyAsync XinputDetecionIssueFound due to rate limit (last notify: {0})",
                                xinputDateTimeText(lastNotify->Wall)));
         co_return;

@@ -75,8 +75,8 @@ private:
     };
 
     Stamp now() const;
-    // Whether `end` (or now) minus `t` is at most `seconds`; false without `t`.
-    bool InSecondes(const std::optional<Stamp>& t, int seconds, const std::optional<Stamp>& end = std::nullopt) const;
+    // Whether at most `seconds` have passed since `t`, on the steady clock.
+    bool InSecondes(const Stamp& t, int seconds) const;
 
     Architecture::Async::Task<> Gamepad_GamepadAdded(std::shared_ptr<RawGameController> controller);
     Architecture::Async::Task<> Gamepad_GamepadRemoved(std::shared_ptr<RawGameController> controller);

@@ -4,17 +4,10 @@
 
 namespace Dravin::Platform::GamingInput {
 
-// What a device-information record describes.
+// What a device-information record describes; the stand-in reports device interfaces only.
 enum class DeviceInformationKind {
     Unknown,
     DeviceInterface,
-    DeviceContainer,
-    Device,
-    DeviceInterfaceClass,
-    AssociationEndpoint,
-    AssociationEndpointContainer,
-    AssociationEndpointService,
-    DevicePanel,
 };
 
 // The kind's name, as the platform writes it ("DeviceInterface").
