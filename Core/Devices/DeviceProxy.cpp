@@ -215,6 +215,12 @@ const Models::ModeConfig* DeviceProxy::GetCurrentModeConfig() const {
     return nullptr;
 }
 
+nlohmann::ordered_json DeviceProxy::FirmwarePackageJson(const Models::ModeConfig& mode) const {
+    if (!mode.GetFirmware) return nullptr;
+    const auto firmware = mode.GetFirmware(*this);
+    return firmware ? JsonMapper::ToJson(*firmware) : nlohmann::ordered_json();
+}
+
 nlohmann::ordered_json DeviceProxy::GetDeviceModel() const {
     const auto* current = GetCurrentModeConfig();
     const Models::ModeConfig& mode = current ? *current : mode_;
@@ -229,13 +235,8 @@ nlohmann::ordered_json DeviceProxy::GetDeviceModel() const {
         }
     }
 
-    nlohmann::ordered_json package = nullptr;
-    if (mode.GetFirmware) {
-        if (const auto firmware = mode.GetFirmware(*this)) package = JsonMapper::ToJson(*firmware);
-    }
-
     auto configJson = nlohmann::ordered_json::object();
-    configJson["dfuPackageInfo"] = std::move(package);
+    configJson["dfuPackageInfo"] = FirmwarePackageJson(mode);
     configJson["connectionType"] = Models::ToString(mode.ConnectionType);
     configJson["mapping"] = JsonMapper::ToJson(mode.Mapping);
     configJson["mappingList"] = JsonMapper::ToJson(mode.MappingList);

@@ -124,6 +124,10 @@ protected:
     // The proxy's own caller of the page's dispatch function.
     const Services::DispatchService& Dispatcher() const { return dispatchService_; }
 
+    // The package `mode`'s callback hands out for this controller now, as the page takes it
+    // ("dfuPackageInfo"), or null.
+    nlohmann::ordered_json FirmwarePackageJson(const Models::ModeConfig& mode) const;
+
     // Once Dispose has begun.
     bool IsDisposed() const { return disposed_; }
 

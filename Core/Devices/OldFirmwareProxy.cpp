@@ -1,7 +1,6 @@
 #include "Core/Devices/OldFirmwareProxy.h"
 
 #include "Core/Architecture/Basic/Exceptions.h"
-#include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Architecture/Basic/Utils.h"
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Devices/VersionCheck.h"
@@ -43,12 +42,7 @@ void OldFirmwareProxy::LoadAllProfiles() {
 
 OldFirmwareProxy::Task OldFirmwareProxy::oldFirmwareStart(std::shared_ptr<OldFirmwareProxy> self) {
     // The callback marks the package as one that must be installed.
-    nlohmann::ordered_json package = nullptr;
-    if (self->ModeConfig().GetFirmware) {
-        if (const auto firmware = self->ModeConfig().GetFirmware(*self)) package = Architecture::Basic::JsonMapper::ToJson(*firmware);
-    }
-    auto shown = self->Dispatcher().Dispatch(
-        "updateDeviceProperties", Object(PropertiesPayload(self->DeviceId(), std::move(package), self->GetDeviceState())));
+    auto shown = self->Dispatcher().Dispatch("updateDeviceProperties", Object(self->PropertiesPayload()));
     co_await shown;
     auto pause = Task::Delay(OldFirmwareStartDelay);
     co_await pause;

@@ -144,14 +144,13 @@ nlohmann::ordered_json ProfileProxy::LoadedPayload(const std::string& deviceId, 
     return payload;
 }
 
-nlohmann::ordered_json ProfileProxy::PropertiesPayload(const std::string& deviceId, nlohmann::ordered_json package,
-                                                       const DeviceState& state) {
+nlohmann::ordered_json ProfileProxy::PropertiesPayload() const {
     auto config = nlohmann::ordered_json::object();
-    config["dfuPackageInfo"] = std::move(package);
+    config["dfuPackageInfo"] = FirmwarePackageJson(ModeConfig());
     auto payload = nlohmann::ordered_json::object();
-    payload["deviceId"] = deviceId;
+    payload["deviceId"] = DeviceId();
     payload["config"] = std::move(config);
-    payload["state"] = JsonMapper::ToJson(state);
+    payload["state"] = JsonMapper::ToJson(GetDeviceState());
     return payload;
 }
 
@@ -601,12 +600,7 @@ ProfileProxy::Task ProfileProxy::dealReadFirmwareVersionAck(std::vector<std::uin
         state.dongleVersion = FormatVersion(dongle);
     });
     // The callback also marks the package's update flags from these versions.
-    nlohmann::ordered_json package = nullptr;
-    if (ModeConfig().GetFirmware) {
-        if (const auto firmwareInfo = ModeConfig().GetFirmware(*this)) package = JsonMapper::ToJson(*firmwareInfo);
-    }
-    auto shown = Dispatcher().Dispatch("updateDeviceProperties",
-                                       Object(PropertiesPayload(DeviceId(), std::move(package), GetDeviceState())));
+    auto shown = Dispatcher().Dispatch("updateDeviceProperties", Object(PropertiesPayload()));
     co_await shown;
 }
 

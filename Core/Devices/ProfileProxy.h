@@ -85,11 +85,11 @@ public:
 
 protected:
     // The page's payloads of a load ({deviceId, profiles, state}) and of "updateDeviceProperties"
-    // ({deviceId, config: {dfuPackageInfo}, state}).
+    // ({deviceId, config: {dfuPackageInfo}, state}), the latter with the mode's package and the
+    // state as they are now.
     static nlohmann::ordered_json LoadedPayload(const std::string& deviceId, const ProfileList& profiles,
                                                 const DeviceState& state);
-    static nlohmann::ordered_json PropertiesPayload(const std::string& deviceId, nlohmann::ordered_json package,
-                                                    const DeviceState& state);
+    nlohmann::ordered_json PropertiesPayload() const;
 
     using Packet = Profile::Templates::Spruce::ProfilePacketInfo;
 
