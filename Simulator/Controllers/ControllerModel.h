@@ -6,6 +6,9 @@
 
 namespace Dravin::Simulator::Controllers {
 
+// Every simulated controller is the maker's, in all its modes.
+inline constexpr std::uint16_t SimulatedVendorId = 0x3A7F;
+
 // The simulator's own record of a controller model: its ids and the memory it keeps.
 struct ControllerModel {
     std::string_view Name;

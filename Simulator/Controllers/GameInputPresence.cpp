@@ -1,6 +1,7 @@
 #include "Simulator/Controllers/GameInputPresence.h"
 
 #include "Platform/GamingInput/IRawGameControllerLink.h"
+#include "Simulator/Controllers/ControllerModel.h"
 
 #include <fmt/format.h>
 
@@ -11,8 +12,6 @@ using Platform::GamingInput::HidInterface;
 using Platform::GamingInput::RawGameController;
 
 namespace {
-
-constexpr std::uint16_t gameInputVendorId = 0x3A7F;
 
 // One raw controller's motors: it names the controller, so a stale one is ignored.
 class GameInputLink final : public Platform::GamingInput::IRawGameControllerLink {
@@ -31,8 +30,8 @@ private:
 
 HidInterface gameInputInterface(std::uint16_t productId, std::uint32_t instance, const std::string& name) {
     return {fmt::format(R"(\\?\HID#VID_{0:04X}&PID_{1:04X}&IG_00#7&2b1c{2:X}&0&0000#{{4d1e55b2-f16f-11cf-88cb-001111000030}})",
-                        gameInputVendorId, productId, instance),
-            name, gameInputVendorId, productId};
+                        SimulatedVendorId, productId, instance),
+            name, SimulatedVendorId, productId};
 }
 
 }  // namespace
@@ -46,7 +45,7 @@ std::shared_ptr<RawGameController> GameInputPresence::makeControllerLocked(std::
     const bool xinput = !accessoryInstanceId;
     return std::make_shared<RawGameController>(
         Platform::GamingInput::RawGameControllerIdentity{
-            .HardwareVendorId = gameInputVendorId,
+            .HardwareVendorId = SimulatedVendorId,
             .HardwareProductId = productId,
             .DisplayName = xinput ? fmt::format("Controller ({})", modelName_) : modelName_,
             .IsGamepad = gamepad,

@@ -79,16 +79,6 @@ void SimulatedController::SetProductId(std::uint16_t productId) {
     productId_ = productId;
 }
 
-std::uint16_t SimulatedController::ProductId() const {
-    std::lock_guard lock(mutex_);
-    return productId_;
-}
-
-Platform::Accessory::GameControllerViews SimulatedController::Views() const {
-    std::lock_guard lock(mutex_);
-    return views_;
-}
-
 void SimulatedController::SetXInputProductId(std::uint16_t productId) {
     std::lock_guard lock(mutex_);
     xinputProductId_ = productId;
@@ -169,7 +159,7 @@ std::shared_ptr<D4XDevice> SimulatedController::openConnection(std::uint32_t ins
     connected_ = true;
     auto device = std::make_shared<D4XDevice>(
         Platform::Accessory::D4XDeviceIdentity{
-            .InstanceId = instanceId, .HardwareVendorId = 0x3A7F, .HardwareProductId = productId_, .Views = views_},
+            .InstanceId = instanceId, .HardwareVendorId = SimulatedVendorId, .HardwareProductId = productId_, .Views = views_},
         std::make_shared<ConnectionLink>(shared_from_this(), connection_));
     device_ = device;
     return device;

@@ -35,8 +35,6 @@ public:
     // The ids and views the next connection reports.
     void SetProductId(std::uint16_t productId);
     void SetViews(Platform::Accessory::GameControllerViews views);
-    std::uint16_t ProductId() const;
-    Platform::Accessory::GameControllerViews Views() const;
     // The product id it shows in XInput mode: its own setting, else its model's, else its
     // own product id.
     void SetXInputProductId(std::uint16_t productId);
