@@ -53,14 +53,10 @@ TEST(FirmwareUpdateEndToEnd, ThePageAsksForAnUpdateAndSeesTheControllerBackWithT
     // A heartbeat (every 300 ms) that meets the controller restarting before its removal is
     // reported fails as the queue logs it, and so does a write of the library re-opening the
     // controller before it is back; any other Error is a fault.
-    std::vector<std::string> errors;
-    for (const auto& line : lines) {
-        if (line.find("[ERR]") != std::string::npos && line.find("The device is not connected: ") == std::string::npos &&
-            line.find("writeGipDevice: Dravin::Platform::Accessory::D4XDeviceException: 0x80070006: ") == std::string::npos) {
-            errors.push_back(line);
-        }
-    }
-    EXPECT_THAT(errors, IsEmpty()) << run.LogText();
+    EXPECT_THAT(run.ErrorsBut({"The device is not connected: ",
+                               "writeGipDevice: Dravin::Platform::Accessory::D4XDeviceException: 0x80070006: "}),
+                IsEmpty())
+        << run.LogText();
 }
 
 // A package the library refuses ends the update with a failure the page hears of.

@@ -6,10 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +79,18 @@ struct ScenarioProgram {
             found.push_back(nlohmann::json::parse(line.substr(at + tag.size(), end - at - tag.size()), nullptr, false));
         }
         return found;
+    }
+
+    // The Error lines of the log but those that hold one of `expected`.
+    std::vector<std::string> ErrorsBut(std::initializer_list<std::string_view> expected) const {
+        std::vector<std::string> errors;
+        for (auto& line : LogLines()) {
+            if (line.find("[ERR]") == std::string::npos) continue;
+            const bool known = std::any_of(expected.begin(), expected.end(),
+                                           [&](std::string_view text) { return line.find(text) != std::string::npos; });
+            if (!known) errors.push_back(std::move(line));
+        }
+        return errors;
     }
 
     bool WaitForLog(const std::string& marker) const {

@@ -62,13 +62,7 @@ TEST(XInputEndToEnd, ThePageHearsOfXInputControllersAndOfASwitchThatStoppedHalfW
     EXPECT_NE(text.find("NotifyAsync XinputDetecionIssueFound"), std::string::npos) << text;
     // A heartbeat that meets a controller gone into XInput mode before its removal is reported
     // fails as the queue logs it; any other Error is a fault.
-    std::vector<std::string> errors;
-    for (const auto& line : run.LogLines()) {
-        if (line.find("[ERR]") != std::string::npos && line.find("The device is not connected: ") == std::string::npos) {
-            errors.push_back(line);
-        }
-    }
-    EXPECT_THAT(errors, ::testing::IsEmpty()) << text;
+    EXPECT_THAT(run.ErrorsBut({"The device is not connected: "}), ::testing::IsEmpty()) << text;
 
     // Each signature: "CONTROLLER" in five pulses, each followed by the motors off; the next
     // one at least 700 ms after.
