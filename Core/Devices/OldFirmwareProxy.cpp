@@ -1,14 +1,10 @@
 #include "Core/Devices/OldFirmwareProxy.h"
 
-#include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/Utils.h"
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Devices/VersionCheck.h"
 #include "Platform/Accessory/D4XDevice.h"
 
-#include <fmt/format.h>
-
-#include <exception>
 #include <utility>
 
 namespace Dravin::Devices {
@@ -53,24 +49,6 @@ OldFirmwareProxy::Task OldFirmwareProxy::oldFirmwareStart(std::shared_ptr<OldFir
         Architecture::Event::EType::ProfileLoaded,
         Object(LoadedPayload(self->DeviceId(), self->Profiles(), self->GetDeviceState())));
     co_await loaded;
-}
-
-void OldFirmwareProxy::RequestToUpdate() {
-    if (hasPackage()) BirchProAir::Proxy::RequestToUpdate();
-}
-
-void OldFirmwareProxy::RequestSelectFileToUpdate() {
-    if (hasPackage()) BirchProAir::Proxy::RequestSelectFileToUpdate();
-}
-
-bool OldFirmwareProxy::hasPackage() const {
-    if (ModeConfig().GetFirmware && ModeConfig().GetFirmware(*this)) return true;
-    // An update request runs without anyone waiting for it, so its failure goes to the
-    // handler of failures nobody observed, which logs it.
-    const auto refused = Task::FromException(std::make_exception_ptr(Architecture::Basic::InvalidOperationException(
-        fmt::format("{0} in the mode {1} (product id 0x{2:04X}) has no firmware package to update from",
-                    Config().ProductType, ModeConfig().ThemeFolder, ModeConfig().Pid))));
-    return false;
 }
 
 void OldFirmwareProxy::LoadGameProfiles() {

@@ -23,11 +23,6 @@ public:
 
     // The model's start-up reads, or the old-firmware start.
     void LoadAllProfiles() override;
-    // A mode without a package refuses both with an error naming model and mode, before
-    // the page hears anything.
-    void RequestToUpdate() override;
-    void RequestSelectFileToUpdate() override;
-
     // The mode's minimum version, else the model's own entry's; empty for none.
     std::string MinimumVersion() const;
 
@@ -45,8 +40,6 @@ protected:
 private:
     // The page hears the version, then, a while later, the empty profile set.
     static Task oldFirmwareStart(std::shared_ptr<OldFirmwareProxy> self);
-    // Whether the mode gives a package; without one the request fails, unobserved.
-    bool hasPackage() const;
 };
 
 }  // namespace Dravin::Devices

@@ -355,7 +355,9 @@ std::shared_ptr<const Models::FirmwareInfo> ProfileProxy::updatePackage(std::str
     std::shared_ptr<const Models::FirmwareInfo> package;
     if (ModeConfig().GetFirmware) package = ModeConfig().GetFirmware(*this);
     if (!package) {
-        Log::Warning(fmt::format("The request {0} of {1} has no firmware package; nothing was sent", request,
+        Log::Warning(fmt::format("{0} in the mode {1} (product id 0x{2:04X}) has no firmware package: the request {3} "
+                                 "of {4} sent nothing",
+                                 Config().ProductType, ModeConfig().ThemeFolder, ModeConfig().Pid, request,
                                  InstanceId()));
     }
     return package;

@@ -122,7 +122,8 @@ private:
     Task dealReadFirmwareVersionAck(std::vector<std::uint8_t> data);
 
     static Task switchTo(std::shared_ptr<ProfileProxy> self, std::string profileIndex);
-    // The mode's package, or null with a Warning naming `request`.
+    // The mode's package, or null with a Warning naming model, mode and `request`: nothing
+    // is sent and the page hears nothing.
     std::shared_ptr<const Models::FirmwareInfo> updatePackage(std::string_view request) const;
     static Task announceUpdate(std::shared_ptr<ProfileProxy> self, Services::FirmwareUpdateService::Reservation reservation,
                                std::shared_ptr<const Models::FirmwareInfo> package,

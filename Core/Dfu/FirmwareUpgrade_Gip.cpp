@@ -5,7 +5,9 @@
 #include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
+#include "Core/Dfu/LinkMessage.h"
 #include "Core/Dfu/ProductLine.h"
+#include "Core/Dfu/RestartWatch.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Platform/AppModel/InstalledFolder.h"
@@ -33,15 +35,23 @@ using Platform::Accessory::D4XDevice;
 
 namespace {
 
-constexpr std::uint8_t gipToController = 0xF0;
-constexpr std::uint8_t gipFromController = 0xF1;
-constexpr std::size_t gipFrameOffset = 4;
 // What the library is handed of an incoming message: four zero bytes, then the message.
 constexpr std::size_t gipIncomingBuffer = 64;
 // The library opens the link by name; the host always answers the one controller.
 constexpr uintptr_t gipLinkHandle = 2;
 constexpr char gipDeviceName[] = "F";
 constexpr std::string_view gipInvalidHandle = "0x80070006";
+
+struct GipLink;
+GipLink& gipLink();
+
+// A link message from the controller, as the library takes it: four zero bytes, then the
+// message, so that the frame is the buffer's last 56 bytes.
+void gipToLibrary(const std::vector<std::uint8_t>& message) {
+    std::array<std::uint8_t, gipIncomingBuffer> buffer{};
+    std::copy(message.begin(), message.end(), buffer.begin() + LinkMessage::FrameOffset);
+    FirmwareUpgrade_Gip::Library().QB_handleGipData(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+}
 
 // The link's state, shared by the upgrade's thread, the controller's message thread and
 // the arrival thread.
@@ -53,8 +63,14 @@ struct GipLink {
     // The controller the last upgrade's closing reset went to (guarded by deviceMutex).
     std::shared_ptr<D4XDevice> restarted;
     std::atomic<std::int32_t> sendFailureCount{0};
-    // The host whose event the progress reports raise.
+    // The host whose events the progress reports and the link's moves raise.
     std::atomic<FirmwareUpgrade_Gip*> host{nullptr};
+    // Which arrival is the controller back from a reset in the middle of the upgrade.
+    RestartWatch watch{[](const std::shared_ptr<D4XDevice>& device, const std::vector<std::uint8_t>& firstAnswer) {
+        FirmwareUpgrade_Gip::UpdateDevice(device);
+        gipToLibrary(firstAnswer);
+        if (auto* host = gipLink().host.load()) host->OnDeviceRebound.Raise(device);
+    }};
 };
 
 GipLink& gipLink() {
@@ -84,18 +100,16 @@ std::string gipProgressText(const char* text) {
 // Hears every message of the linked controller, its input reports included: the cheap
 // checks come first.
 void gipDeviceMessage(const std::shared_ptr<D4XDevice>& sender, const std::vector<std::uint8_t>& data) {
-    if (data.size() != FirmwareUpgrade_Gip::MessageLength || data[0] != gipFromController) return;
+    if (!LinkMessage::IsFromController(data)) return;
     const auto device = FirmwareUpgrade_Gip::Device();
     if (!device || !sender || sender->InstanceId() != device->InstanceId()) return;
-    std::array<std::uint8_t, gipIncomingBuffer> buffer{};
-    std::copy(data.begin(), data.end(), buffer.begin() + gipFrameOffset);
-    FirmwareUpgrade_Gip::Library().QB_handleGipData(buffer.data(), static_cast<std::uint32_t>(buffer.size()));
+    gipToLibrary(data);
 }
 
 void gipSendToDevice(const std::shared_ptr<D4XDevice>& device, std::span<const std::uint8_t> frame) {
-    std::array<std::uint8_t, FirmwareUpgrade_Gip::MessageLength> message{};
-    message[0] = gipToController;
-    std::copy(frame.begin(), frame.end(), message.begin() + gipFrameOffset);
+    std::array<std::uint8_t, LinkMessage::Length> message{};
+    message[0] = LinkMessage::ToController;
+    std::copy(frame.begin(), frame.end(), message.begin() + LinkMessage::FrameOffset);
     try {
         device->SendMessage(message, FirmwareUpgrade_Gip::MessageType);
         gipLink().sendFailureCount = 0;
@@ -126,7 +140,11 @@ int gipWrite(uintptr_t, const std::uint8_t* frame, std::uint32_t length) noexcep
                             frame == nullptr ? " at no address" : ""),
                 "length");
         }
-        const auto device = FirmwareUpgrade_Gip::Device();
+        auto device = FirmwareUpgrade_Gip::Device();
+        // While the controller is away for a reset, only the arrival that can be it is written to.
+        const auto target = gipLink().watch.NextTarget();
+        if (target.kind == RestartWatch::Target::Kind::Refused) return -1;
+        if (target.kind == RestartWatch::Target::Kind::Arrival) device = target.device;
         if (!device) {
             Log::Warning("writeGipDevice device is null!");
             return -1;
@@ -204,6 +222,16 @@ void FirmwareUpgrade_Gip::UpdateDevice(const std::shared_ptr<D4XDevice>& device)
 }
 
 void FirmwareUpgrade_Gip::ResetSendFailures() { gipLink().sendFailureCount = 0; }
+
+void FirmwareUpgrade_Gip::AwaitReturn(std::uint32_t goneInstanceId) { gipLink().watch.Expect(goneInstanceId); }
+
+void FirmwareUpgrade_Gip::OfferArrival(const std::shared_ptr<D4XDevice>& device) { gipLink().watch.Offer(device); }
+
+void FirmwareUpgrade_Gip::ForgetArrival(std::uint32_t instanceId) { gipLink().watch.Forget(instanceId); }
+
+void FirmwareUpgrade_Gip::StopAwaiting() { gipLink().watch.Stop(); }
+
+bool FirmwareUpgrade_Gip::Awaiting() { return gipLink().watch.Expecting(); }
 
 std::optional<FirmwareUpgrade_Gip::Bytes> FirmwareUpgrade_Gip::LoadFile(std::string_view fwPath) {
     std::string relative(fwPath);

@@ -2,6 +2,7 @@
 
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Event/TypedEvent.h"
+#include "Core/Dfu/LinkMessage.h"
 #include "Core/Dfu/QB_ErrorCode.h"
 #include "Core/Dfu/QuorbelLibrary.h"
 #include "Core/Models/UpdateType.h"
@@ -33,7 +34,7 @@ public:
     // The accessory message type of the link, both ways.
     static constexpr std::uint8_t MessageType = 15;
     static constexpr std::size_t FrameLength = 56;
-    static constexpr std::size_t MessageLength = 60;
+    static constexpr std::size_t MessageLength = LinkMessage::Length;
     // The most bytes of a progress text that are read.
     static constexpr std::size_t MaxProgressText = 512;
 
@@ -45,6 +46,8 @@ public:
     // Every progress report of the library: its code, percent and text (valid UTF-8,
     // control characters escaped). Raised on the upgrade's thread.
     Architecture::Event::TypedEvent<std::int32_t, std::int32_t, const std::string&> OnProgressChange;
+    // The link moved to the controller back from its reset, on that controller's message thread.
+    Architecture::Event::TypedEvent<const std::shared_ptr<Platform::Accessory::D4XDevice>&> OnDeviceRebound;
 
     // The library the host drives: the linked one unless a test put in its own (null puts
     // the linked one back).
@@ -59,6 +62,17 @@ public:
     static void UpdateDevice(const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
     // A new update counts its send failures from zero.
     static void ResetSendFailures();
+
+    // The linked controller left in the middle of the upgrade: from now on, controllers of its
+    // model that arrive are offered, and the link moves to the one that shows it is the
+    // controller back from its reset (see RestartWatch).
+    static void AwaitReturn(std::uint32_t goneInstanceId);
+    static void OfferArrival(const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
+    // A controller that left is no longer a candidate.
+    static void ForgetArrival(std::uint32_t instanceId);
+    // Arrivals are no longer offered; the link stays where it is.
+    static void StopAwaiting();
+    static bool Awaiting();
 
     // The package at `fwPath` in the installed files (backslashes are folder separators),
     // read whole; none, with an Error line, when it is missing, unreadable or empty.

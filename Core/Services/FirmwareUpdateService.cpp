@@ -67,6 +67,11 @@ FirmwareUpdateService::FirmwareUpdateService() {
     FirmwareUpdateGip.OnProgressChange.Add([this](std::int32_t ret, std::int32_t progress, const std::string& msg) {
         FirmwareUpdateGip_OnProgressChange(ret, progress, msg);
     });
+    FirmwareUpdateGip.OnDeviceRebound.Add([this](const std::shared_ptr<Platform::Accessory::D4XDevice>& device) {
+        currentUpdatingInstanceId_ = device->InstanceId();
+        currentUpdatingPid_ = device->HardwareProductId();
+        watingForNextDeviceAppear_ = false;
+    });
     Profile::CommandQueue::Instance().OnDeviceRemoved.Add(
         [this](std::uint32_t instanceId) { Instance_OnDeviceRemoved(instanceId); });
 }
@@ -130,12 +135,15 @@ bool FirmwareUpdateService::BeginUpdate(Reservation& reservation,
     currentUpdatingPid_ = device->HardwareProductId();
     currentUpdatingInstanceId_ = device->InstanceId();
     Dfu::FirmwareUpgrade_Gip::ResetSendFailures();
+    Dfu::FirmwareUpgrade_Gip::StopAwaiting();
     Dfu::FirmwareUpgrade_Gip::UpdateDevice(device);
     watingForNextDeviceAppear_ = false;
     return true;
 }
 
 void FirmwareUpdateService::EndUpdate() {
+    // Nothing is written to the controller any more: no arrival is taken for it.
+    Dfu::FirmwareUpgrade_Gip::StopAwaiting();
     watingForNextDeviceAppear_ = false;
     const std::uint64_t generation = generation_;
     pendingClear_ = Architecture::Basic::JsStyleTimeout::Set(
@@ -186,9 +194,13 @@ void FirmwareUpdateService::Instance_OnDeviceRemoved(std::uint32_t instanceId) {
     const bool updating = IsUpdating();
     Log::Debug(fmt::format("DeviceRemoved({0}), IsUpdating: {1}, currentUpdatingInstanceId: {2}", instanceId,
                            firmwareUpdateBool(updating), currentUpdatingInstanceId_.load()));
-    if (updating && instanceId == currentUpdatingInstanceId_) {
+    Dfu::FirmwareUpgrade_Gip::ForgetArrival(instanceId);
+    // Only while the library runs is the controller expected back: after the update's end
+    // nothing is written to it, so no arrival needs to be told apart from it.
+    if (updating && running_ && instanceId == currentUpdatingInstanceId_) {
         watingForNextDeviceAppear_ = true;
         Log::Debug("set watingForNextDeviceAppear is true");
+        Dfu::FirmwareUpgrade_Gip::AwaitReturn(instanceId);
     }
 }
 
@@ -199,13 +211,10 @@ void FirmwareUpdateService::RefreshDevice(const std::shared_ptr<Platform::Access
     const bool pidMatched = device->HardwareProductId() == currentUpdatingPid_;
     Log::Debug(fmt::format("RefreshDevice, IsUpdate: {0}, watingForNextDeviceAppear: {1}, isPidMatched: {2}",
                            firmwareUpdateBool(updating), firmwareUpdateBool(waiting), firmwareUpdateBool(pidMatched)));
-    if (!updating || !pidMatched || device->HardwareVendorId() != currentUpdatingVid_) return;
-    // One takeover per removal: a unit of the same model plugged in later gets nothing.
-    bool expected = true;
-    if (!watingForNextDeviceAppear_.compare_exchange_strong(expected, false)) return;
-    currentUpdatingInstanceId_ = device->InstanceId();
-    currentUpdatingPid_ = device->HardwareProductId();
-    Dfu::FirmwareUpgrade_Gip::UpdateDevice(device);
+    if (!updating || !waiting || !pidMatched || device->HardwareVendorId() != currentUpdatingVid_) return;
+    // A controller of the same model may be another unit: the link moves only once the
+    // arrival shows it is the controller back from its reset.
+    Dfu::FirmwareUpgrade_Gip::OfferArrival(device);
 }
 
 void FirmwareUpdateService::ClearUpdatingState(std::uint64_t generation) {

@@ -70,8 +70,10 @@ public:
                                            std::shared_ptr<Platform::Accessory::D4XDevice> device,
                                            Platform::Storage::StorageFile file, Models::UpdateType updateType);
 
-    // Called by every new proxy: while an update waits for its controller to come back,
-    // the first controller of the same vendor and product id to arrive takes the link over.
+    // Called by every new proxy: while an update waits for its controller to come back, an
+    // arrival of the same vendor and product id is watched, and the link moves to it once it
+    // shows it is that controller, running its boot code; one that runs its application is
+    // left alone. When two arrivals could be it, neither is written to and the update fails.
     void RefreshDevice(const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
 
     // Whether an update is under way (IsUpdating without its tail).

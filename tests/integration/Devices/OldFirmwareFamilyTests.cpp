@@ -357,7 +357,7 @@ TEST_F(OldFirmwareFamilyTest, MapleSendsTheLightStatusAtOnceWithoutWaitingForAnA
     EXPECT_EQ(oldFirmwareFamilyCommands(Received(controller)).back(), (Bytes{0x07, 0x03}));
 }
 
-TEST_F(OldFirmwareFamilyTest, AnUpdateOfAModeWithoutAPackageFailsNamingModelAndModeAndTellsThePageNothing) {
+TEST_F(OldFirmwareFamilyTest, AnUpdateOfAModeWithoutAPackageIsRefusedNamingModelAndModeAndTellsThePageNothing) {
     struct Case {
         OldFirmwareFamilySetup setup;
         std::string request;
@@ -374,13 +374,15 @@ TEST_F(OldFirmwareFamilyTest, AnUpdateOfAModeWithoutAPackageFailsNamingModelAndM
         const auto controller = Prepared(c.setup);
         PlugIn(controller);
         AdvanceUntilLoaded(controller);
-        const auto before = failures_.Messages().size();
-        Request(c.request, controller->Device()->InstanceId());
+        const auto failures = failures_.Messages().size();
+        const auto sent = controller->ReceivedCount();
+        const auto id = controller->Device()->InstanceId();
+        Request(c.request, id);
         AdvanceByTicks(20ms);
-        ++expectedFailures_;
-        const auto failures = failures_.Messages();
-        ASSERT_EQ(failures.size(), before + 1);
-        EXPECT_THAT(failures.back(), HasSubstr(c.named + " has no firmware package to update from"));
+        EXPECT_EQ(failures_.Messages().size(), failures);
+        EXPECT_THAT(LogLines(Level::Warning), Contains(c.named + " has no firmware package: the request " + c.request +
+                                                       " of " + std::to_string(id) + " sent nothing"));
+        EXPECT_EQ(controller->ReceivedCount(), sent);
         EXPECT_THAT(Calls("UDiskUpgradeStarted"), IsEmpty());
         EXPECT_THAT(Calls("UDiskUpgradeFinished"), IsEmpty());
         Unplug(controller);

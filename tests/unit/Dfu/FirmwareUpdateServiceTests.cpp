@@ -39,6 +39,7 @@ using Dravin::Services::ProgressInfo;
 using Dravin::Testing::ManualTimeScope;
 using Dravin::Testing::TempFolder;
 using Dravin::Testing::CapturedLog;
+using Dravin::Testing::Dfu::FromControllerLinkMessage;
 using Dravin::Testing::Dfu::LinkFrame;
 using Dravin::Testing::Dfu::QueueRemovals;
 using Dravin::Testing::Dfu::RecordingLink;
@@ -87,6 +88,13 @@ private:
 };
 
 std::vector<std::uint8_t> updateBytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+// A controller's application answering the key-status question: F4, then the key states.
+std::vector<std::uint8_t> ApplicationAnswer() {
+    std::vector<std::uint8_t> answer(60, 0);
+    answer[0] = 0xF4;
+    return answer;
+}
 
 // The service on the scripted library and a clock of its own, one controller to update,
 // the command queue's removals recorded.
@@ -269,76 +277,169 @@ TEST_F(FirmwareUpdateServiceTest, OneUpdateAtATimeAndAnUnusedReservationIsGivenB
     EXPECT_TRUE(Service().Reserve(54));
 }
 
-TEST_F(FirmwareUpdateServiceTest, TheFirstSameModelArrivalAfterTheControllersRemovalTakesTheLinkOver) {
+// While the controller is away for its reset, an arrival of its model is asked for its key
+// status before any link frame can reach it. One that answers as its application does is left
+// alone; the one that answers only the link is the controller back in its boot code, and takes
+// the link with that answer. Arrivals of other models, before the removal or after another
+// controller's removal, and after the link has moved, are not asked at all.
+TEST_F(FirmwareUpdateServiceTest, TheLinkMovesOnlyToTheArrivalThatAnswersTheLinkRunningItsBootCode) {
     const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
     const TestController otherProduct{60, updateVendor, 0x1102};
     const TestController otherVendor{61, 0x3A80, updateProduct};
     const TestController beforeRemoval{62, updateVendor, updateProduct};
     const TestController removalOfAnother{63, updateVendor, updateProduct};
-    const TestController back{64, updateVendor, updateProduct};
-    const TestController later{65, updateVendor, updateProduct};
+    const TestController twin{64, updateVendor, updateProduct};
+    const TestController back{65, updateVendor, updateProduct};
+    const TestController later{66, updateVendor, updateProduct};
     auto& queue = Dravin::Profile::CommandQueue::Instance();
     std::vector<int> answers;
-    std::uint32_t currentAfterTakeover = 0;
+    std::uint32_t currentWhileAway = 0;
+    std::uint32_t currentAfterwards = 0;
+    std::size_t libraryHeardBeforeBinding = 0;
     library.DuringUpgrade = [&] {
         answers.push_back(library.Write(LinkFrame(1)));
-        // Neither an arrival before the removal nor one after another controller's removal.
         Service().RefreshDevice(beforeRemoval.device);
         queue.RaiseDeviceRemoved(99);
         Service().RefreshDevice(removalOfAnother.device);
         answers.push_back(library.Write(LinkFrame(2)));
-        // The controller restarts: only the same vendor and product id take over, once.
+
         queue.RaiseDeviceRemoved(51);
         Service().RefreshDevice(otherProduct.device);
         Service().RefreshDevice(otherVendor.device);
-        Service().RefreshDevice(back.device);
-        Service().RefreshDevice(later.device);
-        currentAfterTakeover = Service().CurrentUpdatingInstanceId();
+        Service().RefreshDevice(twin.device);
+        twin.Answer(ApplicationAnswer());
+        // A frame written meanwhile, while nothing could be the controller, goes where it went.
         answers.push_back(library.Write(LinkFrame(3)));
+        Service().RefreshDevice(back.device);
+        currentWhileAway = Service().CurrentUpdatingInstanceId();
+        answers.push_back(library.Write(LinkFrame(4)));
+        libraryHeardBeforeBinding = library.CallsOf("QB_handleGipData").size();
+        back.Answer(FromControllerLinkMessage(0x4C));
+        currentAfterwards = Service().CurrentUpdatingInstanceId();
+        Service().RefreshDevice(later.device);
+        answers.push_back(library.Write(LinkFrame(5)));
     };
 
     EXPECT_TRUE(UpdateFromPath(fwPath));
 
-    EXPECT_THAT(answers, ElementsAre(0, 0, 0));
-    auto bytesOf = [](const TestController& c) {
-        std::vector<std::vector<std::uint8_t>> sent;
-        for (const auto& message : c.link->Sent()) sent.push_back(message.bytes);
-        return sent;
-    };
-    EXPECT_THAT(bytesOf(controller), ElementsAre(ToControllerMessage(LinkFrame(1)), ToControllerMessage(LinkFrame(2))));
-    EXPECT_THAT(bytesOf(back), ElementsAre(ToControllerMessage(LinkFrame(3))));
+    EXPECT_THAT(answers, ElementsAre(0, 0, 0, 0, 0));
+    const std::vector<std::uint8_t> question{0xF3};
+    EXPECT_THAT(controller.SentBytes(), ElementsAre(ToControllerMessage(LinkFrame(1)), ToControllerMessage(LinkFrame(2)),
+                                                    ToControllerMessage(LinkFrame(3))));
+    EXPECT_THAT(twin.SentBytes(), ElementsAre(question));
+    EXPECT_THAT(back.SentBytes(),
+                ElementsAre(question, ToControllerMessage(LinkFrame(4)), ToControllerMessage(LinkFrame(5))));
     for (const auto* c : {&otherProduct, &otherVendor, &beforeRemoval, &removalOfAnother, &later}) {
         EXPECT_THAT(c->link->Sent(), IsEmpty()) << c->device->InstanceId();
     }
-    EXPECT_EQ(currentAfterTakeover, 64u);
+    EXPECT_EQ(currentWhileAway, 51u);
+    EXPECT_EQ(currentAfterwards, 65u);
     EXPECT_EQ(FirmwareUpgrade_Gip::Device(), back.device);
+    // The answer that showed it reached the library as the first frame of the new link.
+    EXPECT_EQ(libraryHeardBeforeBinding, 0u);
+    const auto heard = library.CallsOf("QB_handleGipData");
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].bytes[4], 0xF1);
+    EXPECT_THAT(log.Messages(LogEventLevel::Information),
+                ::testing::IsSupersetOf({"64 runs its application: it is not the controller being updated (51)",
+                                         "65 answered the firmware link running its boot code: it is the controller "
+                                         "being updated (51) back from its reset"}));
     // The success reports the controller under its new id removed.
-    EXPECT_THAT(Removed(), ElementsAre(99u, 51u, 64u));
+    EXPECT_THAT(Removed(), ElementsAre(99u, 51u, 65u));
 
-    // The controller the link left is no longer heard; the one that took it is.
-    ScriptedQuorbel heard;
-    std::vector<std::uint8_t> incoming(60, 0x11);
-    incoming[0] = 0xF1;
-    controller.device->MessageBReceived.Raise(controller.device, incoming);
-    EXPECT_THAT(heard.CallNames(), IsEmpty());
-    back.device->MessageBReceived.Raise(back.device, incoming);
-    EXPECT_THAT(heard.CallNames(), ElementsAre("QB_handleGipData"));
+    // Only the controller the link is bound to is heard.
+    ScriptedQuorbel heardLater;
+    for (const auto* c : std::initializer_list<const TestController*>{&controller, &twin, &later}) {
+        c->Answer(FromControllerLinkMessage(0x4C));
+    }
+    EXPECT_THAT(heardLater.CallNames(), IsEmpty());
+    back.Answer(FromControllerLinkMessage(0x4C));
+    EXPECT_THAT(heardLater.CallNames(), ElementsAre("QB_handleGipData"));
 }
 
-// The controller restarts at the closing reset and may be back, with the link moved to it,
-// before the library returns: the success reports the controller that was reset removed,
-// never the one that came back.
+// What an arrival shows decides, whenever it shows it: an application's answer that comes after
+// a link frame was written to the arrival still rules it out, and a link answer it then sends is
+// not the controller's. An arrival that leaves is no longer written to.
+TEST_F(FirmwareUpdateServiceTest, AnArrivalRuledOutOrGoneAfterAFrameReachedItNeverTakesTheLink) {
+    const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
+    const TestController twin{70, updateVendor, updateProduct};
+    const TestController leaving{71, updateVendor, updateProduct};
+    auto& queue = Dravin::Profile::CommandQueue::Instance();
+    std::vector<int> answers;
+    library.UpgradeResults = {-5};
+    library.DuringUpgrade = [&] {
+        queue.RaiseDeviceRemoved(51);
+        controller.link->Script({RecordingLink::Outcome::InvalidHandle, RecordingLink::Outcome::InvalidHandle});
+        Service().RefreshDevice(twin.device);
+        answers.push_back(library.Write(LinkFrame(1)));
+        twin.Answer(ApplicationAnswer());
+        twin.Answer(FromControllerLinkMessage(0x4C));
+        answers.push_back(library.Write(LinkFrame(2)));
+        Service().RefreshDevice(leaving.device);
+        queue.RaiseDeviceRemoved(71);
+        answers.push_back(library.Write(LinkFrame(3)));
+    };
+
+    EXPECT_FALSE(UpdateFromPath(fwPath));
+
+    const std::vector<std::uint8_t> question{0xF3};
+    EXPECT_THAT(answers, ElementsAre(0, -1, -1));
+    EXPECT_THAT(twin.SentBytes(), ElementsAre(question, ToControllerMessage(LinkFrame(1))));
+    EXPECT_THAT(leaving.SentBytes(), ElementsAre(question));
+    EXPECT_THAT(library.CallsOf("QB_handleGipData"), IsEmpty());
+    EXPECT_EQ(FirmwareUpgrade_Gip::Device(), controller.device);
+}
+
+// Two arrivals that could both be the controller back from its reset cannot be told apart:
+// neither is written to from then on, even once one of them answers the link, and the Error
+// names both.
+TEST_F(FirmwareUpdateServiceTest, TwoArrivalsThatCouldBeTheControllerAreNeitherWrittenTo) {
+    const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
+    const TestController first{80, updateVendor, updateProduct};
+    const TestController second{81, updateVendor, updateProduct};
+    const TestController third{82, updateVendor, updateProduct};
+    auto& queue = Dravin::Profile::CommandQueue::Instance();
+    std::vector<int> answers;
+    library.UpgradeResults = {-5};
+    library.DuringUpgrade = [&] {
+        queue.RaiseDeviceRemoved(51);
+        Service().RefreshDevice(first.device);
+        Service().RefreshDevice(second.device);
+        answers.push_back(library.Write(LinkFrame(1)));
+        first.Answer(FromControllerLinkMessage(0x4C));
+        second.Answer(ApplicationAnswer());
+        Service().RefreshDevice(third.device);
+        answers.push_back(library.Write(LinkFrame(2)));
+    };
+
+    EXPECT_FALSE(UpdateFromPath(fwPath));
+
+    const std::vector<std::uint8_t> question{0xF3};
+    EXPECT_THAT(answers, ElementsAre(-1, -1));
+    EXPECT_THAT(first.SentBytes(), ElementsAre(question));
+    EXPECT_THAT(second.SentBytes(), ElementsAre(question));
+    EXPECT_THAT(third.link->Sent(), IsEmpty());
+    EXPECT_THAT(library.CallsOf("QB_handleGipData"), IsEmpty());
+    EXPECT_THAT(log.Messages(LogEventLevel::Error, "The firmware update of 51 cannot go on: "),
+                ElementsAre(HasSubstr(": 80 and 81 arrived while it was away")));
+    EXPECT_EQ(FirmwareUpgrade_Gip::Device(), controller.device);
+}
+
+// The controller restarts at the closing reset and may be back before the library returns:
+// it runs its new application, so it is not taken for the controller being updated, and the
+// success reports the controller that was reset removed.
 TEST_F(FirmwareUpdateServiceTest, AControllerBackBeforeTheClosingResetReturnsIsNotReportedRemoved) {
     const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
     const TestController back{66, updateVendor, updateProduct};
     library.DuringReset = [&] {
         Dravin::Profile::CommandQueue::Instance().RaiseDeviceRemoved(51);
         Service().RefreshDevice(back.device);
+        back.Answer(ApplicationAnswer());
     };
 
     EXPECT_TRUE(UpdateFromPath(fwPath));
 
-    EXPECT_EQ(FirmwareUpgrade_Gip::Device(), back.device);
+    EXPECT_EQ(FirmwareUpgrade_Gip::Device(), controller.device);
     EXPECT_EQ(FirmwareUpgrade_Gip::RestartedDevice(), controller.device);
     EXPECT_THAT(Removed(), ElementsAre(51u, 51u));
 }
@@ -426,28 +527,23 @@ TEST_F(FirmwareUpdateServiceTest, EachUpdateCountsItsStaleHandleFailuresFromZero
     EXPECT_THAT(Removed(), IsEmpty());
 }
 
-TEST_F(FirmwareUpdateServiceTest, WithinThreeSecondsOfTheEndTheRestartingControllerIsStillFollowed) {
+// Once the library has returned nothing is written to the controller any more: a removal and
+// an arrival afterwards, within the updating state's tail or after it, change nothing.
+TEST_F(FirmwareUpdateServiceTest, AfterTheUpdateEndedNoArrivalIsTakenForTheController) {
     TempFolder picked;
     const auto file = picked.Path() / "RowanPro.ufw";
     TempFolder::Write(file, "picked package");
     auto& queue = Dravin::Profile::CommandQueue::Instance();
     EXPECT_TRUE(UpdateFromFile(file));
-    EXPECT_FALSE(Service().WatingForNextDeviceAppear());
+    EXPECT_TRUE(FirmwareUpdateService::IsUpdating());
 
     const TestController back{66, updateVendor, updateProduct};
     queue.RaiseDeviceRemoved(51);
-    EXPECT_TRUE(Service().WatingForNextDeviceAppear());
-    Service().RefreshDevice(back.device);
-    EXPECT_EQ(FirmwareUpgrade_Gip::Device(), back.device);
-    EXPECT_EQ(Service().CurrentUpdatingInstanceId(), 66u);
-
-    // Once the updating state has ended, a removal and an arrival change nothing.
-    time.Timers().Advance(std::chrono::milliseconds(FirmwareUpdateService::ClearDelayMilliseconds));
-    const TestController afterwards{67, updateVendor, updateProduct};
-    queue.RaiseDeviceRemoved(66);
     EXPECT_FALSE(Service().WatingForNextDeviceAppear());
-    Service().RefreshDevice(afterwards.device);
-    EXPECT_EQ(FirmwareUpgrade_Gip::Device(), back.device);
+    Service().RefreshDevice(back.device);
+    EXPECT_EQ(FirmwareUpgrade_Gip::Device(), controller.device);
+    EXPECT_THAT(back.link->Sent(), IsEmpty());
+    EXPECT_EQ(Service().CurrentUpdatingInstanceId(), 51u);
 }
 
 }  // namespace

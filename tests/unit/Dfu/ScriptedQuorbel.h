@@ -230,9 +230,25 @@ struct TestController {
           device(std::make_shared<Platform::Accessory::D4XDevice>(
               Platform::Accessory::D4XDeviceIdentity{instanceId, vendorId, productId, {}}, link)) {}
 
+    // A message from the controller, as its message thread would raise it.
+    void Answer(const std::vector<std::uint8_t>& message) const { device->MessageBReceived.Raise(device, message); }
+    // What it was sent, as bytes.
+    std::vector<std::vector<std::uint8_t>> SentBytes() const {
+        std::vector<std::vector<std::uint8_t>> sent;
+        for (const auto& message : link->Sent()) sent.push_back(message.bytes);
+        return sent;
+    }
+
     std::shared_ptr<RecordingLink> link;
     std::shared_ptr<Platform::Accessory::D4XDevice> device;
 };
+
+// A link frame from the controller's boot code, as it sends one: F1, three bytes, the frame.
+inline std::vector<std::uint8_t> FromControllerLinkMessage(std::uint8_t seed) {
+    std::vector<std::uint8_t> message(Dravin::Dfu::FirmwareUpgrade_Gip::MessageLength, seed);
+    message[0] = 0xF1;
+    return message;
+}
 
 // A link frame with distinct bytes, from `seed` on.
 inline std::vector<std::uint8_t> LinkFrame(std::uint8_t seed) {

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace Dravin::Dfu {
+
+// The GIP messages that carry the firmware-upgrade link: 60 bytes each way, a direction
+// byte, three bytes the host sets to zero, then the 56-byte link frame.
+struct LinkMessage {
+    static constexpr std::uint8_t ToController = 0xF0;
+    static constexpr std::uint8_t FromController = 0xF1;
+    static constexpr std::size_t Length = 60;
+    static constexpr std::size_t FrameOffset = 4;
+
+    // A link frame from the controller: only its boot code's side of the link sends these.
+    static bool IsFromController(std::span<const std::uint8_t> message) {
+        return message.size() == Length && message[0] == FromController;
+    }
+};
+
+}  // namespace Dravin::Dfu
