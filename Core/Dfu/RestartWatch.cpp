@@ -44,6 +44,9 @@ void RestartWatch::Expect(std::uint32_t goneInstanceId) {
     std::vector<Arrival> released;
     {
         std::lock_guard lock(mutex_);
+        // The same controller reported gone again (by failed link writes) changes nothing:
+        // what its arrivals have shown still holds.
+        if (expecting_ && gone_ == goneInstanceId) return;
         released = releaseLocked();
         expecting_ = true;
         refused_ = false;

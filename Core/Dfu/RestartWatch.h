@@ -54,6 +54,7 @@ public:
     RestartWatch& operator=(const RestartWatch&) = delete;
 
     // The controller under update, `goneInstanceId`, has left: arrivals are watched from now.
+    // Told again of the same controller, it goes on as it was.
     void Expect(std::uint32_t goneInstanceId);
     // Arrivals are no longer watched, and those watched are let go.
     void Stop();

@@ -311,6 +311,8 @@ TEST_F(FirmwareUpdateServiceTest, TheLinkMovesOnlyToTheArrivalThatAnswersTheLink
         // A frame written meanwhile, while nothing could be the controller, goes where it went.
         answers.push_back(library.Write(LinkFrame(3)));
         Service().RefreshDevice(back.device);
+        // Failed writes report the controller gone again; what the arrivals showed still holds.
+        queue.RaiseDeviceRemoved(51);
         currentWhileAway = Service().CurrentUpdatingInstanceId();
         answers.push_back(library.Write(LinkFrame(4)));
         libraryHeardBeforeBinding = library.CallsOf("QB_handleGipData").size();
@@ -345,7 +347,7 @@ TEST_F(FirmwareUpdateServiceTest, TheLinkMovesOnlyToTheArrivalThatAnswersTheLink
                                          "65 answered the firmware link running its boot code: it is the controller "
                                          "being updated (51) back from its reset"}));
     // The success reports the controller under its new id removed.
-    EXPECT_THAT(Removed(), ElementsAre(99u, 51u, 65u));
+    EXPECT_THAT(Removed(), ElementsAre(99u, 51u, 51u, 65u));
 
     // Only the controller the link is bound to is heard.
     ScriptedQuorbel heardLater;
