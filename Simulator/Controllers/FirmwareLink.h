@@ -45,7 +45,14 @@ private:
 };
 
 // The boot code the simulator gives a controller reporting `productId`: the layout of the
-// package its mode is updated with. It stays away after a reset until told to reappear.
-BootCode::BootCodeConfig FirmwareLinkConfigFor(std::uint16_t productId);
+// package its mode is updated with, and the keys of FirmwareKeysFor. It stays away after a
+// reset until told to reappear.
+BootCode::BootCodeConfig FirmwareLinkConfigFor(std::uint16_t productId, bool keyless = false);
+// The firmware keys that boot code takes: only the key of its mode's package (the one the sample
+// package tool derives from that package's PID), or for a model without a package a key no
+// sample package carries; a key-less boot code takes only key 0, the packages without a key.
+std::vector<std::uint16_t> FirmwareKeysFor(std::uint16_t productId, bool keyless);
+// Whether `productId` is a mode through a dongle, whose package updates the dongle.
+bool UpdatesDongle(std::uint16_t productId);
 
 }  // namespace Dravin::Simulator::Controllers

@@ -62,7 +62,7 @@ SimulatedController::SimulatedController(const ControllerModel& model, BootCode:
 std::shared_ptr<FirmwareLink> SimulatedController::makeFirmwareLink(std::uint16_t productId) {
     // The link lives no longer than the controller, and its jobs no longer than the link.
     return FirmwareLink::Create(
-        FirmwareLinkConfigFor(productId), scheduler_, [this](std::vector<std::uint8_t> message) { Emit(std::move(message)); },
+        FirmwareLinkConfigFor(productId, keylessBootCode_), scheduler_, [this](std::vector<std::uint8_t> message) { Emit(std::move(message)); },
         [this](bool afterResult) {
             // The boot code answers the reset frame before it restarts; its answer is already
             // posted, so the controller leaves in a job behind it rather than dropping it.
@@ -95,10 +95,17 @@ std::shared_ptr<FirmwareLink> SimulatedController::Firmware() const {
     return firmwareLink_;
 }
 
+void SimulatedController::SetKeylessBootCode(bool keyless) {
+    std::lock_guard lock(mutex_);
+    keylessBootCode_ = keyless;
+    firmwareLink_->Boot().setAcceptedKeys(FirmwareKeysFor(productId_, keyless));
+}
+
 bool SimulatedController::InBootMode() const {
     std::lock_guard lock(mutex_);
     return bootMode_;
 }
+
 
 bool SimulatedController::AwayForReset() const {
     std::lock_guard lock(mutex_);

@@ -99,9 +99,14 @@ public:
     void SetFirmwareLinkPort(LinkPort port);
     // The boot code for the ids of the next connection.
     std::shared_ptr<FirmwareLink> Firmware() const;
+    // A boot code that takes only packages without a key (firmware key 0) and refuses its own
+    // keyed package, for this product id and every later one; false gives back the keys of
+    // FirmwareKeysFor.
+    void SetKeylessBootCode(bool keyless);
     // Back from a reset before the upgrade result was asked for: only the firmware link
     // answers, no input reports.
     bool InBootMode() const;
+
     // Away for a reset, to come back on its own: an unplug meanwhile keeps it away.
     bool AwayForReset() const;
     // Hears the boot code's reset, after the controller has gone: the device object of the
@@ -155,6 +160,7 @@ private:
     LinkPort linkPort_;
     std::shared_ptr<FirmwareLink> firmwareLink_;
     ResetListener resetListener_;
+    bool keylessBootCode_ = false;
     bool bootMode_ = false;
     // Set by a reset until the next connection: whether it comes back in boot mode.
     std::optional<bool> returnInBootMode_;

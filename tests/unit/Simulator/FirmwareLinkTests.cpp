@@ -1,4 +1,5 @@
 #include "Checksums/Crc.h"
+#include "Checksums/FirmwareKey.h"
 #include "Checksums/Keystream.h"
 #include "Package/PackageFormat.h"
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
@@ -23,10 +24,12 @@ using Dravin::Platform::Accessory::D4XDevice;
 using Dravin::Simulator::BootCode::FlashMemory;
 using Dravin::Simulator::Controllers::Delivery;
 using Dravin::Simulator::Controllers::FindControllerModel;
+using Dravin::Simulator::Controllers::FirmwareKeysFor;
 using Dravin::Simulator::Controllers::FirmwareLinkConfigFor;
 using Dravin::Simulator::Controllers::FirmwareResetDowntime;
 using Dravin::Simulator::Controllers::SimulatedController;
 using Dravin::Simulator::Controllers::Simulator;
+using Dravin::Simulator::Controllers::UpdatesDongle;
 using Dravin::Testing::ManualTimeScope;
 using Dravin::Testing::Padded;
 using Bytes = std::vector<std::uint8_t>;
@@ -34,6 +37,16 @@ namespace BootBlock = Dravin::Simulator::BootCode::BootBlock;
 namespace HeadKind = Quorbel::Package::PackageFormat::HeadKind;
 
 namespace {
+
+// The PID texts of the sample packages, from which the package tool derives their keys.
+const std::vector<std::string> samplePackagePids{
+    "WB_PQ4203_DV", "WB_PQ4203_DG", "WB_PQ4203_U_DV", "WB_PQ4203_U_DG", "CEDAR_PRO", "WB_BIRCHPRO_AIR",
+    "WB_PQ4201",    "WB_PQ4200",    "WB_Maple_1000hz", "WB_MAPLE_SURGE", "ROWANLITE_PLUS", "KR_BIRCH_PRO_DV",
+    "KR_BIRCH_PRO_DG"};
+
+std::uint16_t KeyOf(const std::string& pid) {
+    return Quorbel::Checksums::deriveFirmwareKey(Quorbel::Checksums::keyMaterialFromText(pid));
+}
 
 // The first frame of a block, as the host's library writes it: 4A 0A 01 34 and 52 bytes.
 Bytes FirmwareLinkMessageOfFirstFrame() {
@@ -84,11 +97,21 @@ public:
         session_ = static_cast<std::uint16_t>(hostCrc ^ Quorbel::Checksums::crc16(std::span(reply).subspan(28, 16)));
     }
 
-    // A command without arguments in the session; the reply block, still scrambled, if any.
-    BootBlock::Block Command(std::uint8_t command) {
+    // A command in the session with its first argument; the reply block, still scrambled, if any.
+    BootBlock::Block Command(std::uint8_t command, std::uint32_t first = 0) {
         BootBlock::Block plain{};
         plain[BootBlock::CommandOffset] = command;
+        BootBlock::writeU32(plain, BootBlock::FirstArgumentOffset, first);
         return Exchange(plain, 12, session_);
+    }
+
+    // The status of the device-information reply to a package with firmware key `key`: 0 when
+    // the controller takes it, -3 when it refuses the key.
+    std::int32_t DeviceInfoStatus(std::uint16_t key) {
+        auto reply = Command(BootBlock::DeviceInfo, key);
+        Quorbel::Checksums::scrambleWithSeed(session_, reply);
+        EXPECT_TRUE(BootBlock::isWellFormed(reply)) << "no device-information reply";
+        return static_cast<std::int32_t>(BootBlock::readU32(reply, BootBlock::FirstArgumentOffset));
     }
 
     ManualTimeScope time;
@@ -269,18 +292,70 @@ TEST(SimulatedFirmwareLink, BackFromAResetBeforeTheResultOnlyTheLinkAnswersAndAf
     }
 }
 
-TEST(SimulatedFirmwareLink, EachRowanProModeGetsTheLayoutOfItsPackage) {
+TEST(SimulatedFirmwareLink, EachModeGetsTheLayoutAndOnlyTheKeyOfThePackageTheCatalogueUpdatesItWith) {
     struct Case {
         std::uint16_t productId;
+        const char* pid;  // null: the model has no package
         std::uint16_t headKind;
+        bool dongle;
     };
-    // Wired editions take the triple-layout package, their modes through the dongle the single one.
-    const Case cases[] = {{0x1101, HeadKind::Triple}, {0x1102, HeadKind::Plain}, {0x1117, HeadKind::Triple},
-                          {0x1118, HeadKind::Plain}};
-    for (const auto& c : cases) {
-        const auto config = FirmwareLinkConfigFor(c.productId);
-        EXPECT_EQ(config.layout.directoryMode, 1) << std::hex << c.productId;
-        for (const auto& entry : config.layout.directory) EXPECT_EQ(entry.kind, c.headKind) << std::hex << c.productId;
-        EXPECT_TRUE(config.threadedDelivery);
+    // RowanPro: each edition's wired id, then its id through the dongle.
+    std::vector<Case> cases;
+    for (std::uint16_t wired = 0x1101; wired < 0x1119; wired += 2) {
+        // Nocturne and Cindervale take the U packages.
+        const bool u = wired == 0x1105 || wired == 0x1109;
+        cases.push_back({wired, u ? "WB_PQ4203_U_DV" : "WB_PQ4203_DV", HeadKind::Triple, false});
+        cases.push_back({static_cast<std::uint16_t>(wired + 1), u ? "WB_PQ4203_U_DG" : "WB_PQ4203_DG", HeadKind::Plain, true});
     }
+    const Case others[] = {
+        {0x1201, "CEDAR_PRO", HeadKind::Triple, false},       {0x1301, "WB_BIRCHPRO_AIR", HeadKind::Triple, false},
+        {0x1302, "WB_BIRCHPRO_AIR", HeadKind::Triple, false}, {0x1303, "WB_BIRCHPRO_AIR", HeadKind::Triple, false},
+        {0x1401, "WB_PQ4201", HeadKind::Plain, false},        {0x140B, "WB_PQ4201", HeadKind::Plain, false},
+        {0x140C, "WB_PQ4200", HeadKind::Triple, false},       {0x1601, "WB_Maple_1000hz", HeadKind::Plain, false},
+        {0x1602, "WB_MAPLE_SURGE", HeadKind::Plain, false},   {0x1801, "ROWANLITE_PLUS", HeadKind::Plain, false},
+        {0x1901, "KR_BIRCH_PRO_DV", HeadKind::Triple, false}, {0x1902, "KR_BIRCH_PRO_DG", HeadKind::Plain, true},
+        {0x1903, "KR_BIRCH_PRO_DV", HeadKind::Triple, false}, {0x1904, "KR_BIRCH_PRO_DG", HeadKind::Plain, true},
+        // Birch and the unsupported controllers.
+        {0x1701, nullptr, HeadKind::Plain, false},            {0x1708, nullptr, HeadKind::Plain, false},
+        {0x1501, nullptr, HeadKind::Plain, false},            {0x1520, nullptr, HeadKind::Plain, false},
+    };
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.productId);
+        const auto config = FirmwareLinkConfigFor(c.productId);
+        EXPECT_EQ(config.layout.directoryMode, 1);
+        for (const auto& entry : config.layout.directory) EXPECT_EQ(entry.kind, c.headKind);
+        EXPECT_TRUE(config.threadedDelivery);
+        EXPECT_EQ(UpdatesDongle(c.productId), c.dongle);
+        ASSERT_EQ(config.acceptedKeys.size(), 1u);
+        const auto accepted = config.acceptedKeys[0];
+        EXPECT_NE(accepted, 0) << "takes the packages without a key";
+        for (const auto& pid : samplePackagePids) {
+            EXPECT_EQ(accepted == KeyOf(pid), c.pid != nullptr && pid == c.pid) << pid;
+        }
+        EXPECT_EQ(FirmwareKeysFor(c.productId, true), std::vector<std::uint16_t>{0});
+    }
+}
+
+TEST(SimulatedFirmwareLink, TheBootCodeRefusesAnotherModelsKeyAndKeyZeroUnlessKeylessAndThenItsOwnKey) {
+    FirmwareLinkRig rig(0x1101);
+    const auto refused = static_cast<std::int32_t>(0xFFFFFFFD);
+    rig.Connect();
+    EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("WB_PQ4203_DV")), 0);
+    EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("WB_PQ4203_DG")), refused) << "the dongle's package";
+    EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("CEDAR_PRO")), refused);
+    EXPECT_EQ(rig.DeviceInfoStatus(0), refused);
+
+    rig.controller->SetKeylessBootCode(true);
+    EXPECT_EQ(rig.DeviceInfoStatus(0), 0);
+    EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("WB_PQ4203_DV")), refused);
+
+    // A new product id is a new boot code, key-less too.
+    rig.controller->SetProductId(0x1102);
+    rig.Connect();
+    EXPECT_EQ(rig.DeviceInfoStatus(0), 0);
+    EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("WB_PQ4203_DG")), refused);
+    rig.controller->SetKeylessBootCode(false);
+    EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("WB_PQ4203_DG")), 0);
+    EXPECT_EQ(rig.DeviceInfoStatus(0), refused);
 }
