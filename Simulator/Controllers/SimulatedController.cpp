@@ -106,6 +106,15 @@ bool SimulatedController::InBootMode() const {
     return bootMode_;
 }
 
+void SimulatedController::StartInBootMode() {
+    std::lock_guard lock(mutex_);
+    returnInBootMode_ = true;
+}
+
+std::size_t SimulatedController::LinkMessagesThisConnection() const {
+    std::lock_guard lock(mutex_);
+    return linkMessagesThisConnection_;
+}
 
 bool SimulatedController::AwayForReset() const {
     std::lock_guard lock(mutex_);
@@ -140,9 +149,11 @@ void SimulatedController::bootCodeRestarted(bool afterResult) {
 
 void SimulatedController::returnFromResetLocked() {
     bootMode_ = *std::exchange(returnInBootMode_, std::nullopt);
-    // No version in the flash (an image of another tool): the controller keeps its old one.
+    // No version in the flash (an image of another tool): the controller keeps its old one. A
+    // dongle's package updates the dongle, not the controller behind it.
     if (!bootMode_) {
-        if (auto version = firmwareLink_->FlashedVersion()) state_.FirmwareDigits = std::move(*version);
+        auto& digits = UpdatesDongle(productId_) ? state_.DongleDigits : state_.FirmwareDigits;
+        if (auto version = firmwareLink_->FlashedVersion()) digits = std::move(*version);
     }
     firmwareLink_->Boot().reappear();
 }
@@ -164,6 +175,7 @@ std::shared_ptr<D4XDevice> SimulatedController::openConnection(std::uint32_t ins
     awayForReset_ = false;
     ++connection_;
     connected_ = true;
+    linkMessagesThisConnection_ = 0;
     auto device = std::make_shared<D4XDevice>(
         Platform::Accessory::D4XDeviceIdentity{
             .InstanceId = instanceId, .HardwareVendorId = SimulatedVendorId, .HardwareProductId = productId_, .Views = views_},
@@ -394,8 +406,9 @@ SimulatedController::LinkPort SimulatedController::receive(std::uint64_t connect
     std::vector<std::uint8_t> bytes(data.begin(), data.end());
     received_.push_back({bytes, messageType, std::chrono::steady_clock::now(), std::this_thread::get_id()});
     takeStepLocked(bytes);
-    if (linkPort_ && messageType == firmwareLinkType && !bytes.empty() && bytes.front() == firmwareLinkFrame) {
-        return linkPort_;
+    if (messageType == firmwareLinkType && !bytes.empty() && bytes.front() == firmwareLinkFrame) {
+        ++linkMessagesThisConnection_;
+        if (linkPort_) return linkPort_;
     }
     if (bootMode_) return {};
 

@@ -106,7 +106,11 @@ public:
     // Back from a reset before the upgrade result was asked for: only the firmware link
     // answers, no input reports.
     bool InBootMode() const;
-
+    // The next connection comes up in boot mode, as after an update left half-way.
+    void StartInBootMode();
+    // Firmware-link messages received over the current connection, or the last one when not
+    // connected.
+    std::size_t LinkMessagesThisConnection() const;
     // Away for a reset, to come back on its own: an unplug meanwhile keeps it away.
     bool AwayForReset() const;
     // Hears the boot code's reset, after the controller has gone: the device object of the
@@ -162,9 +166,11 @@ private:
     ResetListener resetListener_;
     bool keylessBootCode_ = false;
     bool bootMode_ = false;
-    // Set by a reset until the next connection: whether it comes back in boot mode.
+    // Set by a reset, or StartInBootMode, until the next connection: whether it comes up in
+    // boot mode.
     std::optional<bool> returnInBootMode_;
     bool awayForReset_ = false;
+    std::size_t linkMessagesThisConnection_ = 0;
     std::vector<ReceivedStep> steps_;
     std::size_t nextStep_ = 0;
     // Input reports: which run is current, its pace and form, the frame counter. A paced run

@@ -59,7 +59,7 @@ Bytes FirmwareLinkMessageOfFirstFrame() {
 // arrives as is listened to, and blocks go out and come back as the upgrade library frames them.
 class FirmwareLinkRig {
 public:
-    explicit FirmwareLinkRig(std::uint16_t productId = 0x1101)
+    explicit FirmwareLinkRig(std::uint16_t productId = 0x1101, bool startInBootMode = false)
         : simulator(Delivery::Pump), controller(simulator.AddController(FindControllerModel("RowanPro"))) {
         added_ = D4XDevice::D4XDeviceAdded().Add([this](const std::shared_ptr<D4XDevice>& device) {
             events.push_back("+" + std::to_string(device->InstanceId()));
@@ -71,6 +71,7 @@ public:
             events.push_back("-" + std::to_string(device->InstanceId()));
         });
         controller->SetProductId(productId);
+        if (startInBootMode) controller->StartInBootMode();
         simulator.Plug(controller);
         Pump();
     }
@@ -358,4 +359,56 @@ TEST(SimulatedFirmwareLink, TheBootCodeRefusesAnotherModelsKeyAndKeyZeroUnlessKe
     rig.controller->SetKeylessBootCode(false);
     EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("WB_PQ4203_DG")), 0);
     EXPECT_EQ(rig.DeviceInfoStatus(0), refused);
+}
+
+TEST(SimulatedFirmwareLink, AnUpdateThroughTheDongleChangesTheDonglesVersionAndLeavesTheControllers) {
+    struct Case {
+        std::uint16_t productId;
+        const char* firmware;
+        const char* dongle;
+    };
+    const Case cases[] = {{0x1101, "0999", "0100"}, {0x1102, "0152", "0999"}, {0x110A, "0152", "0999"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.productId);
+        FirmwareLinkRig rig(c.productId);
+        rig.controller->Update([](auto& state) { state.DongleDigits = "0100"; });
+        const std::string flashed = "FWVERSION=0999";
+        rig.controller->Firmware()->Boot().editFlash(
+            [&](FlashMemory& flash) { flash.load(0x60000, Bytes(flashed.begin(), flashed.end())); });
+        rig.Connect();
+        rig.Command(BootBlock::UpgradeResult);
+        rig.Command(BootBlock::Reset);
+        rig.time.Timers().Advance(FirmwareResetDowntime);
+        ASSERT_EQ(rig.events.size(), 3u);
+        EXPECT_EQ(rig.controller->State().FirmwareDigits, c.firmware);
+        EXPECT_EQ(rig.controller->State().DongleDigits, c.dongle);
+    }
+}
+
+TEST(SimulatedFirmwareLink, AControllerStartedInBootModeAnswersOnlyItsLinkUntilAnUpdateEnds) {
+    FirmwareLinkRig rig(0x1101, true);
+    EXPECT_TRUE(rig.controller->InBootMode());
+    rig.controller->StartInputReports(std::chrono::milliseconds{8});
+    for (const auto& command : {Padded({0x09}), Padded({0x0B}), Padded({0xF3})}) rig.Device()->SendMessage(command, 15);
+    rig.time.Timers().Advance(std::chrono::milliseconds{40});
+    EXPECT_TRUE(rig.received.empty()) << "a controller in boot mode answered or reported";
+
+    // Still in boot mode after a replug: nothing ended the update.
+    rig.simulator.Unplug(rig.controller);
+    rig.simulator.Plug(rig.controller);
+    rig.Pump();
+    EXPECT_TRUE(rig.controller->InBootMode());
+
+    rig.Connect();
+    EXPECT_GT(rig.controller->LinkMessagesThisConnection(), 0u);
+    rig.Command(BootBlock::UpgradeResult);
+    rig.Command(BootBlock::Reset);
+    rig.time.Timers().Advance(FirmwareResetDowntime);
+    ASSERT_EQ(rig.events, (std::vector<std::string>{"+1", "-1", "+2", "-2", "+3"}));
+    EXPECT_FALSE(rig.controller->InBootMode());
+    EXPECT_EQ(rig.controller->LinkMessagesThisConnection(), 0u) << "counted over the connection before";
+    rig.received.clear();
+    rig.Device()->SendMessage(Padded({0x0B}), 15);
+    rig.Pump();
+    EXPECT_EQ(rig.received, std::vector<Bytes>{Padded({0x0C, 0x01})});
 }
