@@ -16,8 +16,9 @@ namespace Dravin::Simulator::Controllers {
 
 // A controller's boot code on its firmware link. Host messages F0 00 00 00 + frame go to the
 // boot code, which handles them on the controller's scheduler; each frame it sends goes out as
-// F1 00 00 00 + frame. Its jobs on the scheduler end with the link, so a link may go while
-// the scheduler (a pumped timer service) lives on.
+// F1 00 00 00 + frame, handed to `toHost` from a job of the scheduler. Its jobs on the
+// scheduler end with the link, so a link may go while the scheduler (a pumped timer service)
+// lives on.
 class FirmwareLink final {
 public:
     using ToHost = std::function<void(std::vector<std::uint8_t> message)>;

@@ -62,7 +62,8 @@ SimulatedController::SimulatedController(const ControllerModel& model, BootCode:
 std::shared_ptr<FirmwareLink> SimulatedController::makeFirmwareLink(std::uint16_t productId) {
     // The link lives no longer than the controller, and its jobs no longer than the link.
     return FirmwareLink::Create(
-        FirmwareLinkConfigFor(productId, keylessBootCode_), scheduler_, [this](std::vector<std::uint8_t> message) { Emit(std::move(message)); },
+        FirmwareLinkConfigFor(productId, keylessBootCode_), scheduler_,
+        [this](std::vector<std::uint8_t> message) { answerFromLink(message); },
         [this](bool afterResult) {
             // The boot code answers the reset frame before it restarts; its answer is already
             // posted, so the controller leaves in a job behind it rather than dropping it.
@@ -463,19 +464,30 @@ void SimulatedController::checkConnectionLocked(std::uint64_t connection) const 
 void SimulatedController::deliverLocked(std::vector<std::uint8_t> message, std::chrono::milliseconds delay) {
     if (!connected_) return;
     scheduler_.post(delay, [weak = weak_from_this(), connection = connection_, message = std::move(message)] {
-        auto self = weak.lock();
-        if (!self) return;
-        std::shared_ptr<D4XDevice> device;
-        {
-            std::lock_guard lock(self->mutex_);
-            if (connection != self->connection_ || !self->connected_) return;
-            device = self->device_.lock();
-            // Counted with the connection check, so a dump written at the unplug holds
-            // every report handed over before it.
-            if (device && isInputReport(message) && device->MessageBReceived.HasHandlers()) ++self->heardReports_;
-        }
-        if (device) device->MessageBReceived.Raise(device, message);
+        if (auto self = weak.lock()) self->handOver(connection, message);
     });
+}
+
+void SimulatedController::answerFromLink(const std::vector<std::uint8_t>& message) {
+    std::uint64_t connection = 0;
+    {
+        std::lock_guard lock(mutex_);
+        connection = connection_;
+    }
+    handOver(connection, message);
+}
+
+void SimulatedController::handOver(std::uint64_t connection, const std::vector<std::uint8_t>& message) {
+    std::shared_ptr<D4XDevice> device;
+    {
+        std::lock_guard lock(mutex_);
+        if (connection != connection_ || !connected_) return;
+        device = device_.lock();
+        // Counted with the connection check, so a dump written at the unplug holds every
+        // report handed over before it.
+        if (device && isInputReport(message) && device->MessageBReceived.HasHandlers()) ++heardReports_;
+    }
+    if (device) device->MessageBReceived.Raise(device, message);
 }
 
 }  // namespace Dravin::Simulator::Controllers

@@ -141,6 +141,11 @@ private:
     void runStep(const ReceivedStep& step);
     // Posts under the lock, so messages go out in the order they were made.
     void deliverLocked(std::vector<std::uint8_t> message, std::chrono::milliseconds delay);
+    // The boot code sends its frames on the controller's own thread as it handles the host's
+    // frames, in their turn among the answers posted: handed over at once, they keep it.
+    void answerFromLink(const std::vector<std::uint8_t>& message);
+    // Raises `message` on this thread while connection `connection` lasts.
+    void handOver(std::uint64_t connection, const std::vector<std::uint8_t>& message);
     void startInputReports(std::chrono::nanoseconds period, bool paced, bool oldFirmware);
     void sendInputReport(std::uint64_t run);
     void postInputReportLocked(std::uint64_t run);
