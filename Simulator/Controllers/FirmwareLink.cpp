@@ -1,5 +1,6 @@
 #include "Simulator/Controllers/FirmwareLink.h"
 
+#include "Checksums/Crc.h"
 #include "Checksums/FirmwareKey.h"
 #include "Package/PackageFormat.h"
 
@@ -135,6 +136,8 @@ std::shared_ptr<FirmwareLink> FirmwareLink::Create(BootCode::BootCodeConfig conf
 }
 
 void FirmwareLink::Receive(std::span<const std::uint8_t> message) { bootCode_->receiveGipMessage(message); }
+
+std::uint32_t FirmwareLink::FlashCrc() const { return Quorbel::Checksums::qbCrc32(bootCode_->readFlash(0, flashSize_)); }
 
 std::optional<std::string> FirmwareLink::FlashedVersion() const {
     const auto flash = bootCode_->readFlash(0, flashSize_);

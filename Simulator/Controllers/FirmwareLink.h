@@ -34,6 +34,8 @@ public:
     BootCode::BootCode& Boot() { return *bootCode_; }
     // The four version digits of the application in the flash, if the flash holds one.
     std::optional<std::string> FlashedVersion() const;
+    // The format's CRC-32 of the whole flash.
+    std::uint32_t FlashCrc() const;
 
 private:
     class GuardedScheduler;

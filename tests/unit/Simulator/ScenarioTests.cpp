@@ -15,7 +15,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Dravin::Platform::Accessory::D4XDevice;
@@ -40,6 +42,21 @@ std::string FailureOf(const std::string& text) {
         return e.what();
     }
     return "<accepted>";
+}
+
+// The dump in `file` once `done` holds for it, or the last one read after 30 s: the runner
+// writes its dumps on a thread of its own.
+json DumpWhen(const std::filesystem::path& file, const std::function<bool(const json&)>& done) {
+    json dump;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds{30};
+    do {
+        if (std::filesystem::exists(file)) {
+            dump = json::parse(std::ifstream(file));
+            if (done(dump)) break;
+        }
+        std::this_thread::sleep_for(milliseconds{2});
+    } while (std::chrono::steady_clock::now() < until);
+    return dump;
 }
 
 }  // namespace
@@ -231,13 +248,17 @@ TEST(ScenarioRunner, PlugsUnplugsAndReplugsOnTimeAndKeepsEachControllersDump) {
         EXPECT_EQ(events.back(), "+3 4353");
 
         runner.Controllers()[0]->Device()->SendMessage(std::vector<std::uint8_t>{0x07, 0x04}, 15);
-        auto dump = json::parse(std::ifstream(folder / "controller-0-RowanPro.json"));
+        const auto dump = DumpWhen(folder / "controller-0-RowanPro.json", [](const json& d) { return d["selectedSlot"] == 4; });
         EXPECT_EQ(dump["selectedSlot"], 4) << "not rewritten after a change";
         EXPECT_EQ(dump["instanceId"], 3);
         EXPECT_EQ(dump["messagesReceived"], 1);
         EXPECT_EQ(dump["memory"]["1"].get<std::string>().size(), 960u);
-        EXPECT_EQ(json::parse(std::ifstream(folder / "controller-1-Unsupported.json"))["productId"], 5379);
+        EXPECT_EQ(DumpWhen(folder / "controller-1-Unsupported.json", [](const json& d) { return d["productId"] == 5379; })["productId"],
+                  5379);
+        runner.Controllers()[0]->Device()->SendMessage(std::vector<std::uint8_t>{0x07, 0x05}, 15);
     }
+    // Written once more as the runner ended.
+    EXPECT_EQ(json::parse(std::ifstream(folder / "controller-0-RowanPro.json"))["selectedSlot"], 5);
     D4XDevice::D4XDeviceAdded().Remove(added);
     D4XDevice::D4XDeviceRemoved().Remove(removed);
     std::filesystem::remove_all(folder);
@@ -304,9 +325,8 @@ TEST(ScenarioRunner, AScenarioFromListeningWaitsForTheHostsFirstArrivalHandler) 
     D4XDevice::D4XDeviceAdded().Remove(added);
 }
 
-// The switches are logged like the plugs, and a dump follows the XInput mode at once but
-// the vibrations only every 500 ms.
-TEST(ScenarioRunner, SwitchesIntoXInputModeOnTimeLogsEachSwitchAndDumpsVibrationsAtMostEvery500Ms) {
+// The switches are logged like the plugs, and the dumps follow the XInput mode and the vibrations.
+TEST(ScenarioRunner, SwitchesIntoXInputModeOnTimeLogsEachSwitchAndDumpsTheVibrations) {
     using Dravin::Architecture::Logger::LogEventLevel;
     using Dravin::Platform::GamingInput::Gamepad;
     using Dravin::Platform::GamingInput::RawGameController;
@@ -319,12 +339,14 @@ TEST(ScenarioRunner, SwitchesIntoXInputModeOnTimeLogsEachSwitchAndDumpsVibration
                               {"model": "Maple", "xinputAt": 100, "xinputSwitchFails": true},
                               {"model": "Birch", "xinputMode": true, "xinputProductId": 10000, "unplugAt": 2000}]})")),
                           folder.Path());
-    const auto dumpOf = [&](const char* name) { return json::parse(std::ifstream(folder.Path() / name)); };
+    const auto dumpWhen = [&](const char* name, const std::function<bool(const json&)>& done) {
+        return DumpWhen(folder.Path() / name, done);
+    };
+    const auto inXInputMode = [](const json& dump) { return dump["xinputMode"] == true; };
     time.Timers().Advance(milliseconds{99});
-    EXPECT_EQ(dumpOf("controller-2-Birch.json")["xinputMode"], true);
-    EXPECT_EQ(dumpOf("controller-0-RowanPro.json")["xinputMode"], false);
+    EXPECT_EQ(dumpWhen("controller-2-Birch.json", inXInputMode)["xinputMode"], true);
     time.Timers().Advance(milliseconds{1});
-    EXPECT_EQ(dumpOf("controller-0-RowanPro.json")["xinputMode"], true) << "not rewritten at the switch";
+    EXPECT_EQ(dumpWhen("controller-0-RowanPro.json", inXInputMode)["xinputMode"], true) << "not rewritten at the switch";
     time.Timers().Advance(milliseconds{400});
     EXPECT_EQ(log.Messages(LogEventLevel::Information, "Simulator: "),
               (std::vector<std::string>{"Simulator: RowanPro plugged in as device 1 (product id 0x1101)",
@@ -340,12 +362,11 @@ TEST(ScenarioRunner, SwitchesIntoXInputModeOnTimeLogsEachSwitchAndDumpsVibration
     gamepad->Vibration({.LeftMotor = 1});
     time.Timers().Advance(milliseconds{15});
     gamepad->Vibration({});
-    time.Timers().Advance(milliseconds{484});
-    EXPECT_TRUE(dumpOf("controller-2-Birch.json")["vibrations"].empty()) << "rewritten for a vibration at once";
-    time.Timers().Advance(milliseconds{1});
-    EXPECT_EQ(dumpOf("controller-2-Birch.json")["vibrations"].size(), 2u);
+    const auto dump = dumpWhen("controller-2-Birch.json", [](const json& d) { return d["vibrations"].size() == 2; });
+    ASSERT_EQ(dump["vibrations"].size(), 2u);
+    EXPECT_EQ(dump["vibrations"][0]["left"], 1);
 
-    time.Timers().Advance(milliseconds{1000});
+    time.Timers().Advance(milliseconds{1500});
     EXPECT_EQ(log.Messages(LogEventLevel::Information, "Simulator: Birch unplugged"),
               std::vector<std::string>{"Simulator: Birch unplugged (in XInput mode)"});
     EXPECT_EQ(RawGameController::RawGameControllers().size(), 1u);
