@@ -26,7 +26,10 @@ ScenarioRunner::ScenarioRunner(Simulator& simulator, const Scenario& scenario,
             state.HardwareVersion.Minor = step.HardwareMinor;
             state.AnswerHeartbeats = step.AnswerHeartbeats;
             state.NoticeAfterSwitch = step.NoticeAfterSwitch;
+            state.ResetDowntime = step.ResetDowntime;
         });
+        if (step.KeylessBoot) controller->SetKeylessBootCode(true);
+        if (step.BootMode) controller->StartInBootMode();
         controllers_.push_back(controller);
         if (dumpFolder) {
             const auto name = fmt::format("controller-{}-{}", i, step.Model);
@@ -53,7 +56,17 @@ ScenarioRunner::ScenarioRunner(Simulator& simulator, const Scenario& scenario,
 
 void ScenarioRunner::schedulePlan() {
     for (std::size_t i = 0; i < plan_.size(); ++i) {
-        schedule(plan_[i].PlugAt, [this, i] { plug(i); });
+        if (plan_[i].PlugAtResetOf) {
+            atResetOf(*plan_[i].PlugAtResetOf, [this, i] { plug(i); });
+        } else {
+            schedule(plan_[i].PlugAt, [this, i] { plug(i); });
+        }
+        if (plan_[i].ReplugAtResetOf) {
+            atResetOf(*plan_[i].ReplugAtResetOf, [this, i] {
+                unplug(i);
+                plug(i);
+            });
+        }
         if (plan_[i].UnplugAt) schedule(*plan_[i].UnplugAt, [this, i] { unplug(i); });
         if (plan_[i].ReplugAt) schedule(*plan_[i].ReplugAt, [this, i] { plug(i); });
         if (plan_[i].XInputAt) schedule(*plan_[i].XInputAt, [this, i] { switchToXInput(i); });
@@ -120,6 +133,10 @@ void ScenarioRunner::switchToXInput(std::size_t index) {
 
 void ScenarioRunner::schedule(std::chrono::milliseconds after, std::function<void()> job) {
     simulator_.After(after, whileAlive(std::move(job)));
+}
+
+void ScenarioRunner::atResetOf(std::size_t index, std::function<void()> job) {
+    simulator_.AfterNextReset(controllers_[index], whileAlive(std::move(job)));
 }
 
 std::function<void()> ScenarioRunner::whileAlive(std::function<void()> job) const {

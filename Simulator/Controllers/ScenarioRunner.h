@@ -16,7 +16,7 @@
 namespace Dravin::Simulator::Controllers {
 
 // Plays a scenario on a simulator: sets each controller up, plugs, unplugs, replugs and
-// switches it into XInput mode on time, logs each of those,
+// switches it into XInput mode on time or at another controller's reset, logs each of those,
 // and keeps the dumps when a folder is given: written on a thread of their own, a changed
 // controller's at most every DumpWriter::MinimumInterval while changes arrive, and every one
 // once more when the runner ends.
@@ -39,6 +39,8 @@ private:
     void schedulePlan();
     // Runs `job` `after` from now while the runner lives.
     void schedule(std::chrono::milliseconds after, std::function<void()> job);
+    // Runs `job` right after controller `index` first leaves for a reset, while the runner lives.
+    void atResetOf(std::size_t index, std::function<void()> job);
     // `job`, run only while the runner lives.
     std::function<void()> whileAlive(std::function<void()> job) const;
 

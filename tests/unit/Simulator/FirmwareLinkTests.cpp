@@ -1,6 +1,4 @@
-#include "Checksums/Crc.h"
 #include "Checksums/FirmwareKey.h"
-#include "Checksums/Keystream.h"
 #include "Package/PackageFormat.h"
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
 #include "Platform/GamingInput/RawGameController.h"
@@ -9,7 +7,6 @@
 #include "Simulator/Controllers/FirmwareLink.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "SimulatorRig.h"
-#include "quorbel_product.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +27,7 @@ using Dravin::Simulator::Controllers::FirmwareResetDowntime;
 using Dravin::Simulator::Controllers::SimulatedController;
 using Dravin::Simulator::Controllers::Simulator;
 using Dravin::Simulator::Controllers::UpdatesDongle;
+using Dravin::Testing::FirmwareLinkHost;
 using Dravin::Testing::ManualTimeScope;
 using Dravin::Testing::Padded;
 using Bytes = std::vector<std::uint8_t>;
@@ -83,39 +81,12 @@ public:
     void Pump() { time.Timers().Advance({}); }
     std::shared_ptr<D4XDevice> Device() const { return devices.back(); }
 
-    // Connects a session: the connect block scrambled with the tool id, the session seed from
-    // both randoms.
-    void Connect() {
-        BootBlock::Block plain{};
-        plain[BootBlock::CommandOffset] = BootBlock::Connect;
-        BootBlock::writeU32(plain, BootBlock::FirstArgumentOffset, Quorbel::Product::SdkId);
-        const std::span<std::uint8_t> hostRandom = std::span(plain).subspan(BootBlock::SecondArgumentOffset, 16);
-        for (std::size_t i = 0; i < hostRandom.size(); ++i) hostRandom[i] = static_cast<std::uint8_t>(17 * i + 3);
-        const auto hostCrc = Quorbel::Checksums::crc16(hostRandom);
-        auto reply = Exchange(plain, 28, Quorbel::Product::ToolId);
-        Quorbel::Checksums::scrambleWithSeed(Quorbel::Product::ToolId, reply);
-        ASSERT_TRUE(BootBlock::isWellFormed(reply)) << "no connect reply";
-        session_ = static_cast<std::uint16_t>(hostCrc ^ Quorbel::Checksums::crc16(std::span(reply).subspan(28, 16)));
-    }
-
-    // A command in the session with its first argument; the reply block, still scrambled, if any.
-    BootBlock::Block Command(std::uint8_t command, std::uint32_t first = 0) {
-        BootBlock::Block plain{};
-        plain[BootBlock::CommandOffset] = command;
-        BootBlock::writeU32(plain, BootBlock::FirstArgumentOffset, first);
-        return Exchange(plain, 12, session_);
-    }
-
-    // The status of the device-information reply to a package with firmware key `key`: 0 when
-    // the controller takes it, -3 when it refuses the key.
-    std::int32_t DeviceInfoStatus(std::uint16_t key) {
-        auto reply = Command(BootBlock::DeviceInfo, key);
-        Quorbel::Checksums::scrambleWithSeed(session_, reply);
-        EXPECT_TRUE(BootBlock::isWellFormed(reply)) << "no device-information reply";
-        return static_cast<std::int32_t>(BootBlock::readU32(reply, BootBlock::FirstArgumentOffset));
-    }
+    void Connect() { link.Connect(Device()); }
+    BootBlock::Block Command(std::uint8_t command, std::uint32_t first = 0) { return link.Command(Device(), command, first); }
+    std::int32_t DeviceInfoStatus(std::uint16_t key) { return link.DeviceInfoStatus(Device(), key); }
 
     ManualTimeScope time;
+    FirmwareLinkHost link{time};
     Simulator simulator;
     std::shared_ptr<SimulatedController> controller;
     std::vector<std::string> events;
@@ -123,30 +94,8 @@ public:
     std::vector<Bytes> received;
 
 private:
-    BootBlock::Block Exchange(BootBlock::Block plain, std::uint16_t payloadLength, std::uint16_t seed) {
-        BootBlock::seal(plain, payloadLength, ++stamp_);
-        Quorbel::Checksums::scrambleWithSeed(seed, plain);
-        received.clear();
-        for (std::uint8_t n = 1; n <= 10; ++n) {
-            Bytes message{0xF0, 0x00, 0x00, 0x00, 0x4A, 10, n, static_cast<std::uint8_t>(n < 10 ? 52 : 44)};
-            message.insert(message.end(), plain.begin() + (n - 1) * 52, plain.begin() + (n - 1) * 52 + message[7]);
-            message.resize(60, 0);
-            Device()->SendMessage(message, 15);
-        }
-        Pump();
-        BootBlock::Block reply{};
-        for (const auto& message : received) {
-            if (message.size() != 60 || message[0] != 0xF1 || message[4] != 0x4A) continue;
-            const std::size_t sequence = message[6];
-            std::copy_n(message.begin() + 8, message[7], reply.begin() + static_cast<std::ptrdiff_t>((sequence - 1) * 52));
-        }
-        return reply;
-    }
-
     Dravin::Architecture::Event::EventToken added_;
     Dravin::Architecture::Event::EventToken removed_;
-    std::uint16_t session_ = 0;
-    std::uint32_t stamp_ = 0;
 };
 
 }  // namespace
