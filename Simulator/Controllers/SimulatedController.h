@@ -166,10 +166,11 @@ private:
     bool connected_ = false;
     std::weak_ptr<Platform::Accessory::D4XDevice> device_;
     std::function<void()> changeListener_;
+    // Before the link, which the constructor makes with it.
+    bool keylessBootCode_ = false;
     LinkPort linkPort_;
     std::shared_ptr<FirmwareLink> firmwareLink_;
     ResetListener resetListener_;
-    bool keylessBootCode_ = false;
     bool bootMode_ = false;
     // Set by a reset, or StartInBootMode, until the next connection: whether it comes up in
     // boot mode.
