@@ -20,30 +20,19 @@
 // library's reset of the controller, loads per update (2 after a key mismatch), library
 // progress reports, the log's warnings and errors.
 
-#include "Core/Architecture/Event/EventBus.h"
-#include "Core/Architecture/Event/Object.h"
-#include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/LogLineFormatter.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Dfu/FirmwareUpgrade_Gip.h"
 #include "Core/Dfu/QuorbelLibrary.h"
-#include "Core/Services/FirmwareUpdateService.h"
-#include "Platform/Accessory/D4XDevice.h"
+#include "FirmwareUpdateRun.h"
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/Simulator.h"
-#include "fixtures/MemorySink.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -52,21 +41,6 @@ using namespace Dravin;
 using namespace std::chrono_literals;
 using Architecture::Logger::LogEventLevel;
 using Clock = std::chrono::steady_clock;
-
-// The wired RowanPro's package, as its mode in Core/Devices/RowanPro/ProxyConfig.cpp names it.
-constexpr const char* fwBenchPackage = R"(FirmwarePackages\RowanPro\PCWireless\WB_PQ4203_DV_V999_Key.ufw)";
-// The version the sample package tool writes into that package's images.
-constexpr const char* fwBenchFlashedVersion = "0999";
-
-// The packages are found under the build tree, as under the installed program's folder; set
-// before anything reads the folder.
-const bool fwBenchInstallFolder = [] { return setenv("DRAVIN_INSTALL_DIR", DRAVIN_BUILD_TREE, 1) == 0; }();
-
-double fwBenchPercentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())))];
-}
 
 // The library copies the text at once.
 void fwBenchFail(benchmark::State& state, const std::string& why) { state.SkipWithError(why.c_str()); }
@@ -159,54 +133,16 @@ const Dfu::QuorbelLibrary& fwBenchLibrary() {
     return library;
 }
 
-// The log in memory, for the figures' warnings and errors.
-std::shared_ptr<Testing::MemorySink> fwBenchLog() {
-    static const auto sink = [] {
-        auto memory = std::make_shared<Testing::MemorySink>();
-        using Architecture::Logger::StructuredLogger;
-        Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(
-            StructuredLogger::Settings{.MinimumLevel = LogEventLevel::Debug, .Sink = memory}));
-        return memory;
-    }();
-    return sink;
-}
-
-// The lines of `level` and above logged after the first `from` events.
-std::string fwBenchLogged(std::size_t from, LogEventLevel level, std::size_t* count = nullptr) {
-    const auto events = fwBenchLog()->Events();
-    std::string lines;
-    std::size_t found = 0;
-    for (std::size_t at = from; at < events.size(); ++at) {
-        if (events[at].Level < level) continue;
-        ++found;
-        Architecture::Logger::LogLineFormatter::Format(events[at], lines);
-    }
-    if (count != nullptr) *count = found;
-    return lines;
-}
-
-// Waits until the controller is connected again under an id other than `before`.
-std::shared_ptr<Platform::Accessory::D4XDevice> fwBenchWaitBack(const Simulator::Controllers::SimulatedController& controller,
-                                                                std::uint32_t before, Clock::duration timeout) {
-    const auto until = Clock::now() + timeout;
-    while (Clock::now() < until) {
-        if (auto device = controller.Device(); device && device->InstanceId() != before) return device;
-        std::this_thread::sleep_for(5ms);
-    }
-    return nullptr;
-}
-
 void FirmwareUpdateHost(benchmark::State& state) {
-    if (!fwBenchInstallFolder) {
+    if (!Bench::BuildTreeIsInstallFolder) {
         state.SkipWithError("the install folder could not be set");
         return;
     }
-    const auto log = fwBenchLog();
+    const auto log = Bench::UpdateLog();
     const auto logFrom = log->Events().size();
     fwBenchFrames.Clear();
     Dfu::FirmwareUpgrade_Gip::SetLibrary(&fwBenchLibrary());
     Simulator::Controllers::Simulator simulator(Simulator::Controllers::Delivery::Threads);
-    auto& service = Services::FirmwareUpdateService::Instance();
 
     std::vector<double> updatesMs;
     std::uint64_t controllerSent = 0;
@@ -216,34 +152,22 @@ void FirmwareUpdateHost(benchmark::State& state) {
         const auto device = controller->Device();
         const auto instanceId = device->InstanceId();
         const auto logBefore = log->Events().size();
-        // The controller's proxy hears the progress; without discovery the bench stands in.
-        const auto progressTo = std::to_string(instanceId);
-        Architecture::Event::EventBus::Subscribe<Architecture::Event::Object>(
-            "updateProgressChanged",
-            [](const Architecture::Event::Object&) { return Architecture::Async::Task<>::CompletedTask(); },
-            progressTo);
-
-        const auto start = Clock::now();
-        auto reservation = service.Reserve(instanceId);
-        const bool updated =
-            service.Update(std::move(reservation), device, fwBenchPackage, Models::UpdateType::TripleUBoot).Get();
-        const auto took = Clock::now() - start;
-        Architecture::Event::EventBus::Unsubscribe("updateProgressChanged", progressTo);
+        const auto run = Bench::UpdateWiredRowanPro(device);
         // The reset's frames may go unanswered: no round trip into the next update.
         fwBenchFrames.pendingSince = 0;
-        state.SetIterationTime(std::chrono::duration<double>(took).count());
-        if (!updated) {
+        state.SetIterationTime(std::chrono::duration<double>(run.Took).count());
+        if (!run.Updated) {
             fwBenchFail(state, "the update failed; the log says: " +
-                                fwBenchLogged(logBefore, LogEventLevel::Warning).substr(0, 4000));
+                                Bench::LoggedSince(logBefore, LogEventLevel::Warning).substr(0, 4000));
             break;
         }
-        updatesMs.push_back(std::chrono::duration<double, std::milli>(took).count());
+        updatesMs.push_back(std::chrono::duration<double, std::milli>(run.Took).count());
 
-        const auto back = fwBenchWaitBack(*controller, instanceId, 10s);
+        const auto back = Bench::WaitForReturn(*controller, instanceId, 10s);
         const auto version = controller->Firmware()->FlashedVersion();
-        if (!back || controller->InBootMode() || version != fwBenchFlashedVersion) {
+        if (!back || controller->InBootMode() || version != Bench::WiredRowanProFlashedVersion) {
             fwBenchFail(state, "the controller did not come back in application mode with version " +
-                                std::string(fwBenchFlashedVersion) + " (flash: " + version.value_or("none") +
+                                std::string(Bench::WiredRowanProFlashedVersion) + " (flash: " + version.value_or("none") +
                                 ", back: " + (back ? "yes" : "no") + ")");
             break;
         }
@@ -260,11 +184,11 @@ void FirmwareUpdateHost(benchmark::State& state) {
         std::lock_guard lock(fwBenchFrames.mutex);
         roundTrips = fwBenchFrames.roundTripsUs;
     }
-    state.counters["rt_median_ms"] = fwBenchPercentile(roundTrips, 0.5) / 1000;
-    state.counters["rt_p90_ms"] = fwBenchPercentile(roundTrips, 0.9) / 1000;
-    state.counters["rt_p99_ms"] = fwBenchPercentile(roundTrips, 0.99) / 1000;
-    state.counters["rt_max_ms"] = fwBenchPercentile(roundTrips, 1.0) / 1000;
-    state.counters["update_median_ms"] = fwBenchPercentile(updatesMs, 0.5);
+    state.counters["rt_median_ms"] = Bench::Percentile(roundTrips, 0.5) / 1000;
+    state.counters["rt_p90_ms"] = Bench::Percentile(roundTrips, 0.9) / 1000;
+    state.counters["rt_p99_ms"] = Bench::Percentile(roundTrips, 0.99) / 1000;
+    state.counters["rt_max_ms"] = Bench::Percentile(roundTrips, 1.0) / 1000;
+    state.counters["update_median_ms"] = Bench::Percentile(updatesMs, 0.5);
     state.counters["reset_ms"] =
         std::chrono::duration<double, std::milli>(Clock::duration(fwBenchFrames.inReset.load())).count() / updates;
     state.counters["frames_written"] = static_cast<double>(fwBenchFrames.written) / updates;
@@ -278,8 +202,8 @@ void FirmwareUpdateHost(benchmark::State& state) {
     state.counters["progress_reports"] = static_cast<double>(fwBenchFrames.progressReports) / updates;
     std::size_t warnings = 0;
     std::size_t errors = 0;
-    fwBenchLogged(logFrom, LogEventLevel::Warning, &warnings);
-    const auto errorLines = fwBenchLogged(logFrom, LogEventLevel::Error, &errors);
+    Bench::LoggedSince(logFrom, LogEventLevel::Warning, &warnings);
+    const auto errorLines = Bench::LoggedSince(logFrom, LogEventLevel::Error, &errors);
     state.counters["warnings"] = static_cast<double>(warnings - errors);
     state.counters["errors"] = static_cast<double>(errors);
     if (!errorLines.empty()) state.SetLabel("errors: " + errorLines.substr(0, 2000));

@@ -54,7 +54,8 @@ BootCode::BootCode(BootCodeConfig config, Scheduler& scheduler, HostSink toHost)
       toHost_(std::move(toHost)),
       link_(faults_, [this](std::span<const std::uint8_t> firstPayload) { return classify(firstPayload); }),
       flash_(config_.flashSize),
-      random_(config_.randomSeed) {}
+      random_(config_.randomSeed),
+      acceptedKeys_(config_.acceptedKeys) {}
 
 int BootCode::receiveFrame(std::span<const std::uint8_t> frame) {
     {
@@ -217,8 +218,7 @@ void BootCode::execute(const Block& received, Emissions& out) {
         auto key = static_cast<std::uint16_t>(first);
         log_.push_back({command, key, 0});
         bool accepted =
-            config_.acceptedKeys.empty() ||
-            std::find(config_.acceptedKeys.begin(), config_.acceptedKeys.end(), key) != config_.acceptedKeys.end();
+            acceptedKeys_.empty() || std::find(acceptedKeys_.begin(), acceptedKeys_.end(), key) != acceptedKeys_.end();
         BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, DeviceInfoReplyType);
         BootBlock::writeU32(answer, BootBlock::FirstArgumentOffset, accepted ? 0 : KeyRefused);
         auto info = config_.layout.storedInfo(config_.headerSeed);
@@ -345,6 +345,11 @@ void BootCode::restart() {
 void BootCode::setRestartNotice(RestartNotice notice) {
     std::lock_guard lock(mutex_);
     restartNotice_ = std::move(notice);
+}
+
+void BootCode::setAcceptedKeys(std::vector<std::uint16_t> keys) {
+    std::lock_guard lock(mutex_);
+    acceptedKeys_ = std::move(keys);
 }
 
 void BootCode::addFault(FaultRule rule) {

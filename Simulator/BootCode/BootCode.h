@@ -76,6 +76,8 @@ public:
     int receiveGipMessage(std::span<const std::uint8_t> message);
 
     void setRestartNotice(RestartNotice notice);
+    // Replaces the configuration's accepted keys; empty: every key.
+    void setAcceptedKeys(std::vector<std::uint16_t> keys);
 
     void addFault(FaultRule rule);
     void vanish();
@@ -121,6 +123,8 @@ private:
     bool resultQueried_ = false;
     // Set by a reset until its notice goes out: whether the result had been queried.
     std::optional<bool> restarted_;
+    // The configuration's until replaced.
+    std::vector<std::uint16_t> acceptedKeys_;
 };
 
 }  // namespace Dravin::Simulator::BootCode

@@ -17,6 +17,8 @@ constexpr std::uint8_t readCurrentProfile = 0x0B;
 constexpr std::uint8_t profileChangeNotification = 0x0F;
 constexpr std::uint8_t changeReadProfile = 0x10;
 constexpr std::uint8_t heartbeat = 0xF2;
+constexpr std::uint8_t readKeyStatus = 0xF3;
+constexpr std::uint8_t readKeyStatusAck = 0xF4;
 constexpr std::uint8_t calibrate = 0xFE;
 constexpr std::uint8_t selectionChanged = 0x30;
 
@@ -100,6 +102,10 @@ CommandReaction CommandResponder::React(ControllerState& state, std::span<const 
             break;
         case heartbeat:
             if (state.AnswerHeartbeats) reaction.Answer = Padded({heartbeat});
+            break;
+        case readKeyStatus:
+            // No key is held down.
+            reaction.Answer = Padded({readKeyStatusAck});
             break;
         case calibrate:
             if (message.size() >= 3 && message[1] <= 2) calibrateWith(state.Calibration, message);

@@ -1,10 +1,13 @@
 #include "Simulator/Controllers/FirmwareLink.h"
 
+#include "Checksums/Crc.h"
+#include "Checksums/FirmwareKey.h"
 #include "Package/PackageFormat.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <set>
 #include <string_view>
 
 namespace Dravin::Simulator::Controllers {
@@ -18,28 +21,80 @@ constexpr std::size_t firmwareVersionDigits = 4;
 
 enum class FirmwareLinkLayout { Triple, Single };
 
-// By product id: the layout of the package each mode is updated with. The RowanPro editions
-// pair a wired id (odd) with the id through the dongle (even, the single-layout package).
-struct FirmwareLinkModels {
+// A package a mode is updated with: the PID text the sample package tool derives its key from,
+// and its layout.
+struct ModePackage {
+    std::string_view Pid;
+    FirmwareLinkLayout Layout;
+};
+
+// By product id, as the catalogue (Core/Devices/*/ProxyConfig.cpp) updates each mode. A model
+// with a dongle pairs each wired id (odd) with its id through the dongle (even), which is
+// updated with the dongle's package.
+struct FirmwareLinkModel {
     std::uint16_t FirstProductId;
     std::uint16_t LastProductId;
-    FirmwareLinkLayout Wired;
-    FirmwareLinkLayout Wireless;
+    ModePackage Wired;
+    std::optional<ModePackage> Dongle;
 };
 
+constexpr ModePackage rowanProController{"WB_PQ4203_DV", FirmwareLinkLayout::Triple};
+constexpr ModePackage rowanProDongle{"WB_PQ4203_DG", FirmwareLinkLayout::Single};
+// The Nocturne and Cindervale editions.
+constexpr ModePackage rowanProUController{"WB_PQ4203_U_DV", FirmwareLinkLayout::Triple};
+constexpr ModePackage rowanProUDongle{"WB_PQ4203_U_DG", FirmwareLinkLayout::Single};
+
+// Birch and the unsupported controllers have no package: ids outside the table.
 constexpr std::array firmwareLinkModels{
-    FirmwareLinkModels{0x1101, 0x1118, FirmwareLinkLayout::Triple, FirmwareLinkLayout::Single},  // RowanPro
-    FirmwareLinkModels{0x1201, 0x1201, FirmwareLinkLayout::Triple, FirmwareLinkLayout::Triple},  // CedarPro
-    FirmwareLinkModels{0x1301, 0x1301, FirmwareLinkLayout::Triple, FirmwareLinkLayout::Triple},  // BirchProAir
-    FirmwareLinkModels{0x1901, 0x1901, FirmwareLinkLayout::Triple, FirmwareLinkLayout::Triple},  // BirchPro
+    FirmwareLinkModel{0x1101, 0x1104, rowanProController, rowanProDongle},
+    FirmwareLinkModel{0x1105, 0x1106, rowanProUController, rowanProUDongle},
+    FirmwareLinkModel{0x1107, 0x1108, rowanProController, rowanProDongle},
+    FirmwareLinkModel{0x1109, 0x110A, rowanProUController, rowanProUDongle},
+    FirmwareLinkModel{0x110B, 0x1118, rowanProController, rowanProDongle},
+    FirmwareLinkModel{0x1201, 0x1201, {"CEDAR_PRO", FirmwareLinkLayout::Triple}, std::nullopt},
+    FirmwareLinkModel{0x1301, 0x1303, {"WB_BIRCHPRO_AIR", FirmwareLinkLayout::Triple}, std::nullopt},
+    // RowanLite and Rowan Mag, then the older Rowan.
+    FirmwareLinkModel{0x1401, 0x140B, {"WB_PQ4201", FirmwareLinkLayout::Single}, std::nullopt},
+    FirmwareLinkModel{0x140C, 0x140C, {"WB_PQ4200", FirmwareLinkLayout::Triple}, std::nullopt},
+    FirmwareLinkModel{0x1601, 0x1601, {"WB_Maple_1000hz", FirmwareLinkLayout::Single}, std::nullopt},
+    FirmwareLinkModel{0x1602, 0x1602, {"WB_MAPLE_SURGE", FirmwareLinkLayout::Single}, std::nullopt},
+    FirmwareLinkModel{0x1801, 0x1801, {"ROWANLITE_PLUS", FirmwareLinkLayout::Single}, std::nullopt},
+    FirmwareLinkModel{0x1901, 0x1904, {"KR_BIRCH_PRO_DV", FirmwareLinkLayout::Triple},
+                      ModePackage{"KR_BIRCH_PRO_DG", FirmwareLinkLayout::Single}},
 };
 
-FirmwareLinkLayout firmwareLinkLayoutOf(std::uint16_t productId) {
-    for (const auto& models : firmwareLinkModels) {
-        if (productId < models.FirstProductId || productId > models.LastProductId) continue;
-        return productId % 2 == 1 ? models.Wired : models.Wireless;
+// What a mode is updated with.
+struct ModeUpdate {
+    ModePackage Package;
+    bool ThroughDongle = false;
+};
+
+std::optional<ModeUpdate> modeUpdateOf(std::uint16_t productId) {
+    for (const auto& model : firmwareLinkModels) {
+        if (productId < model.FirstProductId || productId > model.LastProductId) continue;
+        if (model.Dongle && productId % 2 == 0) return ModeUpdate{*model.Dongle, true};
+        return ModeUpdate{model.Wired, false};
     }
-    return FirmwareLinkLayout::Single;
+    return std::nullopt;
+}
+
+std::uint16_t keyOf(const ModePackage& package) {
+    return Quorbel::Checksums::deriveFirmwareKey(Quorbel::Checksums::keyMaterialFromText(package.Pid));
+}
+
+// A key no package of the table carries, nor key 0, so that a model without a package takes none.
+std::uint16_t keyOfNoPackage() {
+    static const std::uint16_t key = [] {
+        std::set<std::uint16_t> carried{0};
+        for (const auto& model : firmwareLinkModels) {
+            carried.insert(keyOf(model.Wired));
+            if (model.Dongle) carried.insert(keyOf(*model.Dongle));
+        }
+        std::uint16_t free = 1;
+        while (carried.contains(free)) ++free;
+        return free;
+    }();
+    return key;
 }
 
 }  // namespace
@@ -82,6 +137,8 @@ std::shared_ptr<FirmwareLink> FirmwareLink::Create(BootCode::BootCodeConfig conf
 
 void FirmwareLink::Receive(std::span<const std::uint8_t> message) { bootCode_->receiveGipMessage(message); }
 
+std::uint32_t FirmwareLink::FlashCrc() const { return Quorbel::Checksums::qbCrc32(bootCode_->readFlash(0, flashSize_)); }
+
 std::optional<std::string> FirmwareLink::FlashedVersion() const {
     const auto flash = bootCode_->readFlash(0, flashSize_);
     const auto found = std::search(flash.begin(), flash.end(), firmwareVersionMarker.begin(), firmwareVersionMarker.end());
@@ -95,17 +152,30 @@ std::optional<std::string> FirmwareLink::FlashedVersion() const {
     return digits;
 }
 
-BootCode::BootCodeConfig FirmwareLinkConfigFor(std::uint16_t productId) {
+BootCode::BootCodeConfig FirmwareLinkConfigFor(std::uint16_t productId, bool keyless) {
     namespace HeadKind = Quorbel::Package::PackageFormat::HeadKind;
+    const auto update = modeUpdateOf(productId);
     BootCode::BootCodeConfig config;
     config.threadedDelivery = true;
     config.resetDowntime = std::nullopt;
+    config.acceptedKeys = FirmwareKeysFor(productId, keyless);
     // Directory mode 1 puts the slot image into the second head; an empty flash has no base
     // image, so a single-layout upgrade resets the controller half-way.
     config.layout.directoryMode = 1;
-    const auto kind = firmwareLinkLayoutOf(productId) == FirmwareLinkLayout::Triple ? HeadKind::Triple : HeadKind::Plain;
-    for (auto& entry : config.layout.directory) entry.kind = kind;
+    const bool triple = update && update->Package.Layout == FirmwareLinkLayout::Triple;
+    for (auto& entry : config.layout.directory) entry.kind = triple ? HeadKind::Triple : HeadKind::Plain;
     return config;
+}
+
+std::vector<std::uint16_t> FirmwareKeysFor(std::uint16_t productId, bool keyless) {
+    if (keyless) return {0};
+    const auto update = modeUpdateOf(productId);
+    return {update ? keyOf(update->Package) : keyOfNoPackage()};
+}
+
+bool UpdatesDongle(std::uint16_t productId) {
+    const auto update = modeUpdateOf(productId);
+    return update && update->ThroughDongle;
 }
 
 }  // namespace Dravin::Simulator::Controllers

@@ -22,6 +22,9 @@ using nlohmann::json;
 
 [[noreturn]] void fail(const std::string& where, const std::string& why) { throw ScenarioError(where + ": " + why); }
 
+// Far above any scenario's size; an index past the scenario's controllers is refused later.
+constexpr std::uint64_t maxControllerIndex = 0xFFFF;
+
 // Reads the members of one object, refusing members it does not know.
 class ObjectReader {
 public:
@@ -239,6 +242,12 @@ ScenarioController readController(const json& value, const std::string& where) {
     reader.Milliseconds("plugAt", c.PlugAt);
     reader.Milliseconds("unplugAt", c.UnplugAt);
     reader.Milliseconds("replugAt", c.ReplugAt);
+    std::size_t index = 0;
+    if (reader.Number("plugAtResetOf", index, maxControllerIndex)) c.PlugAtResetOf = index;
+    if (reader.Number("replugAtResetOf", index, maxControllerIndex)) c.ReplugAtResetOf = index;
+    reader.Bool("keylessBoot", c.KeylessBoot);
+    reader.Bool("bootMode", c.BootMode);
+    reader.Milliseconds("resetDowntime", c.ResetDowntime);
     reader.Bool("xinputMode", c.XInputMode);
     reader.Milliseconds("xinputAt", c.XInputAt);
     reader.Bool("xinputSwitchFails", c.XInputSwitchFails);
@@ -255,7 +264,16 @@ ScenarioController readController(const json& value, const std::string& where) {
     if (c.XInputAt && c.XInputMode) fail(where + ".xinputAt", "cannot switch a controller plugged in XInput mode");
     if (c.XInputAt && *c.XInputAt <= c.PlugAt) fail(where + ".xinputAt", "needs to come after plugAt");
     if (c.XInputSwitchFails && !c.XInputAt) fail(where + ".xinputSwitchFails", "needs an xinputAt");
+    if (c.PlugAtResetOf && value.contains("plugAt")) fail(where + ".plugAtResetOf", "cannot be given with plugAt");
     return c;
+}
+
+// The other controller `index` names, by its member `key` of controller `self`.
+void checkOtherController(const std::optional<std::size_t>& index, const char* key, std::size_t self, std::size_t count) {
+    if (!index) return;
+    const auto where = fmt::format("controllers[{}].{}", self, key);
+    if (*index == self) fail(where, "cannot be the controller's own index");
+    if (*index >= count) fail(where, fmt::format("expected the index of another controller, below {}", count));
 }
 
 }  // namespace
@@ -267,6 +285,11 @@ Scenario Scenario::Parse(const json& document) {
     if (!controllers || !controllers->is_array()) fail("controllers", "expected a list");
     for (std::size_t i = 0; i < controllers->size(); ++i) {
         scenario.Controllers.push_back(readController((*controllers)[i], "controllers[" + std::to_string(i) + "]"));
+    }
+    for (std::size_t i = 0; i < scenario.Controllers.size(); ++i) {
+        const auto& c = scenario.Controllers[i];
+        checkOtherController(c.PlugAtResetOf, "plugAtResetOf", i, scenario.Controllers.size());
+        checkOtherController(c.ReplugAtResetOf, "replugAtResetOf", i, scenario.Controllers.size());
     }
     std::string from;
     if (reader.Text("from", from)) {

@@ -2,11 +2,13 @@
 
 #include "Platform/Accessory/GameControllerViews.h"
 #include "Simulator/Controllers/ControllerFaults.h"
+#include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/ReceivedStep.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -42,12 +44,22 @@ struct ScenarioController {
     std::chrono::milliseconds PlugAt{0};
     std::optional<std::chrono::milliseconds> UnplugAt;
     std::optional<std::chrono::milliseconds> ReplugAt;
+    // By the index of another controller of the scenario: plugged in first, instead of at
+    // PlugAt, when that one first leaves for a reset by its boot code; unplugged and plugged
+    // in again as a new device then.
+    std::optional<std::size_t> PlugAtResetOf;
+    std::optional<std::size_t> ReplugAtResetOf;
     // Plugged in XInput mode, or switched into it at XInputAt (a switch that stops half-way
     // when XInputSwitchFails), showing XInputProductId there when given.
     bool XInputMode = false;
     std::optional<std::chrono::milliseconds> XInputAt;
     bool XInputSwitchFails = false;
     std::optional<std::uint16_t> XInputProductId;
+    // Its boot code takes only packages without a key.
+    bool KeylessBoot = false;
+    // Plugged in running its boot code, as an update left half-way.
+    bool BootMode = false;
+    std::chrono::milliseconds ResetDowntime = FirmwareResetDowntime;
     ControllerFaults Faults;
     // What the controller does of its own accord once given messages arrived, in order.
     std::vector<ReceivedStep> OnReceived;

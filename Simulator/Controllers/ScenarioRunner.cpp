@@ -12,7 +12,6 @@ ScenarioRunner::ScenarioRunner(Simulator& simulator, const Scenario& scenario,
                                std::optional<std::filesystem::path> dumpFolder)
     : simulator_(simulator), plan_(scenario.Controllers) {
     if (dumpFolder) std::filesystem::create_directories(*dumpFolder);
-    lifetime_->vibrationDumpDue.assign(plan_.size(), false);
     for (std::size_t i = 0; i < plan_.size(); ++i) {
         const auto& step = plan_[i];
         auto controller = simulator_.AddController(FindControllerModel(step.Model));
@@ -27,33 +26,47 @@ ScenarioRunner::ScenarioRunner(Simulator& simulator, const Scenario& scenario,
             state.HardwareVersion.Minor = step.HardwareMinor;
             state.AnswerHeartbeats = step.AnswerHeartbeats;
             state.NoticeAfterSwitch = step.NoticeAfterSwitch;
+            state.ResetDowntime = step.ResetDowntime;
         });
+        if (step.KeylessBoot) controller->SetKeylessBootCode(true);
+        if (step.BootMode) controller->StartInBootMode();
         controllers_.push_back(controller);
         if (dumpFolder) {
             const auto name = fmt::format("controller-{}-{}", i, step.Model);
             dumps_.push_back(std::make_unique<ControllerDump>(*dumpFolder / (name + ".json"), name));
-            controller->SetChangeListener([this, i] { dump(i); });
-            // A vibration every few milliseconds must not mean a file write each time.
-            controller->GameInput().SetVibrationListener([this, i, lifetime = lifetime_] {
-                std::lock_guard lock(lifetime->mutex);
-                if (lifetime->alive) vibratedLocked(i);
-            });
-            dump(i);
+        }
+    }
+    if (dumpFolder) {
+        dumpWriter_ = std::make_shared<DumpWriter>(controllers_.size(), [this](std::size_t index) { dump(index); });
+        for (std::size_t i = 0; i < controllers_.size(); ++i) {
+            const auto changed = [writer = std::weak_ptr(dumpWriter_), i] {
+                if (const auto alive = writer.lock()) alive->Changed(i);
+            };
+            controllers_[i]->SetChangeListener(changed);
+            controllers_[i]->GameInput().SetVibrationListener(changed);
+            dumpWriter_->Changed(i);
         }
     }
     if (!scenario.FromListening) {
         schedulePlan();
         return;
     }
-    simulator_.WhenHostListens([this, lifetime = lifetime_] {
-        std::lock_guard lock(lifetime->mutex);
-        if (lifetime->alive) schedulePlan();
-    });
+    simulator_.WhenHostListens(whileAlive([this] { schedulePlan(); }));
 }
 
 void ScenarioRunner::schedulePlan() {
     for (std::size_t i = 0; i < plan_.size(); ++i) {
-        schedule(plan_[i].PlugAt, [this, i] { plug(i); });
+        if (plan_[i].PlugAtResetOf) {
+            atResetOf(*plan_[i].PlugAtResetOf, [this, i] { plug(i); });
+        } else {
+            schedule(plan_[i].PlugAt, [this, i] { plug(i); });
+        }
+        if (plan_[i].ReplugAtResetOf) {
+            atResetOf(*plan_[i].ReplugAtResetOf, [this, i] {
+                unplug(i);
+                plug(i);
+            });
+        }
         if (plan_[i].UnplugAt) schedule(*plan_[i].UnplugAt, [this, i] { unplug(i); });
         if (plan_[i].ReplugAt) schedule(*plan_[i].ReplugAt, [this, i] { plug(i); });
         if (plan_[i].XInputAt) schedule(*plan_[i].XInputAt, [this, i] { switchToXInput(i); });
@@ -65,11 +78,11 @@ ScenarioRunner::~ScenarioRunner() {
         std::lock_guard lock(lifetime_->mutex);
         lifetime_->alive = false;
     }
-    for (std::size_t i = 0; i < controllers_.size(); ++i) {
-        controllers_[i]->SetChangeListener({});
-        controllers_[i]->GameInput().SetVibrationListener({});
-        if (!dumps_.empty()) dump(i);
+    for (const auto& controller : controllers_) {
+        controller->SetChangeListener({});
+        controller->GameInput().SetVibrationListener({});
     }
+    if (dumpWriter_) dumpWriter_->Finish();
 }
 
 void ScenarioRunner::plug(std::size_t index) {
@@ -118,22 +131,19 @@ void ScenarioRunner::switchToXInput(std::size_t index) {
     }
 }
 
-void ScenarioRunner::vibratedLocked(std::size_t index) {
-    if (lifetime_->vibrationDumpDue[index]) return;
-    lifetime_->vibrationDumpDue[index] = true;
-    simulator_.After(VibrationDumpDelay, [this, index, lifetime = lifetime_] {
-        std::lock_guard lock(lifetime->mutex);
-        if (!lifetime->alive) return;
-        lifetime->vibrationDumpDue[index] = false;
-        dump(index);
-    });
+void ScenarioRunner::schedule(std::chrono::milliseconds after, std::function<void()> job) {
+    simulator_.After(after, whileAlive(std::move(job)));
 }
 
-void ScenarioRunner::schedule(std::chrono::milliseconds after, std::function<void()> job) {
-    simulator_.After(after, [lifetime = lifetime_, job = std::move(job)] {
+void ScenarioRunner::atResetOf(std::size_t index, std::function<void()> job) {
+    simulator_.AfterNextReset(controllers_[index], whileAlive(std::move(job)));
+}
+
+std::function<void()> ScenarioRunner::whileAlive(std::function<void()> job) const {
+    return [lifetime = lifetime_, job = std::move(job)] {
         std::lock_guard lock(lifetime->mutex);
         if (lifetime->alive) job();
-    });
+    };
 }
 
 void ScenarioRunner::dump(std::size_t index) const {

@@ -62,7 +62,8 @@ SimulatedController::SimulatedController(const ControllerModel& model, BootCode:
 std::shared_ptr<FirmwareLink> SimulatedController::makeFirmwareLink(std::uint16_t productId) {
     // The link lives no longer than the controller, and its jobs no longer than the link.
     return FirmwareLink::Create(
-        FirmwareLinkConfigFor(productId), scheduler_, [this](std::vector<std::uint8_t> message) { Emit(std::move(message)); },
+        FirmwareLinkConfigFor(productId, keylessBootCode_), scheduler_,
+        [this](std::vector<std::uint8_t> message) { answerFromLink(message); },
         [this](bool afterResult) {
             // The boot code answers the reset frame before it restarts; its answer is already
             // posted, so the controller leaves in a job behind it rather than dropping it.
@@ -95,9 +96,25 @@ std::shared_ptr<FirmwareLink> SimulatedController::Firmware() const {
     return firmwareLink_;
 }
 
+void SimulatedController::SetKeylessBootCode(bool keyless) {
+    std::lock_guard lock(mutex_);
+    keylessBootCode_ = keyless;
+    firmwareLink_->Boot().setAcceptedKeys(FirmwareKeysFor(productId_, keyless));
+}
+
 bool SimulatedController::InBootMode() const {
     std::lock_guard lock(mutex_);
     return bootMode_;
+}
+
+void SimulatedController::StartInBootMode() {
+    std::lock_guard lock(mutex_);
+    returnInBootMode_ = true;
+}
+
+std::size_t SimulatedController::LinkMessagesThisConnection() const {
+    std::lock_guard lock(mutex_);
+    return linkMessagesThisConnection_;
 }
 
 bool SimulatedController::AwayForReset() const {
@@ -133,9 +150,11 @@ void SimulatedController::bootCodeRestarted(bool afterResult) {
 
 void SimulatedController::returnFromResetLocked() {
     bootMode_ = *std::exchange(returnInBootMode_, std::nullopt);
-    // No version in the flash (an image of another tool): the controller keeps its old one.
+    // No version in the flash (an image of another tool): the controller keeps its old one. A
+    // dongle's package updates the dongle, not the controller behind it.
     if (!bootMode_) {
-        if (auto version = firmwareLink_->FlashedVersion()) state_.FirmwareDigits = std::move(*version);
+        auto& digits = UpdatesDongle(productId_) ? state_.DongleDigits : state_.FirmwareDigits;
+        if (auto version = firmwareLink_->FlashedVersion()) digits = std::move(*version);
     }
     firmwareLink_->Boot().reappear();
 }
@@ -157,6 +176,7 @@ std::shared_ptr<D4XDevice> SimulatedController::openConnection(std::uint32_t ins
     awayForReset_ = false;
     ++connection_;
     connected_ = true;
+    linkMessagesThisConnection_ = 0;
     auto device = std::make_shared<D4XDevice>(
         Platform::Accessory::D4XDeviceIdentity{
             .InstanceId = instanceId, .HardwareVendorId = SimulatedVendorId, .HardwareProductId = productId_, .Views = views_},
@@ -387,8 +407,9 @@ SimulatedController::LinkPort SimulatedController::receive(std::uint64_t connect
     std::vector<std::uint8_t> bytes(data.begin(), data.end());
     received_.push_back({bytes, messageType, std::chrono::steady_clock::now(), std::this_thread::get_id()});
     takeStepLocked(bytes);
-    if (linkPort_ && messageType == firmwareLinkType && !bytes.empty() && bytes.front() == firmwareLinkFrame) {
-        return linkPort_;
+    if (messageType == firmwareLinkType && !bytes.empty() && bytes.front() == firmwareLinkFrame) {
+        ++linkMessagesThisConnection_;
+        if (linkPort_) return linkPort_;
     }
     if (bootMode_) return {};
 
@@ -443,19 +464,30 @@ void SimulatedController::checkConnectionLocked(std::uint64_t connection) const 
 void SimulatedController::deliverLocked(std::vector<std::uint8_t> message, std::chrono::milliseconds delay) {
     if (!connected_) return;
     scheduler_.post(delay, [weak = weak_from_this(), connection = connection_, message = std::move(message)] {
-        auto self = weak.lock();
-        if (!self) return;
-        std::shared_ptr<D4XDevice> device;
-        {
-            std::lock_guard lock(self->mutex_);
-            if (connection != self->connection_ || !self->connected_) return;
-            device = self->device_.lock();
-            // Counted with the connection check, so a dump written at the unplug holds
-            // every report handed over before it.
-            if (device && isInputReport(message) && device->MessageBReceived.HasHandlers()) ++self->heardReports_;
-        }
-        if (device) device->MessageBReceived.Raise(device, message);
+        if (auto self = weak.lock()) self->handOver(connection, message);
     });
+}
+
+void SimulatedController::answerFromLink(const std::vector<std::uint8_t>& message) {
+    std::uint64_t connection = 0;
+    {
+        std::lock_guard lock(mutex_);
+        connection = connection_;
+    }
+    handOver(connection, message);
+}
+
+void SimulatedController::handOver(std::uint64_t connection, const std::vector<std::uint8_t>& message) {
+    std::shared_ptr<D4XDevice> device;
+    {
+        std::lock_guard lock(mutex_);
+        if (connection != connection_ || !connected_) return;
+        device = device_.lock();
+        // Counted with the connection check, so a dump written at the unplug holds every
+        // report handed over before it.
+        if (device && isInputReport(message) && device->MessageBReceived.HasHandlers()) ++heardReports_;
+    }
+    if (device) device->MessageBReceived.Raise(device, message);
 }
 
 }  // namespace Dravin::Simulator::Controllers

@@ -99,9 +99,18 @@ public:
     void SetFirmwareLinkPort(LinkPort port);
     // The boot code for the ids of the next connection.
     std::shared_ptr<FirmwareLink> Firmware() const;
+    // A boot code that takes only packages without a key (firmware key 0) and refuses its own
+    // keyed package, for this product id and every later one; false gives back the keys of
+    // FirmwareKeysFor.
+    void SetKeylessBootCode(bool keyless);
     // Back from a reset before the upgrade result was asked for: only the firmware link
     // answers, no input reports.
     bool InBootMode() const;
+    // The next connection comes up in boot mode, as after an update left half-way.
+    void StartInBootMode();
+    // Firmware-link messages received over the current connection, or the last one when not
+    // connected.
+    std::size_t LinkMessagesThisConnection() const;
     // Away for a reset, to come back on its own: an unplug meanwhile keeps it away.
     bool AwayForReset() const;
     // Hears the boot code's reset, after the controller has gone: the device object of the
@@ -132,6 +141,11 @@ private:
     void runStep(const ReceivedStep& step);
     // Posts under the lock, so messages go out in the order they were made.
     void deliverLocked(std::vector<std::uint8_t> message, std::chrono::milliseconds delay);
+    // The boot code sends its frames on the controller's own thread as it handles the host's
+    // frames, in their turn among the answers posted: handed over at once, they keep it.
+    void answerFromLink(const std::vector<std::uint8_t>& message);
+    // Raises `message` on this thread while connection `connection` lasts.
+    void handOver(std::uint64_t connection, const std::vector<std::uint8_t>& message);
     void startInputReports(std::chrono::nanoseconds period, bool paced, bool oldFirmware);
     void sendInputReport(std::uint64_t run);
     void postInputReportLocked(std::uint64_t run);
@@ -152,13 +166,17 @@ private:
     bool connected_ = false;
     std::weak_ptr<Platform::Accessory::D4XDevice> device_;
     std::function<void()> changeListener_;
+    // Before the link, which the constructor makes with it.
+    bool keylessBootCode_ = false;
     LinkPort linkPort_;
     std::shared_ptr<FirmwareLink> firmwareLink_;
     ResetListener resetListener_;
     bool bootMode_ = false;
-    // Set by a reset until the next connection: whether it comes back in boot mode.
+    // Set by a reset, or StartInBootMode, until the next connection: whether it comes up in
+    // boot mode.
     std::optional<bool> returnInBootMode_;
     bool awayForReset_ = false;
+    std::size_t linkMessagesThisConnection_ = 0;
     std::vector<ReceivedStep> steps_;
     std::size_t nextStep_ = 0;
     // Input reports: which run is current, its pace and form, the frame counter. A paced run

@@ -6,6 +6,7 @@
 #include "Simulator/Controllers/TimerScheduler.h"
 
 #include <atomic>
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -35,6 +36,25 @@ public:
     }
 
     std::uint32_t NextInstanceId() { return ++lastInstanceId_; }
+
+    void AfterNextReset(const SimulatedController& controller, std::function<void()> job) {
+        std::lock_guard lock(mutex_);
+        resetJobs_.emplace(&controller, std::move(job));
+    }
+    // Posts the jobs waiting for the controller's reset, behind its removal.
+    void PostResetJobs(const SimulatedController& controller) {
+        std::vector<std::function<void()>> jobs;
+        {
+            std::lock_guard lock(mutex_);
+            const auto [first, last] = resetJobs_.equal_range(&controller);
+            for (auto job = first; job != last; ++job) jobs.push_back(std::move(job->second));
+            resetJobs_.erase(first, last);
+        }
+        if (jobs.empty()) return;
+        Post([jobs = std::move(jobs)] {
+            for (const auto& job : jobs) job();
+        });
+    }
 
     void ArrivalHandlerAttached() override {
         std::function<void()> job;
@@ -95,6 +115,7 @@ private:
     std::atomic<std::uint32_t> lastInterfaceInstance_{0};
     bool listened_ = false;
     std::function<void()> whenListened_;
+    std::multimap<const SimulatedController*, std::function<void()>> resetJobs_;
 };
 
 // The game input's event thread: raw controllers, interfaces and watcher starts, in order.
@@ -171,7 +192,10 @@ std::shared_ptr<SimulatedController> Simulator::AddController(const ControllerMo
         if (!device) return;
         D4XDeviceBus::Instance().ReportRemoval(std::move(device));
         if (const auto alive = component.lock()) {
-            if (const auto resetting = weak.lock()) alive->ReportGone(resetting->GameInput().Leave());
+            if (const auto resetting = weak.lock()) {
+                alive->ReportGone(resetting->GameInput().Leave());
+                alive->PostResetJobs(*resetting);
+            }
             alive->PostLater(downtime, [component, weak] {
                 auto back = component.lock();
                 auto resetting = weak.lock();
@@ -229,6 +253,10 @@ void Simulator::Reenumerate(const std::shared_ptr<SimulatedController>& controll
 }
 
 void Simulator::WhenHostListens(std::function<void()> job) { component_->WhenListened(std::move(job)); }
+
+void Simulator::AfterNextReset(const std::shared_ptr<SimulatedController>& controller, std::function<void()> job) {
+    component_->AfterNextReset(*controller, std::move(job));
+}
 
 void Simulator::After(std::chrono::milliseconds after, std::function<void()> job) {
     component_->PostLater(after, [component = std::weak_ptr(component_), job = std::move(job)] {

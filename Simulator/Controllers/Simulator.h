@@ -70,6 +70,10 @@ public:
     // (its first arrival handler has heard of the controllers already connected), or at
     // once if it already has. Once only.
     void WhenHostListens(std::function<void()> job);
+    // Runs `job` on the component's event thread right after the removal of the controller's
+    // next reset by its boot code is reported (a reset while unplugged removes nothing and
+    // does not count). Once.
+    void AfterNextReset(const std::shared_ptr<SimulatedController>& controller, std::function<void()> job);
 
 private:
     class Component;

@@ -8,8 +8,8 @@
 namespace Dravin::Tools::PackageBuilder {
 
 // Key material and firmware keys of the packages the tool makes. Material is derived from a
-// text (by convention the package's PID), so that a simulated controller can be told which
-// key its packages carry.
+// text (by convention the package's PID) by the format's own derivation, the one the
+// simulated controllers take their keys from.
 namespace KeyMaterialSource {
 
 KeyMaterial fromText(std::string_view text);

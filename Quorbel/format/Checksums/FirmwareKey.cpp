@@ -1,5 +1,7 @@
 #include "Checksums/FirmwareKey.h"
 
+#include "Checksums/Crc.h"
+#include "Checksums/Keystream.h"
 #include "quorbel_product.h"
 
 namespace Quorbel::Checksums {
@@ -23,6 +25,14 @@ std::uint16_t deriveFirmwareKey(std::span<const std::uint8_t, 32> material) {
         }
     }
     return key;
+}
+
+std::array<std::uint8_t, 32> keyMaterialFromText(std::string_view text) {
+    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    std::array<std::uint8_t, 32> material{};
+    // A keystream seeded by the text's CRC; the low bit set keeps the seed off 0.
+    scrambleWithSeed(static_cast<std::uint16_t>(crc16(bytes) | 1), material);
+    return material;
 }
 
 }  // namespace Quorbel::Checksums

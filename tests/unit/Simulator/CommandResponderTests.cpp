@@ -70,6 +70,7 @@ TEST(SimulatedCommands, AnswerEachCommandAsTheProtocolAsksAndChangeTheStateAccor
          [](const ControllerState& s) { EXPECT_EQ(s.SelectedSlot, 3); }},
         {"start-up heartbeat", "RowanPro", {0xF2}, 15, {}, {}},
         {"heartbeat", "RowanPro", {0xF2, 0x01}, 15, {}, {}},
+        {"key status, no key down", "RowanPro", {0xF3}, 15, {Padded({0xF4})}, {}},
         {"calibration start", "RowanPro", {0xFE, 0x00, 0x0C}, 15, {},
          [](const ControllerState& s) { EXPECT_EQ(s.Calibration.Mode, 2); }},
         {"rumble", "RowanPro", {0x00, 0x0F, 0x00, 0x00, 0x00, 0x64, 0x64, 0x00, 0x00}, 9, {}, {}},

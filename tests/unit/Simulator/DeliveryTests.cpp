@@ -133,6 +133,28 @@ TEST(SimulatedDelivery, EachControllerAnswersOnItsOwnThreadInTheOrderItReceivedW
     EXPECT_NE(inboxes[0]->Threads(), inboxes[1]->Threads());
 }
 
+// The host relies on it: an answer to a command reaches it before the link's answer to a
+// firmware-link frame sent after the command.
+TEST(SimulatedDelivery, OnRealThreadsACommandsAnswerComesBeforeTheLinksAnswerToALaterFrame) {
+    Simulator simulator(Delivery::Threads);
+    const auto controller = simulator.AddController(FindControllerModel("RowanPro"));
+    simulator.Plug(controller);
+    ThreadedInbox inbox(controller->Device());
+    Bytes linkFrame{0xF0, 0x00, 0x00, 0x00, 0x4A, 0x0A, 0x01, 0x34};
+    linkFrame.resize(60, 0x5A);
+    constexpr std::size_t rounds = 200;
+    for (std::size_t i = 0; i < rounds; ++i) {
+        controller->Device()->SendMessage(Bytes{i % 2 == 0 ? std::uint8_t{0xF3} : std::uint8_t{0x0B}}, 15);
+        controller->Device()->SendMessage(linkFrame, 15);
+    }
+    const auto messages = inbox.WaitFor(2 * rounds);
+    ASSERT_EQ(messages.size(), 2 * rounds);
+    for (std::size_t i = 0; i < rounds; ++i) {
+        EXPECT_EQ(messages[2 * i][0], i % 2 == 0 ? 0xF4 : 0x0C) << "round " << i;
+        EXPECT_EQ(messages[2 * i + 1][0], 0xF1) << "round " << i;
+    }
+}
+
 TEST(SimulatedDelivery, InPumpModeNothingArrivesUntilTheTestPumpsAndThenOnItsThread) {
     ManualTimeScope time;
     BusLog log;

@@ -1,5 +1,4 @@
-#include "Checksums/Crc.h"
-#include "Checksums/Keystream.h"
+#include "Checksums/FirmwareKey.h"
 #include "Package/PackageFormat.h"
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
 #include "Platform/GamingInput/RawGameController.h"
@@ -8,7 +7,6 @@
 #include "Simulator/Controllers/FirmwareLink.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "SimulatorRig.h"
-#include "quorbel_product.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +21,13 @@ using Dravin::Platform::Accessory::D4XDevice;
 using Dravin::Simulator::BootCode::FlashMemory;
 using Dravin::Simulator::Controllers::Delivery;
 using Dravin::Simulator::Controllers::FindControllerModel;
+using Dravin::Simulator::Controllers::FirmwareKeysFor;
 using Dravin::Simulator::Controllers::FirmwareLinkConfigFor;
 using Dravin::Simulator::Controllers::FirmwareResetDowntime;
 using Dravin::Simulator::Controllers::SimulatedController;
 using Dravin::Simulator::Controllers::Simulator;
+using Dravin::Simulator::Controllers::UpdatesDongle;
+using Dravin::Testing::FirmwareLinkHost;
 using Dravin::Testing::ManualTimeScope;
 using Dravin::Testing::Padded;
 using Bytes = std::vector<std::uint8_t>;
@@ -34,6 +35,16 @@ namespace BootBlock = Dravin::Simulator::BootCode::BootBlock;
 namespace HeadKind = Quorbel::Package::PackageFormat::HeadKind;
 
 namespace {
+
+// The PID texts of the sample packages, from which the package tool derives their keys.
+const std::vector<std::string> samplePackagePids{
+    "WB_PQ4203_DV", "WB_PQ4203_DG", "WB_PQ4203_U_DV", "WB_PQ4203_U_DG", "CEDAR_PRO", "WB_BIRCHPRO_AIR",
+    "WB_PQ4201",    "WB_PQ4200",    "WB_Maple_1000hz", "WB_MAPLE_SURGE", "ROWANLITE_PLUS", "KR_BIRCH_PRO_DV",
+    "KR_BIRCH_PRO_DG"};
+
+std::uint16_t KeyOf(const std::string& pid) {
+    return Quorbel::Checksums::deriveFirmwareKey(Quorbel::Checksums::keyMaterialFromText(pid));
+}
 
 // The first frame of a block, as the host's library writes it: 4A 0A 01 34 and 52 bytes.
 Bytes FirmwareLinkMessageOfFirstFrame() {
@@ -46,7 +57,7 @@ Bytes FirmwareLinkMessageOfFirstFrame() {
 // arrives as is listened to, and blocks go out and come back as the upgrade library frames them.
 class FirmwareLinkRig {
 public:
-    explicit FirmwareLinkRig(std::uint16_t productId = 0x1101)
+    explicit FirmwareLinkRig(std::uint16_t productId = 0x1101, bool startInBootMode = false)
         : simulator(Delivery::Pump), controller(simulator.AddController(FindControllerModel("RowanPro"))) {
         added_ = D4XDevice::D4XDeviceAdded().Add([this](const std::shared_ptr<D4XDevice>& device) {
             events.push_back("+" + std::to_string(device->InstanceId()));
@@ -58,6 +69,7 @@ public:
             events.push_back("-" + std::to_string(device->InstanceId()));
         });
         controller->SetProductId(productId);
+        if (startInBootMode) controller->StartInBootMode();
         simulator.Plug(controller);
         Pump();
     }
@@ -69,29 +81,12 @@ public:
     void Pump() { time.Timers().Advance({}); }
     std::shared_ptr<D4XDevice> Device() const { return devices.back(); }
 
-    // Connects a session: the connect block scrambled with the tool id, the session seed from
-    // both randoms.
-    void Connect() {
-        BootBlock::Block plain{};
-        plain[BootBlock::CommandOffset] = BootBlock::Connect;
-        BootBlock::writeU32(plain, BootBlock::FirstArgumentOffset, Quorbel::Product::SdkId);
-        const std::span<std::uint8_t> hostRandom = std::span(plain).subspan(BootBlock::SecondArgumentOffset, 16);
-        for (std::size_t i = 0; i < hostRandom.size(); ++i) hostRandom[i] = static_cast<std::uint8_t>(17 * i + 3);
-        const auto hostCrc = Quorbel::Checksums::crc16(hostRandom);
-        auto reply = Exchange(plain, 28, Quorbel::Product::ToolId);
-        Quorbel::Checksums::scrambleWithSeed(Quorbel::Product::ToolId, reply);
-        ASSERT_TRUE(BootBlock::isWellFormed(reply)) << "no connect reply";
-        session_ = static_cast<std::uint16_t>(hostCrc ^ Quorbel::Checksums::crc16(std::span(reply).subspan(28, 16)));
-    }
-
-    // A command without arguments in the session; the reply block, still scrambled, if any.
-    BootBlock::Block Command(std::uint8_t command) {
-        BootBlock::Block plain{};
-        plain[BootBlock::CommandOffset] = command;
-        return Exchange(plain, 12, session_);
-    }
+    void Connect() { link.Connect(Device()); }
+    BootBlock::Block Command(std::uint8_t command, std::uint32_t first = 0) { return link.Command(Device(), command, first); }
+    std::int32_t DeviceInfoStatus(std::uint16_t key) { return link.DeviceInfoStatus(Device(), key); }
 
     ManualTimeScope time;
+    FirmwareLinkHost link{time};
     Simulator simulator;
     std::shared_ptr<SimulatedController> controller;
     std::vector<std::string> events;
@@ -99,30 +94,8 @@ public:
     std::vector<Bytes> received;
 
 private:
-    BootBlock::Block Exchange(BootBlock::Block plain, std::uint16_t payloadLength, std::uint16_t seed) {
-        BootBlock::seal(plain, payloadLength, ++stamp_);
-        Quorbel::Checksums::scrambleWithSeed(seed, plain);
-        received.clear();
-        for (std::uint8_t n = 1; n <= 10; ++n) {
-            Bytes message{0xF0, 0x00, 0x00, 0x00, 0x4A, 10, n, static_cast<std::uint8_t>(n < 10 ? 52 : 44)};
-            message.insert(message.end(), plain.begin() + (n - 1) * 52, plain.begin() + (n - 1) * 52 + message[7]);
-            message.resize(60, 0);
-            Device()->SendMessage(message, 15);
-        }
-        Pump();
-        BootBlock::Block reply{};
-        for (const auto& message : received) {
-            if (message.size() != 60 || message[0] != 0xF1 || message[4] != 0x4A) continue;
-            const std::size_t sequence = message[6];
-            std::copy_n(message.begin() + 8, message[7], reply.begin() + static_cast<std::ptrdiff_t>((sequence - 1) * 52));
-        }
-        return reply;
-    }
-
     Dravin::Architecture::Event::EventToken added_;
     Dravin::Architecture::Event::EventToken removed_;
-    std::uint16_t session_ = 0;
-    std::uint32_t stamp_ = 0;
 };
 
 }  // namespace
@@ -269,18 +242,122 @@ TEST(SimulatedFirmwareLink, BackFromAResetBeforeTheResultOnlyTheLinkAnswersAndAf
     }
 }
 
-TEST(SimulatedFirmwareLink, EachRowanProModeGetsTheLayoutOfItsPackage) {
+TEST(SimulatedFirmwareLink, EachModeGetsTheLayoutAndOnlyTheKeyOfThePackageTheCatalogueUpdatesItWith) {
     struct Case {
         std::uint16_t productId;
+        const char* pid;  // null: the model has no package
         std::uint16_t headKind;
+        bool dongle;
     };
-    // Wired editions take the triple-layout package, their modes through the dongle the single one.
-    const Case cases[] = {{0x1101, HeadKind::Triple}, {0x1102, HeadKind::Plain}, {0x1117, HeadKind::Triple},
-                          {0x1118, HeadKind::Plain}};
-    for (const auto& c : cases) {
-        const auto config = FirmwareLinkConfigFor(c.productId);
-        EXPECT_EQ(config.layout.directoryMode, 1) << std::hex << c.productId;
-        for (const auto& entry : config.layout.directory) EXPECT_EQ(entry.kind, c.headKind) << std::hex << c.productId;
-        EXPECT_TRUE(config.threadedDelivery);
+    // RowanPro: each edition's wired id, then its id through the dongle.
+    std::vector<Case> cases;
+    for (std::uint16_t wired = 0x1101; wired < 0x1119; wired += 2) {
+        // Nocturne and Cindervale take the U packages.
+        const bool u = wired == 0x1105 || wired == 0x1109;
+        cases.push_back({wired, u ? "WB_PQ4203_U_DV" : "WB_PQ4203_DV", HeadKind::Triple, false});
+        cases.push_back({static_cast<std::uint16_t>(wired + 1), u ? "WB_PQ4203_U_DG" : "WB_PQ4203_DG", HeadKind::Plain, true});
     }
+    const Case others[] = {
+        {0x1201, "CEDAR_PRO", HeadKind::Triple, false},       {0x1301, "WB_BIRCHPRO_AIR", HeadKind::Triple, false},
+        {0x1302, "WB_BIRCHPRO_AIR", HeadKind::Triple, false}, {0x1303, "WB_BIRCHPRO_AIR", HeadKind::Triple, false},
+        {0x1401, "WB_PQ4201", HeadKind::Plain, false},        {0x140B, "WB_PQ4201", HeadKind::Plain, false},
+        {0x140C, "WB_PQ4200", HeadKind::Triple, false},       {0x1601, "WB_Maple_1000hz", HeadKind::Plain, false},
+        {0x1602, "WB_MAPLE_SURGE", HeadKind::Plain, false},   {0x1801, "ROWANLITE_PLUS", HeadKind::Plain, false},
+        {0x1901, "KR_BIRCH_PRO_DV", HeadKind::Triple, false}, {0x1902, "KR_BIRCH_PRO_DG", HeadKind::Plain, true},
+        {0x1903, "KR_BIRCH_PRO_DV", HeadKind::Triple, false}, {0x1904, "KR_BIRCH_PRO_DG", HeadKind::Plain, true},
+        // Birch and the unsupported controllers.
+        {0x1701, nullptr, HeadKind::Plain, false},            {0x1708, nullptr, HeadKind::Plain, false},
+        {0x1501, nullptr, HeadKind::Plain, false},            {0x1520, nullptr, HeadKind::Plain, false},
+    };
+    cases.insert(cases.end(), std::begin(others), std::end(others));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.productId);
+        const auto config = FirmwareLinkConfigFor(c.productId);
+        EXPECT_EQ(config.layout.directoryMode, 1);
+        for (const auto& entry : config.layout.directory) EXPECT_EQ(entry.kind, c.headKind);
+        EXPECT_TRUE(config.threadedDelivery);
+        EXPECT_EQ(UpdatesDongle(c.productId), c.dongle);
+        ASSERT_EQ(config.acceptedKeys.size(), 1u);
+        const auto accepted = config.acceptedKeys[0];
+        EXPECT_NE(accepted, 0) << "takes the packages without a key";
+        for (const auto& pid : samplePackagePids) {
+            EXPECT_EQ(accepted == KeyOf(pid), c.pid != nullptr && pid == c.pid) << pid;
+        }
+        EXPECT_EQ(FirmwareKeysFor(c.productId, true), std::vector<std::uint16_t>{0});
+    }
+}
+
+TEST(SimulatedFirmwareLink, TheBootCodeRefusesAnotherModelsKeyAndKeyZeroUnlessKeylessAndThenItsOwnKey) {
+    FirmwareLinkRig rig(0x1101);
+    const auto refused = static_cast<std::int32_t>(0xFFFFFFFD);
+    rig.Connect();
+    EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("WB_PQ4203_DV")), 0);
+    EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("WB_PQ4203_DG")), refused) << "the dongle's package";
+    EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("CEDAR_PRO")), refused);
+    EXPECT_EQ(rig.DeviceInfoStatus(0), refused);
+
+    rig.controller->SetKeylessBootCode(true);
+    EXPECT_EQ(rig.DeviceInfoStatus(0), 0);
+    EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("WB_PQ4203_DV")), refused);
+
+    // A new product id is a new boot code, key-less too.
+    rig.controller->SetProductId(0x1102);
+    rig.Connect();
+    EXPECT_EQ(rig.DeviceInfoStatus(0), 0);
+    EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("WB_PQ4203_DG")), refused);
+    rig.controller->SetKeylessBootCode(false);
+    EXPECT_EQ(rig.DeviceInfoStatus(KeyOf("WB_PQ4203_DG")), 0);
+    EXPECT_EQ(rig.DeviceInfoStatus(0), refused);
+}
+
+TEST(SimulatedFirmwareLink, AnUpdateThroughTheDongleChangesTheDonglesVersionAndLeavesTheControllers) {
+    struct Case {
+        std::uint16_t productId;
+        const char* firmware;
+        const char* dongle;
+    };
+    const Case cases[] = {{0x1101, "0999", "0100"}, {0x1102, "0152", "0999"}, {0x110A, "0152", "0999"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.productId);
+        FirmwareLinkRig rig(c.productId);
+        rig.controller->Update([](auto& state) { state.DongleDigits = "0100"; });
+        const std::string flashed = "FWVERSION=0999";
+        rig.controller->Firmware()->Boot().editFlash(
+            [&](FlashMemory& flash) { flash.load(0x60000, Bytes(flashed.begin(), flashed.end())); });
+        rig.Connect();
+        rig.Command(BootBlock::UpgradeResult);
+        rig.Command(BootBlock::Reset);
+        rig.time.Timers().Advance(FirmwareResetDowntime);
+        ASSERT_EQ(rig.events.size(), 3u);
+        EXPECT_EQ(rig.controller->State().FirmwareDigits, c.firmware);
+        EXPECT_EQ(rig.controller->State().DongleDigits, c.dongle);
+    }
+}
+
+TEST(SimulatedFirmwareLink, AControllerStartedInBootModeAnswersOnlyItsLinkUntilAnUpdateEnds) {
+    FirmwareLinkRig rig(0x1101, true);
+    EXPECT_TRUE(rig.controller->InBootMode());
+    rig.controller->StartInputReports(std::chrono::milliseconds{8});
+    for (const auto& command : {Padded({0x09}), Padded({0x0B}), Padded({0xF3})}) rig.Device()->SendMessage(command, 15);
+    rig.time.Timers().Advance(std::chrono::milliseconds{40});
+    EXPECT_TRUE(rig.received.empty()) << "a controller in boot mode answered or reported";
+
+    // Still in boot mode after a replug: nothing ended the update.
+    rig.simulator.Unplug(rig.controller);
+    rig.simulator.Plug(rig.controller);
+    rig.Pump();
+    EXPECT_TRUE(rig.controller->InBootMode());
+
+    rig.Connect();
+    EXPECT_GT(rig.controller->LinkMessagesThisConnection(), 0u);
+    rig.Command(BootBlock::UpgradeResult);
+    rig.Command(BootBlock::Reset);
+    rig.time.Timers().Advance(FirmwareResetDowntime);
+    ASSERT_EQ(rig.events, (std::vector<std::string>{"+1", "-1", "+2", "-2", "+3"}));
+    EXPECT_FALSE(rig.controller->InBootMode());
+    EXPECT_EQ(rig.controller->LinkMessagesThisConnection(), 0u) << "counted over the connection before";
+    rig.received.clear();
+    rig.Device()->SendMessage(Padded({0x0B}), 15);
+    rig.Pump();
+    EXPECT_EQ(rig.received, std::vector<Bytes>{Padded({0x0C, 0x01})});
 }

@@ -1,4 +1,6 @@
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
+#include "Simulator/BootCode/BootBlock.h"
+#include "Simulator/Controllers/FirmwareLink.h"
 #include "Simulator/Controllers/Scenario.h"
 #include "Simulator/Controllers/ScenarioRunner.h"
 #include "Platform/GamingInput/Gamepad.h"
@@ -15,12 +17,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Dravin::Platform::Accessory::D4XDevice;
 using Dravin::Platform::Accessory::GameControllerViews;
 using Dravin::Simulator::Controllers::Delivery;
+using Dravin::Simulator::Controllers::FirmwareKeysFor;
 using Dravin::Simulator::Controllers::Scenario;
 using Dravin::Simulator::Controllers::ScenarioError;
 using Dravin::Simulator::Controllers::ScenarioRunner;
@@ -42,6 +47,21 @@ std::string FailureOf(const std::string& text) {
     return "<accepted>";
 }
 
+// The dump in `file` once `done` holds for it, or the last one read after 30 s: the runner
+// writes its dumps on a thread of its own.
+json DumpWhen(const std::filesystem::path& file, const std::function<bool(const json&)>& done) {
+    json dump;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds{30};
+    do {
+        if (std::filesystem::exists(file)) {
+            dump = json::parse(std::ifstream(file));
+            if (done(dump)) break;
+        }
+        std::this_thread::sleep_for(milliseconds{2});
+    } while (std::chrono::steady_clock::now() < until);
+    return dump;
+}
+
 }  // namespace
 
 TEST(Scenario, ReadsEveryMemberOfAController) {
@@ -50,9 +70,10 @@ TEST(Scenario, ReadsEveryMemberOfAController) {
         {"model": "BirchProAir", "productId": 4866, "firmware": "0215", "dongle": "0100", "hardwareMinor": 30,
          "views": ["RacingWheel", "FlightStick"], "inputRate": 125, "oldFirmwareReports": true, "answerHeartbeats": true, "noticeAfterSwitch": true,
          "plugAt": 10, "unplugAt": 500, "replugAt": 900, "xinputAt": 950, "xinputSwitchFails": true, "xinputProductId": 9730,
+         "replugAtResetOf": 2, "keylessBoot": true, "bootMode": true, "resetDowntime": 250,
          "faults": {"answerDelay": 1500, "answerTwice": true, "repeatAfter": 20, "neverAnswer": true, "busy": true,
                     "answerLength": 61, "sendFails": "invalidHandle", "versionReadFails": true}},
-        {"model": "Maple", "xinputMode": true}]})"));
+        {"model": "Maple", "xinputMode": true, "plugAtResetOf": 0}]})"));
     ASSERT_EQ(scenario.Controllers.size(), 3u);
     const auto& bare = scenario.Controllers[0];
     EXPECT_EQ(bare.Model, "RowanPro");
@@ -62,6 +83,8 @@ TEST(Scenario, ReadsEveryMemberOfAController) {
     EXPECT_FALSE(bare.XInputMode || bare.XInputAt || bare.XInputSwitchFails || bare.XInputProductId);
     EXPECT_EQ(bare.Views, (GameControllerViews{.Gamepad = true}));
     EXPECT_EQ(bare.Faults.AnswerLength, 60u);
+    EXPECT_FALSE(bare.PlugAtResetOf || bare.ReplugAtResetOf || bare.KeylessBoot || bare.BootMode);
+    EXPECT_EQ(bare.ResetDowntime, milliseconds{1500});
     const auto& full = scenario.Controllers[1];
     EXPECT_EQ(full.ProductId, 0x1302);
     EXPECT_EQ(full.FirmwareDigits, "0215");
@@ -80,7 +103,12 @@ TEST(Scenario, ReadsEveryMemberOfAController) {
     EXPECT_TRUE(full.XInputSwitchFails);
     EXPECT_EQ(full.XInputProductId, 0x2602);
     EXPECT_FALSE(full.XInputMode);
+    EXPECT_EQ(full.ReplugAtResetOf, 2u);
+    EXPECT_FALSE(full.PlugAtResetOf);
+    EXPECT_TRUE(full.KeylessBoot && full.BootMode);
+    EXPECT_EQ(full.ResetDowntime, milliseconds{250});
     EXPECT_TRUE(scenario.Controllers[2].XInputMode);
+    EXPECT_EQ(scenario.Controllers[2].PlugAtResetOf, 0u);
 }
 
 TEST(Scenario, RefusesABrokenScenarioSayingWhereAndWhy) {
@@ -119,6 +147,18 @@ TEST(Scenario, RefusesABrokenScenarioSayingWhereAndWhy) {
          "controllers[0].xinputSwitchFails: needs an xinputAt"},
         {R"({"controllers": [{"model": "Maple", "xinputProductId": 65536}]})",
          "controllers[0].xinputProductId: expected a number up to 65535"},
+        {R"({"controllers": [{"model": "Maple", "bootMode": "yes"}]})", "controllers[0].bootMode: expected true or false"},
+        {R"({"controllers": [{"model": "Maple", "keylessBoot": 1}]})", "controllers[0].keylessBoot: expected true or false"},
+        {R"({"controllers": [{"model": "Maple", "resetDowntime": -1}]})",
+         "controllers[0].resetDowntime: expected a whole number of 0 or more"},
+        {R"({"controllers": [{"model": "Maple"}, {"model": "Maple", "plugAtResetOf": 1}]})",
+         "controllers[1].plugAtResetOf: cannot be the controller's own index"},
+        {R"({"controllers": [{"model": "Maple"}, {"model": "Maple", "replugAtResetOf": 2}]})",
+         "controllers[1].replugAtResetOf: expected the index of another controller, below 2"},
+        {R"({"controllers": [{"model": "Maple", "replugAtResetOf": "first"}]})",
+         "controllers[0].replugAtResetOf: expected a number"},
+        {R"({"controllers": [{"model": "Maple"}, {"model": "Maple", "plugAt": 5, "plugAtResetOf": 0}]})",
+         "controllers[1].plugAtResetOf: cannot be given with plugAt"},
     };
     for (const auto& [text, failure] : cases) EXPECT_EQ(FailureOf(text), failure) << text;
 }
@@ -231,13 +271,17 @@ TEST(ScenarioRunner, PlugsUnplugsAndReplugsOnTimeAndKeepsEachControllersDump) {
         EXPECT_EQ(events.back(), "+3 4353");
 
         runner.Controllers()[0]->Device()->SendMessage(std::vector<std::uint8_t>{0x07, 0x04}, 15);
-        auto dump = json::parse(std::ifstream(folder / "controller-0-RowanPro.json"));
+        const auto dump = DumpWhen(folder / "controller-0-RowanPro.json", [](const json& d) { return d["selectedSlot"] == 4; });
         EXPECT_EQ(dump["selectedSlot"], 4) << "not rewritten after a change";
         EXPECT_EQ(dump["instanceId"], 3);
         EXPECT_EQ(dump["messagesReceived"], 1);
         EXPECT_EQ(dump["memory"]["1"].get<std::string>().size(), 960u);
-        EXPECT_EQ(json::parse(std::ifstream(folder / "controller-1-Unsupported.json"))["productId"], 5379);
+        EXPECT_EQ(DumpWhen(folder / "controller-1-Unsupported.json", [](const json& d) { return d["productId"] == 5379; })["productId"],
+                  5379);
+        runner.Controllers()[0]->Device()->SendMessage(std::vector<std::uint8_t>{0x07, 0x05}, 15);
     }
+    // Written once more as the runner ended.
+    EXPECT_EQ(json::parse(std::ifstream(folder / "controller-0-RowanPro.json"))["selectedSlot"], 5);
     D4XDevice::D4XDeviceAdded().Remove(added);
     D4XDevice::D4XDeviceRemoved().Remove(removed);
     std::filesystem::remove_all(folder);
@@ -304,9 +348,8 @@ TEST(ScenarioRunner, AScenarioFromListeningWaitsForTheHostsFirstArrivalHandler) 
     D4XDevice::D4XDeviceAdded().Remove(added);
 }
 
-// The switches are logged like the plugs, and a dump follows the XInput mode at once but
-// the vibrations only every 500 ms.
-TEST(ScenarioRunner, SwitchesIntoXInputModeOnTimeLogsEachSwitchAndDumpsVibrationsAtMostEvery500Ms) {
+// The switches are logged like the plugs, and the dumps follow the XInput mode and the vibrations.
+TEST(ScenarioRunner, SwitchesIntoXInputModeOnTimeLogsEachSwitchAndDumpsTheVibrations) {
     using Dravin::Architecture::Logger::LogEventLevel;
     using Dravin::Platform::GamingInput::Gamepad;
     using Dravin::Platform::GamingInput::RawGameController;
@@ -319,12 +362,14 @@ TEST(ScenarioRunner, SwitchesIntoXInputModeOnTimeLogsEachSwitchAndDumpsVibration
                               {"model": "Maple", "xinputAt": 100, "xinputSwitchFails": true},
                               {"model": "Birch", "xinputMode": true, "xinputProductId": 10000, "unplugAt": 2000}]})")),
                           folder.Path());
-    const auto dumpOf = [&](const char* name) { return json::parse(std::ifstream(folder.Path() / name)); };
+    const auto dumpWhen = [&](const char* name, const std::function<bool(const json&)>& done) {
+        return DumpWhen(folder.Path() / name, done);
+    };
+    const auto inXInputMode = [](const json& dump) { return dump["xinputMode"] == true; };
     time.Timers().Advance(milliseconds{99});
-    EXPECT_EQ(dumpOf("controller-2-Birch.json")["xinputMode"], true);
-    EXPECT_EQ(dumpOf("controller-0-RowanPro.json")["xinputMode"], false);
+    EXPECT_EQ(dumpWhen("controller-2-Birch.json", inXInputMode)["xinputMode"], true);
     time.Timers().Advance(milliseconds{1});
-    EXPECT_EQ(dumpOf("controller-0-RowanPro.json")["xinputMode"], true) << "not rewritten at the switch";
+    EXPECT_EQ(dumpWhen("controller-0-RowanPro.json", inXInputMode)["xinputMode"], true) << "not rewritten at the switch";
     time.Timers().Advance(milliseconds{400});
     EXPECT_EQ(log.Messages(LogEventLevel::Information, "Simulator: "),
               (std::vector<std::string>{"Simulator: RowanPro plugged in as device 1 (product id 0x1101)",
@@ -340,13 +385,84 @@ TEST(ScenarioRunner, SwitchesIntoXInputModeOnTimeLogsEachSwitchAndDumpsVibration
     gamepad->Vibration({.LeftMotor = 1});
     time.Timers().Advance(milliseconds{15});
     gamepad->Vibration({});
-    time.Timers().Advance(milliseconds{484});
-    EXPECT_TRUE(dumpOf("controller-2-Birch.json")["vibrations"].empty()) << "rewritten for a vibration at once";
-    time.Timers().Advance(milliseconds{1});
-    EXPECT_EQ(dumpOf("controller-2-Birch.json")["vibrations"].size(), 2u);
+    const auto dump = dumpWhen("controller-2-Birch.json", [](const json& d) { return d["vibrations"].size() == 2; });
+    ASSERT_EQ(dump["vibrations"].size(), 2u);
+    EXPECT_EQ(dump["vibrations"][0]["left"], 1);
 
-    time.Timers().Advance(milliseconds{1000});
+    time.Timers().Advance(milliseconds{1500});
     EXPECT_EQ(log.Messages(LogEventLevel::Information, "Simulator: Birch unplugged"),
               std::vector<std::string>{"Simulator: Birch unplugged (in XInput mode)"});
     EXPECT_EQ(RawGameController::RawGameControllers().size(), 1u);
+}
+
+// A plug inside another controller's reset, whatever the machine's speed: right after its
+// removal, on the component's thread, and at its first reset only.
+TEST(ScenarioRunner, PlugsAndReplugsControllersRightAfterAnotherControllersFirstReset) {
+    using Dravin::Architecture::Logger::LogEventLevel;
+    Dravin::Testing::ManualTimeScope time;
+    Dravin::Testing::CapturedLog log;
+    Dravin::Testing::FirmwareLinkHost link(time);
+    std::vector<std::string> events;
+    const auto added = D4XDevice::D4XDeviceAdded().Add(
+        [&](const std::shared_ptr<D4XDevice>& device) { events.push_back("+" + std::to_string(device->InstanceId())); });
+    const auto removed = D4XDevice::D4XDeviceRemoved().Add(
+        [&](const std::shared_ptr<D4XDevice>& device) { events.push_back("-" + std::to_string(device->InstanceId())); });
+    {
+        Simulator simulator(Delivery::Pump);
+        ScenarioRunner runner(simulator, Scenario::Parse(json::parse(R"({"controllers": [
+                                  {"model": "RowanPro", "resetDowntime": 300},
+                                  {"model": "Maple", "plugAtResetOf": 0},
+                                  {"model": "CedarPro", "replugAtResetOf": 0}]})")),
+                              std::nullopt);
+        time.Timers().Advance({});
+        EXPECT_EQ(events, (std::vector<std::string>{"+1", "+2"}));
+        const auto resetting = runner.Controllers()[0];
+        const auto reset = [&] {
+            link.Connect(resetting->Device());
+            link.Command(resetting->Device(), Dravin::Simulator::BootCode::BootBlock::Reset);
+        };
+        reset();
+        EXPECT_EQ(events, (std::vector<std::string>{"+1", "+2", "-1", "+3", "-2", "+4"}));
+        EXPECT_EQ(log.Messages(LogEventLevel::Information, "Simulator: "),
+                  (std::vector<std::string>{"Simulator: RowanPro plugged in as device 1 (product id 0x1101)",
+                                            "Simulator: CedarPro plugged in as device 2 (product id 0x1201)",
+                                            "Simulator: Maple plugged in as device 3 (product id 0x1601)",
+                                            "Simulator: CedarPro unplugged (device 2)",
+                                            "Simulator: CedarPro plugged in as device 4 (product id 0x1201)"}));
+        time.Timers().Advance(milliseconds{299});
+        EXPECT_EQ(events.size(), 6u) << "back before its reset downtime";
+        time.Timers().Advance(milliseconds{1});
+        EXPECT_EQ(events.back(), "+5");
+
+        reset();
+        time.Timers().Advance(milliseconds{300});
+        EXPECT_EQ(events, (std::vector<std::string>{"+1", "+2", "-1", "+3", "-2", "+4", "+5", "-5", "+6"}));
+    }
+    D4XDevice::D4XDeviceAdded().Remove(added);
+    D4XDevice::D4XDeviceRemoved().Remove(removed);
+}
+
+TEST(ScenarioRunner, AControllerCanBePluggedInBootModeWithAKeylessBootCode) {
+    Dravin::Testing::ManualTimeScope time;
+    Dravin::Testing::FirmwareLinkHost link(time);
+    Simulator simulator(Delivery::Pump);
+    ScenarioRunner runner(simulator, Scenario::Parse(json::parse(R"({"controllers": [
+                              {"model": "RowanPro", "inputRate": 125, "bootMode": true, "keylessBoot": true}]})")),
+                          std::nullopt);
+    time.Timers().Advance({});
+    const auto controller = runner.Controllers()[0];
+    const auto device = controller->Device();
+    ASSERT_TRUE(device);
+    EXPECT_TRUE(controller->InBootMode());
+    std::vector<Bytes> heard;
+    const auto token = device->MessageBReceived.Add([&heard](const std::shared_ptr<D4XDevice>&, const Bytes& message) { heard.push_back(message); });
+    device->SendMessage(Bytes{0x09}, 15);
+    time.Timers().Advance(milliseconds{40});
+    EXPECT_TRUE(heard.empty()) << "answered or reported in boot mode";
+    device->MessageBReceived.Remove(token);
+
+    link.Connect(device);
+    EXPECT_EQ(link.DeviceInfoStatus(device, 0), 0);
+    EXPECT_EQ(link.DeviceInfoStatus(device, FirmwareKeysFor(0x1101, false).at(0)), static_cast<std::int32_t>(0xFFFFFFFD))
+        << "took its own keyed package";
 }
