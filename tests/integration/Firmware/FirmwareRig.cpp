@@ -156,14 +156,27 @@ std::filesystem::path FirmwareUpdateTest::InstalledPackage(std::string_view pack
 
 void FirmwareUpdateTest::RestorePackages() { firmwareRigInstallFolder.Restore(); }
 
-FirmwareUpdateTest::Controller FirmwareUpdateTest::Plug(std::uint16_t productId,
-                                                        const std::function<void(const Controller&)>& prepare) {
-    auto& simulator = *firmwareRigProcess().simulator;
-    auto controller = simulator.AddController(Simulator::Controllers::FindControllerModel("RowanPro"));
+void FirmwareUpdateTest::ReplacePackage(std::string_view package, std::string_view other) {
+    std::filesystem::copy_file(std::filesystem::path(DRAVIN_INSTALL_ROOT) / "FirmwarePackages" / other,
+                               InstalledPackage(package), std::filesystem::copy_options::overwrite_existing);
+}
+
+FirmwareUpdateTest::Controller FirmwareUpdateTest::Add(std::uint16_t productId,
+                                                       const std::function<void(const Controller&)>& prepare) {
+    auto controller =
+        firmwareRigProcess().simulator->AddController(Simulator::Controllers::FindControllerModel("RowanPro"));
     controller->SetProductId(productId);
     if (prepare) prepare(controller);
-    simulator.Plug(controller);
     plugged_.push_back(controller);
+    return controller;
+}
+
+void FirmwareUpdateTest::PlugIn(const Controller& controller) { firmwareRigProcess().simulator->Plug(controller); }
+
+FirmwareUpdateTest::Controller FirmwareUpdateTest::Plug(std::uint16_t productId,
+                                                        const std::function<void(const Controller&)>& prepare) {
+    auto controller = Add(productId, prepare);
+    PlugIn(controller);
     return controller;
 }
 
@@ -182,6 +195,10 @@ FirmwareUpdateTest::Controller FirmwareUpdateTest::PlugLoaded(std::uint16_t prod
 }
 
 void FirmwareUpdateTest::Unplug(const Controller& controller) { firmwareRigProcess().simulator->Unplug(controller); }
+
+void FirmwareUpdateTest::AtNextReset(const Controller& controller, std::function<void()> job) {
+    firmwareRigProcess().simulator->AfterNextReset(controller, std::move(job));
+}
 
 void FirmwareUpdateTest::Request(const std::string& requestType, std::uint32_t instanceId) {
     nlohmann::ordered_json request;

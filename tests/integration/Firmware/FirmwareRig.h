@@ -68,14 +68,22 @@ protected:
     static std::filesystem::path InstalledPackage(std::string_view package);
     // The built packages copied into the install folder anew.
     static void RestorePackages();
+    // The install folder's `package` replaced by the built package `other` (both by their
+    // paths under FirmwarePackages), as if the files had been mixed up.
+    static void ReplacePackage(std::string_view package, std::string_view other);
 
-    // A RowanPro reporting `productId`, changed by `prepare` before it is plugged in, then
-    // plugged in.
+    // A RowanPro reporting `productId`, changed by `prepare`, not yet plugged in.
+    Controller Add(std::uint16_t productId, const std::function<void(const Controller&)>& prepare = {});
+    void PlugIn(const Controller& controller);
+    // The same, plugged in.
     Controller Plug(std::uint16_t productId, const std::function<void(const Controller&)>& prepare = {});
     // The same, waiting until its proxy has read its profiles.
     Controller PlugLoaded(std::uint16_t productId,
                           const std::function<void(const Controller&)>& prepare = {});
     void Unplug(const Controller& controller);
+    // Runs `job` on the accessory's event thread right after the removal of the controller's
+    // next reset by its boot code is reported.
+    static void AtNextReset(const Controller& controller, std::function<void()> job);
 
     // A page request for one controller ("commonReq"), through the bridge, waited for.
     void Request(const std::string& requestType, std::uint32_t instanceId);

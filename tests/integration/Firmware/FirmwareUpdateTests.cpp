@@ -3,6 +3,7 @@
 #include "Core/Services/FirmwareUpdateService.h"
 #include "Simulator/BootCode/BootBlock.h"
 #include "Simulator/BootCode/FaultPlan.h"
+#include "Simulator/Controllers/ControllerState.h"
 #include "fixtures/RecordingFilePicker.h"
 
 #include <gmock/gmock.h>
@@ -169,6 +170,118 @@ TEST_F(FirmwareUpdateTest, ALaterSameModelArrivalDoesNotGetTheLink) {
     EXPECT_EQ(controller->Firmware()->FlashedVersion(), "0999");
 }
 
+// Two units of one model: while the one being updated is away for its reset half-way, the
+// other is unplugged and plugged back. It runs its application, so it is left alone and
+// loads as an ordinary controller; the update goes on with the controller it was asked for,
+// which comes back with the dongle package's version on its dongle, and the page hears one
+// success.
+TEST_F(FirmwareUpdateTest, ATwinPluggedBackDuringTheResetIsLeftAloneAndTheUpdateEndsOnTheControllerAskedFor) {
+    const auto oldDongle = [](const Controller& unplugged) {
+        unplugged->Update([](auto& state) { state.DongleDigits = "0100"; });
+    };
+    const auto controller = PlugLoaded(WirelessRowanPro, oldDongle);
+    const auto twin = PlugLoaded(WirelessRowanPro, oldDongle);
+    const auto id = controller->Device()->InstanceId();
+    const auto twinBefore = twin->State();
+    const auto twinFlashed = twin->Firmware()->FlashedVersion();
+    AtNextReset(controller, [this, twin] {
+        Unplug(twin);
+        PlugIn(twin);
+    });
+    ClearCalls();
+
+    Request("requestToUpdate", id);
+    ASSERT_EQ(WaitForFinished(), firmwareTestSucceeded) << LogText();
+    ASSERT_TRUE(twin->Device()) << "the twin was not plugged back:\n" << LogText();
+    const auto twinId = twin->Device()->InstanceId();
+    EXPECT_THAT(LogLines(Level::Information),
+                Contains(std::to_string(twinId) + " runs its application: it is not the controller being updated (" +
+                         std::to_string(id) + ")"))
+        << LogText();
+    // Back from the closing reset, the page sees the dongle at the package's version.
+    ordered_json back;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const auto& properties : Payloads("updateDeviceProperties")) {
+                const auto device = properties.value("deviceId", "");
+                if (device != std::to_string(id) && device != std::to_string(twinId)) back = properties;
+            }
+            return back.is_object();
+        },
+        30s))
+        << LogText();
+    EXPECT_EQ(back["state"]["dongleVersion"], "9.9.9");
+    EXPECT_EQ(back["state"]["firmwareVersion"], "1.5.2");
+    EXPECT_EQ(back["config"]["dfuPackageInfo"]["hasUpdate"], false);
+    EXPECT_EQ(Payloads("UDiskUpgradeFinished").size(), 1u);
+    EXPECT_EQ(controller->Firmware()->FlashedVersion(), "0999");
+
+    // The twin was never sent a link message; it keeps its firmware and memory, and loads.
+    EXPECT_EQ(LinkMessagesReceived(twin), 0u);
+    EXPECT_EQ(twin->Firmware()->FlashedVersion(), twinFlashed);
+    const auto twinAfter = twin->State();
+    EXPECT_EQ(twinAfter.FirmwareDigits, twinBefore.FirmwareDigits);
+    EXPECT_EQ(twinAfter.DongleDigits, twinBefore.DongleDigits);
+    for (const std::uint8_t slot : {1, 2, 3, 4, 5}) EXPECT_EQ(twinAfter.Memory.Slot(slot), twinBefore.Memory.Slot(slot));
+    EXPECT_TRUE(WaitFor([&] {
+        for (const auto& profiles : Payloads("setProfile")) {
+            if (profiles.value("deviceId", "") == std::to_string(twinId)) return true;
+        }
+        return false;
+    })) << LogText();
+    EXPECT_THAT(UnexpectedErrors(), IsEmpty()) << LogText();
+}
+
+// A controller that arrives running its boot code while the one being updated is away cannot
+// be told apart from it when that one is back too: neither is written to, the update fails
+// with an Error naming both, and the page hears one failure.
+TEST_F(FirmwareUpdateTest, AnotherControllerInItsBootCodeDuringTheResetEndsTheUpdateWritingToNeither) {
+    const auto controller = PlugLoaded(WirelessRowanPro, [](const Controller& unplugged) {
+        unplugged->Update([](auto& state) {
+            state.DongleDigits = "0100";
+            state.ResetDowntime = 100ms;
+        });
+    });
+    const auto stranded = Add(WirelessRowanPro, [](const Controller& unplugged) { unplugged->StartInBootMode(); });
+    const auto id = controller->Device()->InstanceId();
+    AtNextReset(controller, [this, stranded] { PlugIn(stranded); });
+    ClearCalls();
+
+    Request("requestToUpdate", id);
+    ASSERT_EQ(WaitForFinished(), firmwareTestFailed) << LogText();
+    EXPECT_EQ(Payloads("UDiskUpgradeFinished").size(), 1u);
+    ASSERT_TRUE(controller->Device() && stranded->Device());
+    const auto ids = {controller->Device()->InstanceId(), stranded->Device()->InstanceId()};
+    const auto refusals = LogLines(Level::Error);
+    const auto refusal = std::ranges::find_if(refusals, [&](const std::string& line) {
+        return line.starts_with("The firmware update of " + std::to_string(id) + " cannot go on: ");
+    });
+    ASSERT_NE(refusal, refusals.end()) << LogText();
+    for (const auto arrival : ids) EXPECT_THAT(*refusal, HasSubstr(std::to_string(arrival)));
+    EXPECT_EQ(controller->LinkMessagesThisConnection(), 0u);
+    EXPECT_EQ(stranded->LinkMessagesThisConnection(), 0u);
+    EXPECT_THAT(LogLines(Level::Error), Contains(HasSubstr("升级失败：QB_ERROR_OPEN_DEVICE"))) << LogText();
+}
+
+// Another model's package in the place of the mode's, with and without the key, is refused
+// by the controller: the update fails and the controller keeps its firmware.
+TEST_F(FirmwareUpdateTest, AnotherModelsPackageIsRefusedByTheController) {
+    ReplacePackage(WiredPackage, "CedarPro/CEDAR_PRO_V191_Key.ufw");
+    ReplacePackage(WiredPackageWithoutKey, "CedarPro/CEDAR_PRO_V191_No_Key.ufw");
+    const auto controller = PlugLoaded(WiredRowanPro);
+    const auto id = controller->Device()->InstanceId();
+    const auto flashed = controller->Firmware()->FlashedVersion();
+    ClearCalls();
+
+    Request("requestToUpdate", id);
+    ASSERT_EQ(WaitForFinished(), firmwareTestFailed) << LogText();
+    EXPECT_THAT(LogLines(Level::Error), Contains(HasSubstr("升级失败：QB_ERROR_KEY_MISMATCH"))) << LogText();
+    EXPECT_EQ(std::ranges::count(LogLines(Level::Debug), std::string("升级完成")), 2);
+    EXPECT_EQ(controller->Firmware()->FlashedVersion(), flashed);
+    EXPECT_EQ(controller->State().FirmwareDigits, "0152");
+    EXPECT_EQ(controller->Device()->InstanceId(), id) << "the controller restarted";
+}
+
 // An update that starts within the tail of the last one keeps its state to its end: the
 // last one's clear never ends it, and its controller is followed across its reset.
 TEST_F(FirmwareUpdateTest, AnUpdateStartedWithinTheLastOnesTailKeepsItsState) {
@@ -248,18 +361,11 @@ TEST_F(FirmwareUpdateTest, AMissingPackageAfterAGoodUpdateIsRefusedWithoutALinkM
     EXPECT_EQ(controller->Device()->InstanceId(), backId) << "the controller restarted";
 }
 
-// A controller that refuses the package's key once is updated from the package without one:
-// the update is tried again, and its end logged for both tries.
+// A controller whose boot code has no firmware key refuses the package with the key: the
+// update is tried again with the package without one, and its end logged for both tries.
 TEST_F(FirmwareUpdateTest, AKeyMismatchIsRetriedWithoutTheKeyAndSucceeds) {
-    const auto controller = PlugLoaded(WiredRowanPro, [](const Controller& unplugged) {
-        Simulator::BootCode::FaultRule refused;
-        refused.point = Simulator::BootCode::FaultPoint::Reply;
-        refused.action = Simulator::BootCode::FaultAction::SetField;
-        refused.command = Simulator::BootCode::BootBlock::DeviceInfo;
-        refused.offset = Simulator::BootCode::BootBlock::FirstArgumentOffset;
-        refused.value = static_cast<std::uint32_t>(-3);
-        unplugged->Firmware()->Boot().addFault(refused);
-    });
+    const auto controller =
+        PlugLoaded(WiredRowanPro, [](const Controller& unplugged) { unplugged->SetKeylessBootCode(true); });
     const auto id = controller->Device()->InstanceId();
     ClearCalls();
 
