@@ -65,8 +65,8 @@ std::shared_ptr<FirmwareLink> SimulatedController::makeFirmwareLink(std::uint16_
         FirmwareLinkConfigFor(productId, keylessBootCode_), scheduler_,
         [this](std::vector<std::uint8_t> message) { answerFromLink(message); },
         [this](bool afterResult) {
-            // The boot code answers the reset frame before it restarts; its answer is already
-            // posted, so the controller leaves in a job behind it rather than dropping it.
+            // The boot code answers the reset frame before it restarts; the controller leaves in
+            // a job behind that answer rather than dropping it.
             scheduler_.post(std::chrono::milliseconds{0}, [weak = weak_from_this(), afterResult] {
                 if (auto self = weak.lock()) self->bootCodeRestarted(afterResult);
             });
