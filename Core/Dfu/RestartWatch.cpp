@@ -50,6 +50,7 @@ void RestartWatch::Expect(std::uint32_t goneInstanceId) {
         released = releaseLocked();
         expecting_ = true;
         refused_ = false;
+        binding_ = false;
         gone_ = goneInstanceId;
     }
     detach(released);
@@ -62,6 +63,7 @@ void RestartWatch::Stop() {
         released = releaseLocked();
         expecting_ = false;
         refused_ = false;
+        binding_ = false;
     }
     detach(released);
 }
@@ -77,7 +79,7 @@ void RestartWatch::Offer(const Device& device) {
     std::uint32_t gone = 0;
     {
         std::lock_guard lock(mutex_);
-        if (!expecting_ || refused_) return;
+        if (!expecting_ || refused_ || binding_) return;
         if (std::ranges::any_of(arrivals_, [id](const Arrival& a) { return a.device->InstanceId() == id; })) return;
         gone = gone_;
     }
@@ -88,7 +90,7 @@ void RestartWatch::Offer(const Device& device) {
     bool watched = false;
     {
         std::lock_guard lock(mutex_);
-        watched = expecting_ && !refused_;
+        watched = expecting_ && !refused_ && !binding_;
         if (watched) arrivals_.push_back({device, handler, false, false});
     }
     if (!watched) {
@@ -165,19 +167,32 @@ void RestartWatch::heard(std::uint32_t instanceId, const std::vector<std::uint8_
             refusal = refuseLocked();
             released = releaseLocked();
         } else {
+            // Frames keep going to it until the link is bound to it, and nothing else is
+            // taken in meanwhile.
             bound = found->device;
-            released = releaseLocked();
-            expecting_ = false;
+            binding_ = true;
         }
     }
-    detach(released);
-    if (!refusal.empty()) {
-        Log::Error(refusal);
-    } else if (bound) {
+    if (bound) {
         Log::Information(fmt::format("{0} answered the firmware link running its boot code: it is the controller being "
                                      "updated ({1}) back from its reset",
                                      instanceId, gone));
         bind_(bound, message);
+        {
+            std::lock_guard lock(mutex_);
+            // Unless the watch was stopped or restarted meanwhile.
+            if (binding_) {
+                released = releaseLocked();
+                expecting_ = false;
+                binding_ = false;
+            }
+        }
+        detach(released);
+        return;
+    }
+    detach(released);
+    if (!refusal.empty()) {
+        Log::Error(refusal);
     } else {
         Log::Information(fmt::format("{0} runs its application: it is not the controller being updated ({1})", instanceId,
                                      gone));

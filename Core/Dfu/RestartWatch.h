@@ -29,8 +29,8 @@ namespace Dravin::Dfu {
 class RestartWatch {
 public:
     using Device = std::shared_ptr<Platform::Accessory::D4XDevice>;
-    // Hears the arrival the link is bound to, with its first link answer, on its message
-    // thread, after the watch has stopped.
+    // Binds the link to the arrival with its first link answer, on its message thread; until
+    // it returns, frames still go to that arrival and no other is taken in.
     using Bind = std::function<void(const Device& device, const std::vector<std::uint8_t>& firstAnswer)>;
 
     // Where the next link frame goes.
@@ -90,6 +90,8 @@ private:
     mutable std::mutex mutex_;
     bool expecting_ = false;
     bool refused_ = false;
+    // The link is being bound to the one arrival left.
+    bool binding_ = false;
     std::uint32_t gone_ = 0;
     std::vector<Arrival> arrivals_;
 };
