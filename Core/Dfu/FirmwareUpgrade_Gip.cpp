@@ -231,8 +231,6 @@ void FirmwareUpgrade_Gip::ForgetArrival(std::uint32_t instanceId) { gipLink().wa
 
 void FirmwareUpgrade_Gip::StopAwaiting() { gipLink().watch.Stop(); }
 
-bool FirmwareUpgrade_Gip::Awaiting() { return gipLink().watch.Expecting(); }
-
 std::optional<FirmwareUpgrade_Gip::Bytes> FirmwareUpgrade_Gip::LoadFile(std::string_view fwPath) {
     std::string relative(fwPath);
     std::replace(relative.begin(), relative.end(), '\\', '/');

@@ -72,7 +72,6 @@ public:
     static void ForgetArrival(std::uint32_t instanceId);
     // Arrivals are no longer offered; the link stays where it is.
     static void StopAwaiting();
-    static bool Awaiting();
 
     // The package at `fwPath` in the installed files (backslashes are folder separators),
     // read whole; none, with an Error line, when it is missing, unreadable or empty.

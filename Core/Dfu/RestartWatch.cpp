@@ -68,11 +68,6 @@ void RestartWatch::Stop() {
     detach(released);
 }
 
-bool RestartWatch::Expecting() const {
-    std::lock_guard lock(mutex_);
-    return expecting_;
-}
-
 void RestartWatch::Offer(const Device& device) {
     if (!device) return;
     const std::uint32_t id = device->InstanceId();

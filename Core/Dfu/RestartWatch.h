@@ -58,7 +58,6 @@ public:
     void Expect(std::uint32_t goneInstanceId);
     // Arrivals are no longer watched, and those watched are let go.
     void Stop();
-    bool Expecting() const;
 
     // An arrival of the updated controller's model while it is expected; asked and watched.
     void Offer(const Device& device);
@@ -87,7 +86,7 @@ private:
     static void detach(const std::vector<Arrival>& arrivals);
 
     const Bind bind_;
-    mutable std::mutex mutex_;
+    std::mutex mutex_;
     bool expecting_ = false;
     bool refused_ = false;
     // The link is being bound to the one arrival left.
