@@ -32,7 +32,7 @@ public:
     using Bytes = std::vector<std::uint8_t>;
 
     // The accessory message type of the link, both ways.
-    static constexpr std::uint8_t MessageType = 15;
+    static constexpr std::uint8_t MessageType = LinkMessage::Type;
     static constexpr std::size_t FrameLength = 56;
     static constexpr std::size_t MessageLength = LinkMessage::Length;
     // The most bytes of a progress text that are read.

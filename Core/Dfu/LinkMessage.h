@@ -9,6 +9,8 @@ namespace Dravin::Dfu {
 // The GIP messages that carry the firmware-upgrade link: 60 bytes each way, a direction
 // byte, three bytes the host sets to zero, then the 56-byte link frame.
 struct LinkMessage {
+    // The accessory message type, both ways; the controller's commands travel on it too.
+    static constexpr std::uint8_t Type = 15;
     static constexpr std::uint8_t ToController = 0xF0;
     static constexpr std::uint8_t FromController = 0xF1;
     static constexpr std::size_t Length = 60;

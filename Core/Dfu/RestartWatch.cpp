@@ -22,7 +22,6 @@ namespace {
 // The question every application answers at once and no boot code does.
 constexpr std::array<std::uint8_t, 1> restartWatchQuestion{
     static_cast<std::uint8_t>(Profile::Templates::Spruce::CommandType::ReadKeyStatus)};
-constexpr std::uint8_t restartWatchQuestionType = 15;
 
 // "5", "5 and 6", "5, 6 and 7".
 std::string restartWatchIds(const std::vector<std::uint32_t>& ids) {
@@ -95,7 +94,7 @@ void RestartWatch::Offer(const Device& device) {
     Log::Debug(fmt::format("{0} arrived while the controller being updated ({1}) is away: it is asked for its key status",
                            id, gone));
     try {
-        device->SendMessage(restartWatchQuestion, restartWatchQuestionType);
+        device->SendMessage(restartWatchQuestion, LinkMessage::Type);
     } catch (const std::exception& failure) {
         Log::Warning(fmt::format("{0} could not be asked for its key status, so it is not taken for the controller being "
                                  "updated: {1}",
