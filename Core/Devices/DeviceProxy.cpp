@@ -12,8 +12,10 @@
 #include "Core/Devices/RequestPayload.h"
 #include "Core/Models/ConnectionType.h"
 #include "Core/Models/ImageType.h"
+#include "Core/Models/KeyStateArgs.h"
 #include "Core/Profile/Models/IProfileModel.h"
 #include "Core/Services/AppService.h"
+#include "Core/Services/DispatchService.h"
 #include "Core/Services/FirmwareUpdateService.h"
 #include "Core/Services/WebMessageService.h"
 #include "Platform/Accessory/D4XDevice.h"
@@ -263,14 +265,15 @@ DeviceProxy::Task DeviceProxy::GenerateLog() const {
     try {
         const auto* current = GetCurrentModeConfig();
         const Models::ModeConfig& mode = current ? *current : mode_;
-        std::string text = fmt::format("#{0} - {1}/{2}, {3}\n", deviceId_, deviceProxyShownName(config_, mode),
+        std::string text = fmt::format("#{0} - {1}/{2}, {3}", deviceId_, deviceProxyShownName(config_, mode),
                                        mode.ThemeFolder, GetDeviceState().ToString());
         for (const auto& profile : Profiles()) {
             if (!profile) continue;
             const std::string id = profile->ProfileId.value_or("");
             const std::string json = profile->ToJson().dump();
             // Light profiles hold nothing of the user's; the others are shown enciphered.
-            text += id + ": " + (id == "ProfileLight" ? json : Cryptography::Encrypt(json)) + "\n";
+            // The log ends the entry's last line itself, with the same break.
+            text += "\r\n" + id + ": " + (id == "ProfileLight" ? json : Cryptography::Encrypt(json));
         }
         Log::Information(text);
         return Task::CompletedTask();
@@ -289,6 +292,32 @@ void DeviceProxy::setTestingInfo(const Object& payload) {
 std::vector<std::string> DeviceProxy::RegisteredEvents() const {
     std::lock_guard lock(mutex_);
     return registeredEvents_;
+}
+
+DeviceProxy::Task DeviceProxy::DispatchToPage(std::string action, Object payload) const {
+    return arrival_->Pass([action = std::move(action), payload = std::move(payload)] {
+        return Services::DispatchService().Dispatch(action, payload);
+    });
+}
+
+DeviceProxy::Task DeviceProxy::SendToPage(std::string action, Object payload) const {
+    return arrival_->Pass([action = std::move(action), payload = std::move(payload)] {
+        return MessageService().SendMsgToWeb(action, payload);
+    });
+}
+
+DeviceProxy::Task DeviceProxy::AnnounceProfilesLoaded(Object payload) const {
+    return arrival_->Pass([payload = std::move(payload)] {
+        return EventBus::NotifyAsync(Architecture::Event::EType::ProfileLoaded, payload);
+    });
+}
+
+void DeviceProxy::RaiseKeyChanged(const Models::KeyStateArgs& args) const {
+    if (arrival_->IsOpen()) {
+        MessageService().RaiseKeyChanged(args);
+        return;
+    }
+    arrival_->Pass([args] { MessageService().RaiseKeyChanged(args); });
 }
 
 Services::AppService& DeviceProxy::AppService() { return Services::AppService::Instance(); }

@@ -2,11 +2,11 @@
 
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Event/Object.h"
+#include "Core/Devices/ArrivalGate.h"
 #include "Core/Devices/DeviceState.h"
 #include "Core/Devices/TestingInfo.h"
 #include "Core/Models/DeviceConfig.h"
 #include "Core/Models/ModeConfig.h"
-#include "Core/Services/DispatchService.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +27,9 @@ class ITimerService;
 }  // namespace Dravin::Architecture::Async
 namespace Dravin::Profile::Models {
 class IProfileModel;
+}
+namespace Dravin::Models {
+struct KeyStateArgs;
 }
 namespace Dravin::Services {
 class AppService;
@@ -116,13 +119,23 @@ public:
     // The request names registered, in registration order.
     std::vector<std::string> RegisteredEvents() const;
 
+    // Keeps what the proxy tells the page until the page has the controller; the device
+    // service opens it once the arrival is published. Shared: it outlives the proxy's
+    // removal, which goes through it too.
+    const std::shared_ptr<ArrivalGate>& Arrival() const { return arrival_; }
+
     static Services::AppService& AppService();
     static Services::WebMessageService& MessageService();
     static Services::FirmwareUpdateService& UpdateService();
 
 protected:
-    // The proxy's own caller of the page's dispatch function.
-    const Services::DispatchService& Dispatcher() const { return dispatchService_; }
+    // What the proxy tells the page about the controller, each through the arrival gate:
+    // the page's dispatch function, its message function, the loaded profiles and the
+    // live input.
+    Task DispatchToPage(std::string action, Object payload) const;
+    Task SendToPage(std::string action, Object payload) const;
+    Task AnnounceProfilesLoaded(Object payload) const;
+    void RaiseKeyChanged(const Models::KeyStateArgs& args) const;
 
     // The package `mode`'s callback hands out for this controller now, as the page takes it
     // ("dfuPackageInfo"), or null.
@@ -152,7 +165,7 @@ private:
     const Models::DeviceConfig& config_;
     const Models::ModeConfig& mode_;
     const std::string deviceId_;
-    Services::DispatchService dispatchService_;
+    const std::shared_ptr<ArrivalGate> arrival_ = std::make_shared<ArrivalGate>();
 
     mutable std::mutex mutex_;
     Devices::DeviceState deviceState_;

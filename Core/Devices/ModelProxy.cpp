@@ -145,7 +145,7 @@ void ModelProxy::StateParseService_KeyStateChanged(const Models::BaseControllerS
         state.batteryLevel = newState.Battery;
         state.chargeState = newState.ChargeStatus;
     });
-    MessageService().RaiseKeyChanged(Models::KeyStateArgs(DeviceId(), oldState, newState));
+    RaiseKeyChanged(Models::KeyStateArgs(DeviceId(), oldState, newState));
 
     bool calibrationChanged = false;
     {
@@ -170,7 +170,7 @@ ModelProxy::Task ModelProxy::reportCalibration(std::shared_ptr<ModelProxy> self,
                                                Models::BaseControllerState newState) {
     std::exception_ptr failure;
     try {
-        auto sent = MessageService().SendMsgToWeb("CalibrationStateChanged", Object(std::move(payload)));
+        auto sent = self->SendToPage("CalibrationStateChanged", Object(std::move(payload)));
         co_await sent;
     } catch (...) {
         failure = std::current_exception();

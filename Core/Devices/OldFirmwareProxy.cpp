@@ -1,7 +1,6 @@
 #include "Core/Devices/OldFirmwareProxy.h"
 
 #include "Core/Architecture/Basic/Utils.h"
-#include "Core/Architecture/Event/EventBus.h"
 #include "Core/Devices/VersionCheck.h"
 #include "Platform/Accessory/D4XDevice.h"
 
@@ -38,16 +37,15 @@ void OldFirmwareProxy::LoadAllProfiles() {
 
 OldFirmwareProxy::Task OldFirmwareProxy::oldFirmwareStart(std::shared_ptr<OldFirmwareProxy> self) {
     // The callback marks the package as one that must be installed.
-    auto shown = self->Dispatcher().Dispatch("updateDeviceProperties", Object(self->PropertiesPayload()));
+    auto shown = self->DispatchToPage("updateDeviceProperties", Object(self->PropertiesPayload()));
     co_await shown;
     auto pause = Task::Delay(OldFirmwareStartDelay);
     co_await pause;
     // A controller unplugged meanwhile is not announced as loaded.
     if (self->IsDisposed()) co_return;
     self->UpdateDeviceState([](DeviceState& state) { state.isLoading = false; });
-    auto loaded = Architecture::Event::EventBus::NotifyAsync(
-        Architecture::Event::EType::ProfileLoaded,
-        Object(LoadedPayload(self->DeviceId(), self->Profiles(), self->GetDeviceState())));
+    auto loaded =
+        self->AnnounceProfilesLoaded(Object(LoadedPayload(self->DeviceId(), self->Profiles(), self->GetDeviceState())));
     co_await loaded;
 }
 

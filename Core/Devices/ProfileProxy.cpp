@@ -7,7 +7,6 @@
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Architecture/Basic/Utf8.h"
 #include "Core/Architecture/Basic/Utils.h"
-#include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
 #include "Core/Devices/CalibrationRequest.h"
@@ -235,8 +234,8 @@ ProfileProxy::Task ProfileProxy::switchTo(std::shared_ptr<ProfileProxy> self, st
         self->WithStateLock([&](DeviceState&, ProfileList&) { self->lastProfileNumber_ = *slot; });
     }
     self->queue({{static_cast<std::uint8_t>(CommandType::SwitchProfile), static_cast<std::uint8_t>(*slot)}});
-    auto shown = self->Dispatcher().Dispatch("setDeviceProfileIndex",
-                                             Object(profileProxyProfileIndex(self->DeviceId(), profileIndex)));
+    auto shown = self->DispatchToPage("setDeviceProfileIndex",
+                                       Object(profileProxyProfileIndex(self->DeviceId(), profileIndex)));
     co_await shown;
     auto synced = MessageService().ReqSyncProfile();
     co_await synced;
@@ -259,8 +258,7 @@ ProfileProxy::Task ProfileProxy::backToLast(std::shared_ptr<ProfileProxy> self) 
     auto switched = switchTo(self, std::to_string(target));
     co_await switched;
     // The page hears of it twice, the second time as a number.
-    auto shown = self->Dispatcher().Dispatch("setDeviceProfileIndex",
-                                             Object(profileProxyProfileIndex(self->DeviceId(), target)));
+    auto shown = self->DispatchToPage("setDeviceProfileIndex", Object(profileProxyProfileIndex(self->DeviceId(), target)));
     co_await shown;
     auto synced = MessageService().ReqSyncProfile();
     co_await synced;
@@ -511,14 +509,13 @@ ProfileProxy::Task ProfileProxy::DealReadCurrentProfileAck(Packet packet) {
     });
     Log::Debug(CurrentProfileLine(held, current));
     if (refresh) {
-        auto shown = Dispatcher().Dispatch("setDeviceProfileIndex", Object(profileProxyProfileIndex(DeviceId(), current)));
+        auto shown = DispatchToPage("setDeviceProfileIndex", Object(profileProxyProfileIndex(DeviceId(), current)));
         co_await shown;
         auto synced = MessageService().ReqSyncProfile();
         co_await synced;
         co_return;
     }
-    auto loaded = Architecture::Event::EventBus::NotifyAsync(
-        Architecture::Event::EType::ProfileLoaded, Object(LoadedPayload(DeviceId(), profiles, snapshot)));
+    auto loaded = AnnounceProfilesLoaded(Object(LoadedPayload(DeviceId(), profiles, snapshot)));
     co_await loaded;
 }
 
@@ -586,7 +583,7 @@ Architecture::Async::Task<bool> ProfileProxy::DealProfileChangeReadProfileAck(Pa
     const auto entries = kind->FromController(slot, profileCache_.Get(slot));
     keep(slot, entries);
     auto refreshed =
-        MessageService().SendMsgToWeb("ProfileRefresh", Object(profileProxyRefresh(DeviceId(), slot, *entries.Model)));
+        SendToPage("ProfileRefresh", Object(profileProxyRefresh(DeviceId(), slot, *entries.Model)));
     co_await refreshed;
     co_return true;
 }
@@ -602,7 +599,7 @@ ProfileProxy::Task ProfileProxy::dealReadFirmwareVersionAck(std::vector<std::uin
         state.dongleVersion = FormatVersion(dongle);
     });
     // The callback also marks the package's update flags from these versions.
-    auto shown = Dispatcher().Dispatch("updateDeviceProperties", Object(PropertiesPayload()));
+    auto shown = DispatchToPage("updateDeviceProperties", Object(PropertiesPayload()));
     co_await shown;
 }
 

@@ -193,6 +193,7 @@ void CommandQueue::ProcessQueue(std::uint32_t instanceId, const std::shared_ptr<
                 firstSend = true;
                 head->MarkSent(timers_->Now());
                 queueData->Device->SendMessage(head->Data, head->MessageID);
+                queueData->SendFailures.Succeeded();
                 if (!head->NeedAck) head->MessageStatus(MessageStatus::Ack);
                 logSend("Sent: {0}, {1}", LogEventLevel::Verbose, *head);
                 break;
@@ -204,6 +205,7 @@ void CommandQueue::ProcessQueue(std::uint32_t instanceId, const std::shared_ptr<
             case MessageStatus::Sent:
                 if (!head->IsTimeout(timers_->Now())) break;
                 queueData->Device->SendMessage(head->Data, head->MessageID);
+                queueData->SendFailures.Succeeded();
                 head->SentTime(timers_->Now());
                 logSend("Resend: {0}, {1}", LogEventLevel::Warning, *head);
                 break;
@@ -215,7 +217,7 @@ void CommandQueue::ProcessQueue(std::uint32_t instanceId, const std::shared_ptr<
             return;
         }
         if (firstSend) head->MarkUnsent();
-        LogHelper::Error(failure);
+        queueData->SendFailures.Failed(failure, timers_->Now());
     }
 }
 

@@ -43,8 +43,8 @@ constexpr std::array<DeviceServiceHardwareId, 3> deviceServiceExcluded{{
 
 DeviceService::DeviceService() {
     queueRemoved_ = Profile::CommandQueue::Instance().OnDeviceRemoved.Add(
-        [proxies = deviceProxies_](std::uint32_t instanceId) {
-            auto removed = Instance_OnDeviceRemoved(proxies, instanceId);
+        [proxies = deviceProxies_, arrivals = arrivals_](std::uint32_t instanceId) {
+            auto removed = Instance_OnDeviceRemoved(proxies, arrivals, instanceId);
             (void)removed;  // nobody waits: a failure goes to the unobserved-failure handler
         });
 }
@@ -56,14 +56,16 @@ DeviceService::~DeviceService() {
 }
 
 void DeviceService::Init() {
-    added_ = D4XDevice::D4XDeviceAdded().Add([proxies = deviceProxies_](const std::shared_ptr<D4XDevice>& device) {
-        auto added = OnD4XDeviceAdded(proxies, device);
-        (void)added;  // nobody waits: a failure goes to the unobserved-failure handler
-    });
-    removed_ = D4XDevice::D4XDeviceRemoved().Add([proxies = deviceProxies_](const std::shared_ptr<D4XDevice>& device) {
-        auto removed = D4XDevice_D4XDeviceRemoved(proxies, device);
-        (void)removed;  // nobody waits: a failure goes to the unobserved-failure handler
-    });
+    added_ = D4XDevice::D4XDeviceAdded().Add(
+        [proxies = deviceProxies_, arrivals = arrivals_](const std::shared_ptr<D4XDevice>& device) {
+            auto added = OnD4XDeviceAdded(proxies, arrivals, device);
+            (void)added;  // nobody waits: a failure goes to the unobserved-failure handler
+        });
+    removed_ = D4XDevice::D4XDeviceRemoved().Add(
+        [proxies = deviceProxies_, arrivals = arrivals_](const std::shared_ptr<D4XDevice>& device) {
+            auto removed = D4XDevice_D4XDeviceRemoved(proxies, arrivals, device);
+            (void)removed;  // nobody waits: a failure goes to the unobserved-failure handler
+        });
 }
 
 bool DeviceService::IsRealController(const D4XDevice& device) {
@@ -77,7 +79,8 @@ bool DeviceService::IsRealController(const D4XDevice& device) {
            ArcadeStick::FromGameController(device) || FlightStick::FromGameController(device);
 }
 
-DeviceService::Task DeviceService::OnD4XDeviceAdded(ProxyMapPtr proxies, std::shared_ptr<D4XDevice> device) {
+DeviceService::Task DeviceService::OnD4XDeviceAdded(ProxyMapPtr proxies, ArrivalsPtr arrivals,
+                                                   std::shared_ptr<D4XDevice> device) {
     const Models::DeviceConfig* config = nullptr;
     const Models::ModeConfig* mode = nullptr;
     const bool isSupported = Devices::Configuration::IsSupportedDevice(*device, config, mode);
@@ -98,13 +101,35 @@ DeviceService::Task DeviceService::OnD4XDeviceAdded(ProxyMapPtr proxies, std::sh
         throw Architecture::Basic::InvalidOperationException(
             fmt::format("D4XDeviceAdded({0}): a proxy of this instance id is already kept", device->InstanceId()));
     }
-    proxy->Initialization();
+    const auto instanceId = device->InstanceId();
+    const auto gate = proxy->Arrival();
+    arrivals->Add(instanceId, gate);
+    nlohmann::ordered_json model;
+    try {
+        proxy->Initialization();
+        model = proxy->GetDeviceModel();
+    } catch (...) {
+        // The page is not told of this arrival, nor of anything its proxy sent.
+        arrivals->Remove(instanceId, gate);
+        gate->Close();
+        throw;
+    }
 
-    auto published = EventBus::NotifyAsync(EType::DeviceAdded, proxy->GetDeviceModel());
-    co_await published;
+    std::exception_ptr failure;
+    try {
+        auto published = EventBus::NotifyAsync(EType::DeviceAdded, model);
+        co_await published;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto opened = gate->Open();
+    co_await opened;
+    arrivals->Remove(instanceId, gate);
+    if (failure) std::rethrow_exception(failure);
 }
 
-DeviceService::Task DeviceService::D4XDevice_D4XDeviceRemoved(ProxyMapPtr proxies, std::shared_ptr<D4XDevice> device) {
+DeviceService::Task DeviceService::D4XDevice_D4XDeviceRemoved(ProxyMapPtr proxies, ArrivalsPtr arrivals,
+                                                             std::shared_ptr<D4XDevice> device) {
     const std::uint32_t instanceId = device->InstanceId();
     Log::Information(fmt::format("D4XDevice_D4XDeviceRemoved({0}), HWID: 0x{1:04X}/0x{2:04X}", instanceId,
                                  device->HardwareVendorId(), device->HardwareProductId()));
@@ -113,16 +138,23 @@ DeviceService::Task DeviceService::D4XDevice_D4XDeviceRemoved(ProxyMapPtr proxie
     // removal a first time.
     Profile::CommandQueue::Instance().RaiseDeviceRemoved(instanceId);
 
-    auto published = EventBus::NotifyAsync(EType::DeviceRemoved, instanceId);
+    auto published = publishRemoval(*arrivals, instanceId);
     co_await published;
 }
 
-DeviceService::Task DeviceService::Instance_OnDeviceRemoved(ProxyMapPtr proxies, std::uint32_t instanceId) {
+DeviceService::Task DeviceService::Instance_OnDeviceRemoved(ProxyMapPtr proxies, ArrivalsPtr arrivals,
+                                                          std::uint32_t instanceId) {
     Log::Warning(fmt::format("CommandQueue_D4XDeviceRemoved({0})", instanceId));
     dispose(*proxies, instanceId);
 
-    auto published = EventBus::NotifyAsync(EType::DeviceRemoved, instanceId);
+    auto published = publishRemoval(*arrivals, instanceId);
     co_await published;
+}
+
+DeviceService::Task DeviceService::publishRemoval(const PendingArrivals& arrivals, std::uint32_t instanceId) {
+    const auto publish = [instanceId] { return EventBus::NotifyAsync(EType::DeviceRemoved, instanceId); };
+    if (const auto gate = arrivals.Find(instanceId)) return gate->Pass(publish);
+    return publish();
 }
 
 void DeviceService::dispose(DeviceProxyMap& proxies, std::uint32_t instanceId) {

@@ -3,6 +3,7 @@
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Event/TypedEvent.h"
 #include "Core/Services/DeviceProxyMap.h"
+#include "Core/Services/PendingArrivals.h"
 
 #include <cstdint>
 #include <memory>
@@ -17,7 +18,8 @@ namespace Dravin::Services {
 // controllers into started device proxies, kept under their instance id, and tells the
 // page of each one (EType::DeviceAdded with the device model); when a controller goes,
 // or the command queue finds it gone, takes its proxy out, disposes it and tells the page
-// (EType::DeviceRemoved with the instance id).
+// (EType::DeviceRemoved with the instance id). The page hears of a controller first: what
+// its proxy sends, and its removal, while the arrival is on its way wait for it.
 //
 // Every handler does its work on the thread that reports, up to the publication, which it
 // waits for inside its own task: no handler blocks the accessory's event thread, a queue
@@ -48,16 +50,22 @@ public:
 
 private:
     using ProxyMapPtr = std::shared_ptr<DeviceProxyMap>;
+    using ArrivalsPtr = std::shared_ptr<PendingArrivals>;
 
-    // The handlers hold the map, not the service, so one still running when the service
-    // goes touches nothing gone.
-    static Task OnD4XDeviceAdded(ProxyMapPtr proxies, std::shared_ptr<Platform::Accessory::D4XDevice> device);
-    static Task D4XDevice_D4XDeviceRemoved(ProxyMapPtr proxies, std::shared_ptr<Platform::Accessory::D4XDevice> device);
-    static Task Instance_OnDeviceRemoved(ProxyMapPtr proxies, std::uint32_t instanceId);
+    // The handlers hold the map and the arrivals, not the service, so one still running
+    // when the service goes touches nothing gone.
+    static Task OnD4XDeviceAdded(ProxyMapPtr proxies, ArrivalsPtr arrivals,
+                                 std::shared_ptr<Platform::Accessory::D4XDevice> device);
+    static Task D4XDevice_D4XDeviceRemoved(ProxyMapPtr proxies, ArrivalsPtr arrivals,
+                                           std::shared_ptr<Platform::Accessory::D4XDevice> device);
+    static Task Instance_OnDeviceRemoved(ProxyMapPtr proxies, ArrivalsPtr arrivals, std::uint32_t instanceId);
     // Takes the controller's proxy out, if there is one, and disposes it.
     static void dispose(DeviceProxyMap& proxies, std::uint32_t instanceId);
+    // Publishes the removal, after the arrival if that is still on its way to the page.
+    static Task publishRemoval(const PendingArrivals& arrivals, std::uint32_t instanceId);
 
     const ProxyMapPtr deviceProxies_ = std::make_shared<DeviceProxyMap>();
+    const ArrivalsPtr arrivals_ = std::make_shared<PendingArrivals>();
     Architecture::Event::EventToken queueRemoved_ = 0;
     Architecture::Event::EventToken added_ = 0;
     Architecture::Event::EventToken removed_ = 0;

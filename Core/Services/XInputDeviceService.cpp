@@ -17,6 +17,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <exception>
+#include <utility>
+
 namespace Dravin::Services {
 
 using Architecture::Async::Task;
@@ -331,31 +334,41 @@ Task<> XInputDeviceService::CheckIfXinputAdded() {
 void XInputDeviceService::DispatcherTimer_Tick() {
     std::shared_ptr<RawGameController> controller;
     std::shared_ptr<Architecture::Async::IntervalTimer> timer;
+    bool playing = false;
     {
         std::lock_guard lock(mutex_);
         controller = xinputController_;
         timer = vibrationTimer_;
+        if (!controller || !timer) return;
+        playing = std::exchange(signaturePlaying_, true);
     }
-    if (!controller || !timer) return;
     timer->Stop();
+    if (playing) return;
     auto played = playSignature(Gamepad::FromGameController(*controller));
     (void)played;  // nobody waits: a failure goes to the unobserved-failure handler
 }
 
 Task<> XInputDeviceService::playSignature(std::shared_ptr<Gamepad> gamepad) {
     auto self = shared_from_this();
-    for (const auto& [left, right] : VibrationSignature) {
-        auto pulse = Vibrate(gamepad, left, right);
-        co_await pulse;
+    std::exception_ptr failure;
+    try {
+        for (const auto& [left, right] : VibrationSignature) {
+            auto pulse = Vibrate(gamepad, left, right);
+            co_await pulse;
+        }
+        auto paused = Task<>::Delay(xinputSignaturePause);
+        co_await paused;
+    } catch (...) {
+        failure = std::current_exception();
     }
-    auto paused = Task<>::Delay(xinputSignaturePause);
-    co_await paused;
     std::shared_ptr<Architecture::Async::IntervalTimer> timer;
     {
         std::lock_guard lock(mutex_);
+        signaturePlaying_ = false;
         timer = vibrationTimer_;
     }
     timer->Start();
+    if (failure) std::rethrow_exception(failure);
 }
 
 Task<> XInputDeviceService::Vibrate(std::shared_ptr<Gamepad> gamepad, std::uint8_t left, std::uint8_t right) {

@@ -108,6 +108,9 @@ private:
     Stamp hidUpdatedTime_;
     std::int32_t checkTimerId_ = -1;
     std::shared_ptr<Architecture::Async::IntervalTimer> vibrationTimer_;
+    // A signature is playing or pausing: its end starts the timer again, so a tick meanwhile
+    // (an arrival starts the timer) must not start another.
+    bool signaturePlaying_ = false;
     std::shared_ptr<RawGameController> xinputController_;
 
     bool attached_ = false;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,6 +87,67 @@ TEST(DevicesEndToEnd, ThePageHearsOfEachRecognisedControllerItsRemovalsAndEveryR
 
     std::vector<json> removed = PageReports(lines, "removeDeviceById");
     EXPECT_EQ(removed, (std::vector<json>{1, 1, 2, 2}));
+}
+
+
+// The arrivals page's last record of the first actions it heard per controller id.
+json HeardPerController(const ScenarioProgram& run) {
+    const auto records = PageReports(run.LogLines(), "heard");
+    return records.empty() ? json::object() : records.back();
+}
+
+TEST(DevicesEndToEnd, WithTheDefaultControllersThePageHearsOfEachBeforeAnythingElseAboutIt) {
+    std::ifstream file(ScenarioProgram::BuiltFolder() / "Scenarios" / "default.json");
+    const std::string scenario((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const auto controllers = json::parse(scenario)["controllers"].size();
+    ScenarioProgram run(scenario, false, "arrivals/index.html", {"FactoryImages"});
+
+    // Each controller's profiles too (or, on a slow machine, its switch into XInput mode), so
+    // that its arrival's whole road is in the record.
+    const auto loaded = [&] {
+        const auto heard = HeardPerController(run);
+        std::size_t done = 0;
+        for (const auto& [id, actions] : heard.items()) {
+            const auto has = [&](const char* action) {
+                return std::find(actions.begin(), actions.end(), action) != actions.end();
+            };
+            done += has("setProfile") || has("removeDeviceById") ? 1 : 0;
+        }
+        return heard.size() >= controllers && done + 1 >= controllers;  // the unsupported one loads nothing
+    };
+    EXPECT_TRUE(ScenarioProgram::WaitUntil(loaded, 40s)) << HeardPerController(run).dump();
+    run.program->Signal(SIGTERM);
+    EXPECT_TRUE(run.program->Wait(30s).exited);
+
+    const auto heard = HeardPerController(run);
+    for (const auto& [id, actions] : heard.items()) {
+        EXPECT_EQ(actions.front(), "setDevice") << "controller " << id << ": " << actions.dump();
+    }
+}
+
+TEST(DevicesEndToEnd, WhatAnArrivalSendsBeforeThePageHasTheControllerComesRightAfterIt) {
+    // Device 1 is found gone by its start-up message; device 2's old firmware sends its
+    // properties during the arrival.
+    ScenarioProgram run(R"({"from": "listening", "controllers": [
+        {"model": "RowanPro", "faults": {"sendFails": "notConnected"}},
+        {"model": "Maple", "firmware": "0154", "plugAt": 10}]})",
+                        false, "arrivals/index.html");
+
+    const auto heardBoth = [&] {
+        const auto heard = HeardPerController(run);
+        const auto second = heard.value("2", json::array());
+        return heard.contains("1") && std::find(second.begin(), second.end(), "setProfile") != second.end();
+    };
+    EXPECT_TRUE(ScenarioProgram::WaitUntil(heardBoth, 30s)) << HeardPerController(run).dump();
+    run.program->Signal(SIGTERM);
+    EXPECT_TRUE(run.program->Wait(30s).exited);
+
+    const auto heard = HeardPerController(run);
+    EXPECT_EQ(heard.value("1", json()), json({"setDevice", "removeDeviceById"})) << heard.dump();
+    const auto second = heard.value("2", json::array());
+    ASSERT_GE(second.size(), 3u) << heard.dump();
+    EXPECT_EQ(json({second[0], second[1], second[2]}), json({"setDevice", "updateDeviceProperties", "setProfile"}))
+        << heard.dump();
 }
 
 }  // namespace

@@ -2,13 +2,21 @@
 // file, with the lines written just before, reaches a backend on the loopback address.
 
 #include "ProgramRun.h"
+#include "ScenarioProgram.h"
 #include "fixtures/LoopbackHttpServer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
 namespace Dravin::Testing {
 namespace {
+
+using namespace std::chrono_literals;
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -53,6 +61,24 @@ TEST(UploadEndToEnd, WithoutAnAccessTokenNothingIsSentAndThePageIsToldWhy) {
     EXPECT_THAT(backend.Requests(), IsEmpty());
     EXPECT_THAT(upload.logLines, Contains(HasSubstr(R"([Web]answer: {"status":"error","data":{"message":)"
                                                  R"("上传过程中发生错误: the log upload has no access token configured"}})")));
+}
+
+TEST(UploadEndToEnd, EachControllersDumpIsWrittenWithTheLogsOwnLineBreaksAndNoEmptyLine) {
+    ScenarioProgram run(R"({"controllers": [{"model": "RowanPro"}]})", false, "dumps/index.html");
+    ASSERT_TRUE(run.program->Wait(60s).exited) << "the program did not end by itself";
+
+    std::string text;
+    for (const auto& file : std::filesystem::directory_iterator(run.local.Path() / "Logs")) {
+        std::ifstream in(file.path(), std::ios::binary);
+        text.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto dump = text.find("] #1 - ");
+    ASSERT_NE(dump, std::string::npos) << text;
+    EXPECT_NE(text.find("\r\nProfile1: ", dump), std::string::npos) << "each profile on a line of its own";
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+        ASSERT_TRUE(at > 0 && text[at - 1] == '\r') << "a bare line feed at " << at << ": " << text.substr(dump, 400);
+        ASSERT_NE(text.compare(at + 1, 2, "\r\n"), 0) << "an empty line at " << at;
+    }
 }
 
 }  // namespace

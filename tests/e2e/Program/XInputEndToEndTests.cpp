@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <string>
@@ -82,6 +84,38 @@ TEST(XInputEndToEnd, ThePageHearsOfXInputControllersAndOfASwitchThatStoppedHalfW
     }
     EXPECT_GE(vibrations[10]["atMs"].get<double>() - vibrations[0]["atMs"].get<double>(), 699.9);
     EXPECT_EQ(XInputDump(run, "controller-2-BirchPro")["vibrations"], json::array());
+}
+
+// Controllers that arrive in XInput mode while a signature plays or pauses take it over; the
+// signatures stay one sequence, about 700 ms apart, never overlapping.
+TEST(XInputEndToEnd, ArrivalsDuringASignatureLeaveOneSignatureSequence) {
+    ScenarioProgram run(R"({"from": "listening", "controllers": [
+        {"model": "RowanPro", "xinputMode": true},
+        {"model": "CedarPro", "xinputMode": true, "plugAt": 1000},
+        {"model": "BirchPro", "xinputMode": true, "plugAt": 1500},
+        {"model": "BirchProAir", "xinputMode": true, "plugAt": 1800}]})",
+                        true, "xinput/index.html");
+    ASSERT_TRUE(run.WaitForLog("Simulator: BirchProAir plugged in")) << run.LogText();
+    const auto signatureStarts = [&] {
+        std::vector<double> starts;
+        for (const auto* name : {"controller-0-RowanPro", "controller-1-CedarPro", "controller-2-BirchPro",
+                                 "controller-3-BirchProAir"}) {
+            for (const auto& vibration : XInputDump(run, name).value("vibrations", json::array())) {
+                if (std::abs(vibration["left"].get<double>() - 'C' / 255.0) < 1e-9) starts.push_back(vibration["atMs"].get<double>());
+            }
+        }
+        std::ranges::sort(starts);
+        return starts;
+    };
+    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] { return signatureStarts().size() >= 6; }, 20s));
+    run.program->Signal(SIGTERM);
+    ASSERT_TRUE(run.program->Wait(30s).exited);
+
+    const auto starts = signatureStarts();
+    ASSERT_GE(starts.size(), 6u);
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        EXPECT_GE(starts[i] - starts[i - 1], 650.0) << "signature " << i << " of " << json(starts).dump();
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +48,15 @@ std::shared_ptr<D4XDevice> SecondObjectOf(const D4XDevice& device) {
     return std::make_shared<D4XDevice>(D4XDeviceIdentity{device.InstanceId(), device.HardwareVendorId(),
                                                          device.HardwareProductId(), device.Views()},
                                        std::make_shared<UnusedLink>());
+}
+
+// The id a page call is about: the removal's number or the payload's "deviceId".
+std::string AboutId(const PageCall& call) {
+    if (call.args.size() < 2) return "";
+    const auto& payload = call.args[1];
+    const auto& id = payload.is_object() && payload.contains("deviceId") ? payload["deviceId"] : payload;
+    if (id.is_number()) return std::to_string(id.get<std::uint32_t>());
+    return id.is_string() ? id.get<std::string>() : "";
 }
 
 std::vector<std::uint32_t> RemovedIds(const std::vector<PageCall>& calls) {
@@ -221,6 +231,42 @@ TEST_F(DiscoveryTest, ASendThatFindsTheControllerGoneRemovesItOnceAndTheUnplugTw
 
     Unplug(controller);
     EXPECT_THAT(RemovedIds(Calls("removeDeviceById")), ElementsAre(1u, 1u, 1u));
+}
+
+TEST_F(DiscoveryTest, ThePageHearsOfAControllerBeforeAnythingItsArrivalSent) {
+    struct Case {
+        std::string name;
+        std::string model;
+        std::function<void(const Controller&)> prepare;
+        std::vector<std::string> firstActions;
+    };
+    const std::vector<Case> cases{
+        {"found gone at the start-up message", "RowanPro",
+         [](const Controller& c) { c->SetFaults({.SendFails = Simulator::Controllers::SendFailure::NotConnected}); },
+         {"setDevice", "removeDeviceById"}},
+        {"old firmware, whose properties go out during the arrival", "Maple",
+         [](const Controller& c) {
+             c->Update([](Simulator::Controllers::ControllerState& state) { state.FirmwareDigits = "0154"; });
+         },
+         {"setDevice", "updateDeviceProperties"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto controller = Unplugged(c.model);
+        c.prepare(controller);
+        PlugIn(controller);
+        Advance(10ms);
+
+        const auto id = std::to_string(controller->Device()->InstanceId());
+        std::vector<std::string> actions;
+        for (const auto& call : Calls()) {
+            if (AboutId(call) == id) actions.push_back(call.Action());
+        }
+        ASSERT_GE(actions.size(), c.firstActions.size());
+        EXPECT_EQ(std::vector(actions.begin(), actions.begin() + c.firstActions.size()), c.firstActions);
+        Unplug(controller);
+        ClearCalls();
+    }
 }
 
 TEST_F(DiscoveryTest, NoArrivalOrRemovalWaitsOnItsThreadForThePage) {

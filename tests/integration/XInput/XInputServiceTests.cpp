@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -189,6 +190,39 @@ TEST_F(XInputServiceTest, AControllerInXInputModeAtStartIsShownAndGetsTheSignatu
     EXPECT_FALSE(service_->DetectedXInputDevice());
     EXPECT_EQ(controller->Vibrations().size(), 21u) << "the controller was vibrated after it left";
     EXPECT_EQ(issues_, 0);
+}
+
+TEST_F(XInputServiceTest, ControllersArrivingWhileASignaturePlaysOrPausesLeaveOneSignatureLoop) {
+    Start();
+    std::vector<std::shared_ptr<SimulatedController>> controllers{PlugInXInputMode("RowanPro")};
+    // One arrives during the pulses of a signature, two during its pause.
+    for (const auto after : {300ms, 500ms, 200ms}) {
+        Advance(after);
+        controllers.push_back(PlugInXInputMode("CedarPro"));
+    }
+    Advance(4s);
+
+    // Each signature goes to the controller seen last; together they are one sequence.
+    std::vector<std::chrono::nanoseconds> starts;
+    std::vector<VibrationRecord> all;
+    for (const auto& controller : controllers) {
+        const auto records = controller->Vibrations();
+        all.insert(all.end(), records.begin(), records.end());
+    }
+    std::ranges::stable_sort(all, {}, &VibrationRecord::At);
+    const auto first = XInputDeviceService::GetVibrationData(XInputDeviceService::VibrationSignature[0].first,
+                                                             XInputDeviceService::VibrationSignature[0].second);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].Value != first) continue;
+        starts.push_back(all[i].At);
+        ExpectSignature(all, i, all[i].At);
+    }
+    ASSERT_GE(starts.size(), 5u);
+    for (std::size_t i = 1; i < starts.size(); ++i) {
+        const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(starts[i] - starts[i - 1]);
+        EXPECT_GE(gap, 700ms) << "signature " << i;
+        EXPECT_LE(gap, 800ms) << "signature " << i;
+    }
 }
 
 TEST_F(XInputServiceTest, AControllerGoneWithinTheFirst150msIsNeverShown) {

@@ -1,7 +1,9 @@
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
+#include "Core/Profile/SendFailureLog.h"
 #include "QueueRig.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -348,7 +350,7 @@ TEST(CommandQueueDeviceGone, AStaleDeviceObjectIsGoneInATick) {
     EXPECT_EQ(removed, (std::vector<std::uint32_t>{stale->InstanceId()}));
 }
 
-TEST(CommandQueueDeviceGone, AnOtherSendFailureInATickIsLoggedAndTriedAgain) {
+TEST(CommandQueueDeviceGone, AnOtherSendFailureInATickIsTriedAgainLoggedOnceSummedUpEveryTenSecondsAndItsEndSaid) {
     CapturedLog log;
     QueueRig rig;
     bool removed = false;
@@ -359,13 +361,31 @@ TEST(CommandQueueDeviceGone, AnOtherSendFailureInATickIsLoggedAndTriedAgain) {
     rig.Ticks(2);
     EXPECT_EQ(head->MessageStatus(), MessageStatus::Waiting) << "back to waiting";
     EXPECT_FALSE(head->SentTime());
-    const auto errors = log.Messages(LogEventLevel::Error);
-    ASSERT_EQ(errors.size(), 2u) << "once per tick";
+    auto errors = log.Messages(LogEventLevel::Error);
+    ASSERT_EQ(errors.size(), 1u) << "the repeat is not logged";
     EXPECT_NE(errors[0].find("the simulated controller refused the message"), std::string::npos) << errors[0];
+
+    rig.Advance(Dravin::Profile::SendFailureLog::SummaryInterval);
+    errors = log.Messages(LogEventLevel::Error);
+    ASSERT_EQ(errors.size(), 2u);
+    const std::string id = std::to_string(rig.device->InstanceId());
+    EXPECT_THAT(errors[1], ::testing::MatchesRegex("Sending to device " + id +
+                                                   " still fails: 25[0-9][0-9] more failures in 10 s were not "
+                                                   "logged, the last: .*the simulated controller refused the message.*"));
+
     rig.controller->SetFaults({});
     rig.Ticks(2);
     EXPECT_EQ(rig.Queued(), 0u);
     EXPECT_FALSE(removed);
+    EXPECT_EQ(log.Messages(LogEventLevel::Error).size(), 2u);
+    EXPECT_THAT(log.Messages(LogEventLevel::Information),
+                ::testing::Contains(::testing::MatchesRegex("Sending to device " + id + " works again after 25[0-9][0-9] failed sends")));
+
+    // A later failure is news again.
+    rig.Add(QueuedRead(1));
+    rig.controller->SetFaults({.SendFails = SendFailure::Other});
+    rig.Ticks(2);
+    EXPECT_EQ(log.Messages(LogEventLevel::Error).size(), 3u);
 }
 
 TEST(CommandQueueDeviceGone, AnImmediateSendToAGoneDeviceInAddIsLoggedAndRaised) {

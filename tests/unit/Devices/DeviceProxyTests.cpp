@@ -146,7 +146,7 @@ public:
     }
 };
 
-TEST(DeviceProxyLog, TheDumpIsOneEntryOfTheHeaderAndEachProfileLightPlainTheOthersEnciphered) {
+TEST(DeviceProxyLog, TheDumpIsOneEntryOfCrLfLinesTheHeaderAndEachProfileLightPlainTheOthersEnciphered) {
     Cryptography::Key key{};
     Cryptography::Iv iv{};
     key.fill(0x5A);
@@ -155,7 +155,7 @@ TEST(DeviceProxyLog, TheDumpIsOneEntryOfTheHeaderAndEachProfileLightPlainTheOthe
     CapturedLog log;
     const auto config = handMadeModel();
     auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x10), config, config.Modes[0]);
-    const std::string header = "#7 - Hand Made/A, device: 1.0.0, dongle: 1.0.0, profile index: 1, charging: 0, 100%\n";
+    const std::string header = "#7 - Hand Made/A, device: 1.0.0, dongle: 1.0.0, profile index: 1, charging: 0, 100%";
 
     proxy->GenerateLog().Get();
     proxy->SetProfiles({std::make_shared<FixedProfile>("Profile1"), std::make_shared<FixedProfile>("ProfileLight")});
@@ -167,7 +167,7 @@ TEST(DeviceProxyLog, TheDumpIsOneEntryOfTheHeaderAndEachProfileLightPlainTheOthe
     const std::string lightJson = FixedProfile("ProfileLight").ToJson().dump();
     const std::string basicJson = FixedProfile("Profile1").ToJson().dump();
     EXPECT_EQ(entries[1],
-              header + "Profile1: " + Cryptography::Encrypt(basicJson) + "\nProfileLight: " + lightJson + "\n");
+              header + "\r\nProfile1: " + Cryptography::Encrypt(basicJson) + "\r\nProfileLight: " + lightJson);
     EXPECT_EQ(Cryptography::Decrypt(Cryptography::Encrypt(basicJson)), basicJson);
 }
 

@@ -43,6 +43,7 @@ protected:
         proxy_ = std::make_shared<TestProxy>(rig_.device, rig_.config, true);
         proxy_->Start();
         proxy_->Initialization();
+        proxy_->Arrival()->Open().Get();
     }
     void TearDown() override { proxy_->Dispose(); }
 
@@ -147,6 +148,8 @@ TEST(ModelProxies, EachModelStartsAndEndsUnderItsNameAndItsReportsReachThePage) 
         SCOPED_TRACE(c.name);
         proxy->Start();
         proxy->Initialization();
+        // As discovery does once the page has the controller.
+        proxy->Arrival()->Open().Get();
         rig.device->MessageBReceived.Raise(rig.device, std::vector<std::uint8_t>(32, 0));
         rig.device->MessageBReceived.Raise(rig.device, report(0, 0, 0, 42));
         EXPECT_EQ(page.KeyChanges().size(), 1u);
