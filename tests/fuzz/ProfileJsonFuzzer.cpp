@@ -16,7 +16,7 @@
 #include "Core/Profile/Templates/CedarPro/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/CedarPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
-#include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
+#include "Core/Profile/Templates/BirchProAir/BirchProAirRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
 #include "Core/Profile/Templates/BirchProAir/Models/TriggerProfile.h"
 #include "Core/Profile/Templates/BirchProAir/Parsers/BasicProfileParser.h"

@@ -17,6 +17,10 @@ constexpr std::array<std::int8_t, 256> values = [] {
     return table;
 }();
 
+// The white space the platform's Base64 reader passes over anywhere in the text, so that a
+// text wrapped or padded by an editor or a chat still reads.
+constexpr bool isSkipped(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 [[noreturn]] void refuse(const std::string& why) { throw FormatException("The text is not Base64: " + why); }
 
 }  // namespace
@@ -44,14 +48,25 @@ std::string Base64::Encode(std::string_view bytes) {
 }
 
 std::vector<std::uint8_t> Base64::Decode(std::string_view text) {
-    if (text.size() % 4 != 0) refuse("its length " + std::to_string(text.size()) + " is not a multiple of 4");
+    std::size_t length = 0;
+    for (const char c : text) length += isSkipped(c) ? 0 : 1;
+    if (length % 4 != 0) {
+        refuse("its length " + std::to_string(length) + " without blanks and line breaks is not a multiple of 4");
+    }
     std::size_t padding = 0;
-    while (padding < 2 && padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+    for (std::size_t i = text.size(); i > 0 && padding < 2; --i) {
+        if (isSkipped(text[i - 1])) continue;
+        if (text[i - 1] != '=') break;
+        ++padding;
+    }
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(text.size() / 4 * 3);
+    bytes.reserve(length / 4 * 3);
     std::uint32_t group = 0;
     int filled = 0;
-    for (std::size_t i = 0; i < text.size() - padding; ++i) {
+    std::size_t read = 0;
+    for (std::size_t i = 0; i < text.size() && read < length - padding; ++i) {
+        if (isSkipped(text[i])) continue;
+        ++read;
         const auto value = values[static_cast<unsigned char>(text[i])];
         if (value < 0) refuse("it holds a character outside its alphabet at " + std::to_string(i));
         group = (group << 6) | static_cast<std::uint32_t>(value);

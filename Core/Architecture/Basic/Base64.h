@@ -13,8 +13,9 @@ class Base64 {
 public:
     static std::string Encode(std::span<const std::uint8_t> bytes);
     static std::string Encode(std::string_view bytes);
-    // Strict: only the 64 letters, a length that is a multiple of 4 and at most two "="
-    // at the end; no blanks or line breaks. Throws FormatException otherwise.
+    // Spaces, tabs, carriage returns and line feeds are skipped wherever they stand; of
+    // the rest, only the 64 letters, a length that is a multiple of 4 and at most two "="
+    // at the end. Throws FormatException otherwise.
     static std::vector<std::uint8_t> Decode(std::string_view text);
 };
 

@@ -1,30 +1,15 @@
 #include "Core/Architecture/Basic/HexHelper.h"
 
-#include "Core/Architecture/Basic/AsciiText.h"
-#include "Core/Architecture/Basic/Exceptions.h"
-#include "Core/Architecture/Basic/Utf8.h"
+#include "Core/Architecture/Basic/TextEncoding.h"
 
 namespace Dravin::Architecture::Basic {
 
-namespace {
-
-void requireUtf8(std::string_view encoding) {
-    if (!AsciiText::EqualsIgnoringCase(encoding, "UTF-8") && !AsciiText::EqualsIgnoringCase(encoding, "UTF8")) {
-        throw ArgumentException("The text encoding \"" + std::string(encoding) + "\" is not known; only UTF-8 is",
-                                "encoding");
-    }
-}
-
-}  // namespace
-
 std::vector<std::uint8_t> HexHelper::StrToByte(std::string_view text, std::string_view encoding) {
-    requireUtf8(encoding);
-    return Utf8::Encode(text);
+    return TextEncoding::ByName(encoding).GetBytes(text);
 }
 
 std::string HexHelper::ByteToStr(std::span<const std::uint8_t> bytes, std::string_view encoding) {
-    requireUtf8(encoding);
-    return Utf8::Decode(bytes);
+    return TextEncoding::ByName(encoding).GetString(bytes);
 }
 
 }  // namespace Dravin::Architecture::Basic

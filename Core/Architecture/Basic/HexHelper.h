@@ -8,12 +8,12 @@
 
 namespace Dravin::Architecture::Basic {
 
-// Texts to bytes and back in a named text encoding (despite the name, no hexadecimal is
-// involved). Only "UTF-8" is known; another name is refused with ArgumentException.
+// Texts to bytes and back in a text encoding named as the platform names it (despite the
+// name, no hexadecimal is involved); see TextEncoding for the names and the characters an
+// encoding cannot hold. Another name is refused with ArgumentException.
 class HexHelper {
 public:
     static std::vector<std::uint8_t> StrToByte(std::string_view text, std::string_view encoding);
-    // Bytes that are not UTF-8 become U+FFFD.
     static std::string ByteToStr(std::span<const std::uint8_t> bytes, std::string_view encoding);
 };
 

@@ -39,8 +39,9 @@
 // - null reads as empty text in a text member (a key name of a profile's mapKeys thus
 //   reads as no key) and as absent in members that can be absent (std::optional,
 //   std::shared_ptr, Event::Object); a text member declared with JsonNull::Refused, and
-//   every other kind, refuses it; a present nested record, list or map is built afresh
-//   from the JSON.
+//   every other kind, refuses it, except a list declared with JsonNull::AsEmpty, which
+//   reads null as empty and a null item as an item built empty; a present nested record,
+//   list or map is built afresh from the JSON.
 //
 // Member kinds: bool, integers, floating point, enumerations, std::string, records,
 // std::optional<T>, std::shared_ptr<T>, std::vector<T>, nlohmann::ordered_map<std::string, T>,
@@ -128,6 +129,12 @@ private:
         const JsonPath at = path.Key(field.Key);
         if constexpr (std::is_same_v<Member, std::string>) {
             if (json.is_null() && field.Null == JsonNull::Refused) at.Fail(JsonValue<Member>::Expected, "null");
+        }
+        if constexpr (IsJsonList<Member>) {
+            if (field.Null == JsonNull::AsEmpty) {
+                JsonValue<Member>::ReadNullAsEmpty(json, record.*(field.Pointer), at);
+                return;
+            }
         }
         JsonValue<Member>::Read(json, record.*(field.Pointer), at);
     }

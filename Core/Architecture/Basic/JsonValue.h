@@ -322,9 +322,28 @@ struct JsonValue<std::vector<T>> {
     }
     template <typename J>
     static void Read(const J& json, std::vector<T>& target, const JsonPath& path) {
+        readItems(json, target, path, false);
+    }
+
+    // Null as an empty list, a null item as an item built empty (JsonNull::AsEmpty).
+    template <typename J>
+    static void ReadNullAsEmpty(const J& json, std::vector<T>& target, const JsonPath& path) {
+        if (json.is_null()) {
+            target.clear();
+            return;
+        }
+        readItems(json, target, path, true);
+    }
+
+private:
+    template <typename J>
+    static void readItems(const J& json, std::vector<T>& target, const JsonPath& path, bool nullItemsEmpty) {
         if (!json.is_array()) path.Fail("an array", JsonDetail::Describe(json));
         std::vector<T> values(json.size());
-        for (std::size_t i = 0; i < values.size(); ++i) JsonValue<T>::Read(json[i], values[i], path.Index(i));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (nullItemsEmpty && json[i].is_null()) continue;
+            JsonValue<T>::Read(json[i], values[i], path.Index(i));
+        }
         target = std::move(values);
     }
 };

@@ -5,7 +5,7 @@
 #include "Core/Devices/BirchProAir/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Devices/VersionCheck.h"
-#include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
+#include "Core/Profile/Templates/BirchProAir/BirchProAirRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Commander.h"
 #include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
 #include "Core/Profile/Templates/BirchProAir/Parsers/BasicProfileParser.h"

@@ -208,6 +208,15 @@ TEST_F(ClipboardActionTest, APasteAnswersEmptyContentUnlessTheClipboardHoldsOurT
     for (const Case& c : {
              Case{"our text", [](FakeClipboard& cb) { cb.HoldText(Cryptography::Encrypt("abc")); }, "abc",
                   {{LogEventLevel::Debug, "pasteFromClipboard, text length:24"}}},
+             Case{"our text wrapped by an editor",
+                  [](FakeClipboard& cb) {
+                      const std::string cipher = Cryptography::Encrypt("abc");
+                      cb.HoldText(cipher.substr(0, 12) + "\r\n" + cipher.substr(12) + "\r\n");
+                  },
+                  "abc", {{LogEventLevel::Debug, "pasteFromClipboard, text length:28"}}},
+             Case{"our text indented and ended by a line break",
+                  [](FakeClipboard& cb) { cb.HoldText("  " + Cryptography::Encrypt("abc") + "\n"); }, "abc",
+                  {{LogEventLevel::Debug, "pasteFromClipboard, text length:27"}}},
              Case{"nothing", [](FakeClipboard& cb) { cb.HoldFormats({}); }, "", {}},
              Case{"a picture", [](FakeClipboard& cb) { cb.HoldFormats({std::string(StandardDataFormats::Bitmap)}); },
                   "", {}},

@@ -2,7 +2,7 @@
 
 #include "Core/Devices/ProfileProxy.h"
 #include "Core/Profile/Models/IProfileModel.h"
-#include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
+#include "Core/Profile/Templates/BirchProAir/BirchProAirRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/IDeviceProfile.h"
 #include "Simulator/Controllers/ControllerState.h"

@@ -325,5 +325,44 @@ TEST_P(ParsedLightProxyTest, AReadChunkAnsweredTwiceLeavesOneEntryPerSlotInBothL
 INSTANTIATE_TEST_SUITE_P(Models, ParsedLightProxyTest, ::testing::Values(cedarProModel(), birchProModel()),
                          [](const ::testing::TestParamInfo<ParsedLightModel>& info) { return info.param.name; });
 
+// The models whose page may leave an animation or an ambient colour out as null.
+class NullLightPartsTest : public ParsedLightProxyTest {};
+
+TEST_P(NullLightPartsTest, ANullAnimationAndANullAmbientColourReachTheControllerAsEmptyOnes) {
+    const auto& model = GetParam();
+    const auto controller = PlugShippedLoaded(model.name);
+    const auto id = controller->Device()->InstanceId();
+    const auto original = LightMemory(controller);
+    const auto shown = PageModel("ProfileLight");
+    auto nulled = shown;
+    nulled["Animations"][1] = nullptr;
+    nulled["Animations"][3]["Ambient"]["RGBs"][5] = nullptr;
+    auto emptied = shown;
+    emptied["Animations"][1] = Json::object();
+    emptied["Animations"][3]["Ambient"]["RGBs"][5] = Json::object();
+    const auto image = model.imageOf(emptied, original);
+    const auto written = controller->ReceivedCount();
+
+    Request("saveProfile", id, nulled);
+    AdvanceByTicks(50ms);
+
+    EXPECT_THAT(ReceivedSince(controller, written), Not(IsEmpty()));
+    const auto memory = LightMemory(controller);
+    EXPECT_EQ(memory, image);
+    // Animation 1 is written as zeros but for the single-colour brightness the controller
+    // reported; the sixth ambient colour of animation 3 as zeros.
+    for (std::size_t at = 105; at < 210; ++at) {
+        const bool reported = at == 105 + 1 || at == 105 + 13 || at == 105 + 25;
+        EXPECT_EQ(memory[at], reported ? original[at] : 0) << at;
+    }
+    EXPECT_EQ(Bytes(memory.begin() + 315 + 92, memory.begin() + 315 + 96), Bytes(4, 0));
+    EXPECT_NE(Bytes(original.begin() + 105, original.begin() + 210), Bytes(105, 0)) << "the shipped light is not empty";
+    EXPECT_EQ(Bytes(memory.begin() + 210, memory.begin() + 315), Bytes(original.begin() + 210, original.begin() + 315));
+    EXPECT_THAT(LogLines(Level::Error), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, NullLightPartsTest, ::testing::Values(birchProModel()),
+                         [](const ::testing::TestParamInfo<ParsedLightModel>& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace Dravin::Testing

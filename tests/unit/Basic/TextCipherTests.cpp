@@ -36,7 +36,7 @@ Cryptography::Iv testIv() {
     return iv;
 }
 
-TEST(Base64, EncodesAndDecodesStrictly) {
+TEST(Base64, EncodesAndDecodes) {
     struct Case {
         std::string bytes;
         std::string text;
@@ -47,8 +47,38 @@ TEST(Base64, EncodesAndDecodesStrictly) {
         const auto back = Base64::Decode(c.text);
         EXPECT_EQ(std::string(back.begin(), back.end()), c.bytes);
     }
-    for (const char* bad : {"Zg=", "Zg", "Z===", "====", "Zm9v\n", "Zm 9v", "Zh==", "Zm9=", "Zm-v"}) {
+    for (const char* bad : {"Zg=", "Zg", "Z===", "====", "Zh==", "Zm9=", "Zm-v"}) {
         EXPECT_THROW(Base64::Decode(bad), FormatException) << bad;
+    }
+}
+
+// A text copied through an editor or a chat comes wrapped, indented or with a line break
+// at its end; the blanks the platform's reader skips are skipped anywhere, and nothing else.
+TEST(Base64, SkipsSpacesTabsAndLineBreaksAnywhereAndNothingElse) {
+    struct Case {
+        std::string text;
+        std::string bytes;
+    };
+    for (const auto& c : std::vector<Case>{{"Zm9vYg==\n", "foob"},
+                                           {"Zm9vYg==\r\n", "foob"},
+                                           {" Zm9vYg==", "foob"},
+                                           {"\tZm9v\r\nYg==\n", "foob"},
+                                           {"Zm9vYg= =", "foob"},
+                                           {"Z m 9 v", "foo"},
+                                           {"Zm8\n=", "fo"},
+                                           {" \r\n\t", ""}}) {
+        const auto bytes = Base64::Decode(c.text);
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.bytes) << c.text;
+    }
+    for (const char* bad : {"Zm9v\f", "\vZm9v", "Zm9v\xC2\xA0", "Zm9\nvY", "Zg==\nZg==", "Zg=\n"}) {
+        EXPECT_THROW(Base64::Decode(bad), FormatException) << bad;
+    }
+    // A refusal counts the position in the text as it came.
+    try {
+        Base64::Decode("Zm\r\n-v");
+        ADD_FAILURE() << "decoded";
+    } catch (const FormatException& e) {
+        EXPECT_THAT(e.what(), HasSubstr("at 4"));
     }
 }
 
@@ -84,6 +114,17 @@ TEST(Cryptography, EnciphersAsTheCommandLineToolDoesAndReadsItBack) {
     }
     const std::string long_(1000, 'x');
     EXPECT_EQ(Cryptography::Decrypt(Cryptography::Encrypt(long_)), long_);
+}
+
+TEST(Cryptography, ReadsACipherTextThatAnEditorWrappedOrIndented) {
+    Cryptography::UseKey(testKey(), testIv());
+    const std::string text = "手柄配置 profile";
+    const std::string cipher = Cryptography::Encrypt(text);
+    for (const std::string& pasted : {cipher + "\r\n", "  " + cipher, cipher.substr(0, 20) + "\n" + cipher.substr(20),
+                                      "\t" + cipher.substr(0, 10) + "\r\n" + cipher.substr(10, 10) + " " +
+                                          cipher.substr(20) + "\n"}) {
+        EXPECT_EQ(Cryptography::Decrypt(pasted), text) << pasted;
+    }
 }
 
 TEST(Cryptography, RefusesWhatItDidNotEncipher) {

@@ -64,6 +64,20 @@ struct Sample : Base {
     }
 };
 
+struct Stop {
+    std::int32_t Level = 5;
+    static constexpr auto JsonFields() { return std::tuple{JsonField("Level", &Stop::Level)}; }
+};
+
+// A list whose users complete what is missing, beside one that is not.
+struct Route {
+    std::vector<Stop> Stops{Stop{1}};
+    std::vector<Stop> Fixed{Stop{2}};
+    static constexpr auto JsonFields() {
+        return std::tuple{JsonField("Stops", &Route::Stops, JsonNull::AsEmpty), JsonField("Fixed", &Route::Fixed)};
+    }
+};
+
 std::string formatError(const std::string& text) {
     try {
         JsonMapper::Parse<Sample>(text);
@@ -132,6 +146,34 @@ TEST(JsonMapper, NullEmptiesOnlyWhatCanBeAbsent) {
     EXPECT_FALSE(sample.Origin);
     EXPECT_FALSE(sample.Points);
     EXPECT_TRUE(sample.Any.IsNull());
+}
+
+TEST(JsonMapper, AListDeclaredSoReadsNullAsEmptyAndNullItemsAsBuiltEmpty) {
+    struct Case {
+        const char* json;
+        const char* result;  // both lists' JSON after reading, or the error
+    };
+    const std::vector<Case> cases{
+        {R"({"Stops":null})", R"({"Stops":[],"Fixed":[{"Level":2}]})"},
+        {R"({"stops":null})", R"({"Stops":[],"Fixed":[{"Level":2}]})"},
+        {R"({"Stops":[{"Level":3},null,{}]})",
+         R"({"Stops":[{"Level":3},{"Level":5},{"Level":5}],"Fixed":[{"Level":2}]})"},
+        {R"({"Stops":[null],"Stops":[{"Level":4}]})", R"({"Stops":[{"Level":4}],"Fixed":[{"Level":2}]})"},
+        {R"({"Stops":{}})", "JSON key 'Stops' must hold an array, not an object"},
+        {R"({"Stops":[7]})", "JSON key 'Stops[0]' must hold an object, not the number 7"},
+        {R"({"Stops":[null,{"Level":null}]})", "JSON key 'Stops[1].Level' must hold a 32-bit integer, not null"},
+        {R"({"Fixed":null})", "JSON key 'Fixed' must hold an array, not null"},
+        {R"({"Fixed":[null]})", "JSON key 'Fixed[0]' must hold an object, not null"},
+    };
+    for (const auto& c : cases) {
+        std::string result;
+        try {
+            result = JsonMapper::ToJson(JsonMapper::Parse<Route>(c.json)).dump();
+        } catch (const FormatException& error) {
+            result = error.what();
+        }
+        EXPECT_EQ(result, c.result) << c.json;
+    }
 }
 
 // Scalars convert between their JSON forms; what still does not fit is refused with its

@@ -4,7 +4,7 @@
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Models/SampleKeyProfile.h"
 #include "Core/Profile/ProfileCacheService.h"
-#include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
+#include "Core/Profile/Templates/BirchProAir/BirchProAirRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Commander.h"
 #include "Core/Profile/Templates/BirchProAir/Models/SleepTime.h"
 #include "Core/Profile/Templates/BirchProAir/Models/TriggerProfile.h"

@@ -1,6 +1,6 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Profile/ProfileCacheService.h"
-#include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
+#include "Core/Profile/Templates/BirchProAir/BirchProAirRgbProfileInfo.h"
 #include "Core/Profile/Templates/BirchProAir/Commander.h"
 #include "Core/Profile/Templates/Maple/Commander.h"
 #include "Core/Profile/Templates/Spruce/Commander.h"

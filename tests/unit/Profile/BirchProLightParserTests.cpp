@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -317,6 +318,45 @@ TEST(BirchProLightParser, BadPageProfilesNameWhatFailedAndWriteNothing) {
         }
         EXPECT_TRUE(packets.empty()) << c.name;
         EXPECT_EQ(cache.Get(ProfileNumber::ProfileLight), birchProLightImage()) << c.name;
+    }
+}
+
+// Animations and ambient colours the page sends as null are saved as empty ones: zeros,
+// but for the single-colour brightness the controller reported.
+TEST(BirchProLightParser, NullAnimationsAndAmbientColoursFromThePageAreSavedEmpty) {
+    const ordered_json good = modelOf(*fixture())->ToJson();
+    struct Case {
+        const char* name;
+        std::function<void(ordered_json&)> change;
+        // The bytes written as zeros.
+        std::size_t from;
+        std::size_t to;
+    };
+    const std::vector<Case> cases{
+        {"no animations", [](ordered_json& j) { j["Animations"] = nullptr; }, 0, 525},
+        {"a null animation", [](ordered_json& j) { j["Animations"][1] = nullptr; }, 105, 210},
+        {"no ambient colours", [](ordered_json& j) { j["Animations"][2]["Ambient"]["RGBs"] = nullptr; }, 210 + 72,
+         210 + 104},
+        {"a null ambient colour", [](ordered_json& j) { j["Animations"][0]["Ambient"]["RGBs"][3] = nullptr; }, 84,
+         88},
+    };
+    const Bytes read = birchProLightImage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ordered_json json = good;
+        c.change(json);
+        const auto model = LightProfileModel::FromPageJson(JsonMapper::ParseText(json.dump()));
+
+        Bytes expected = read;
+        std::fill(expected.begin() + static_cast<std::ptrdiff_t>(c.from),
+                  expected.begin() + static_cast<std::ptrdiff_t>(c.to), 0);
+        EXPECT_EQ(saved(*model, nullptr), expected);
+
+        // The sticks', keys' and ambient lights' single-colour brightness of each animation.
+        for (std::size_t a = 0; a < 5; ++a) {
+            for (const std::size_t at : {1, 13, 25}) expected[105 * a + at] = read[105 * a + at];
+        }
+        EXPECT_EQ(saved(*model, fixture()), expected);
     }
 }
 

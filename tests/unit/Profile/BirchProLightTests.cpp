@@ -310,8 +310,10 @@ TEST(BirchProLightProfileModel, AProfileOfAnotherShapeIsRefusedNamingTheKey) {
          "'ExtendModule.ReserveBytes[2]'"},
         {"animations as an object", [](ordered_json& j) { j["Animations"] = ordered_json::object(); },
          "'Animations'"},
-        {"a null animation", [](ordered_json& j) { j["Animations"][1] = nullptr; }, "'Animations[1]'"},
-        {"a null ambient colour", [](ordered_json& j) { j["Animations"][0]["Ambient"]["RGBs"][3] = nullptr; },
+        {"an animation as a number", [](ordered_json& j) { j["Animations"][1] = 7; }, "'Animations[1]'"},
+        {"ambient colours as text", [](ordered_json& j) { j["Animations"][0]["Ambient"]["RGBs"] = "none"; },
+         "'Animations[0].Ambient.RGBs'"},
+        {"an ambient colour as a number", [](ordered_json& j) { j["Animations"][0]["Ambient"]["RGBs"][3] = 0; },
          "'Animations[0].Ambient.RGBs[3]'"},
         {"a hue beyond 32 bits", [](ordered_json& j) { j["Animations"][4]["Home"]["H"] = 1e12; },
          "'Animations[4].Home.H'"},
@@ -339,6 +341,58 @@ TEST(BirchProLightProfileModel, AProfileOfAnotherShapeIsRefusedNamingTheKey) {
     EXPECT_FALSE(model->ExtendModule);
     EXPECT_FALSE(model->Animations[0].Keys);
     EXPECT_TRUE(model->Animations[1].Ambient);
+}
+
+// A page may leave animations and ambient colours out as null, in the list or in its
+// place: each reads as an empty one, as if the page had sent it empty.
+TEST(BirchProLightProfileModel, NullAnimationsAndAmbientColoursReadAsEmptyOnes) {
+    const ordered_json good = pageOf(RgbProfileInfo(birchProLightImage(), true)).ToJson();
+    struct Case {
+        const char* name;
+        std::function<void(ordered_json&)> nulled;
+        std::function<void(ordered_json&)> emptied;
+    };
+    const Case cases[] = {
+        {"no animations", [](ordered_json& j) { j["Animations"] = nullptr; },
+         [](ordered_json& j) { j["Animations"] = ordered_json::array(); }},
+        {"no animations, the key in other letters",
+         [](ordered_json& j) {
+             j.erase("Animations");
+             j["animations"] = nullptr;
+         },
+         [](ordered_json& j) { j["Animations"] = ordered_json::array(); }},
+        {"a null animation", [](ordered_json& j) { j["Animations"][1] = nullptr; },
+         [](ordered_json& j) { j["Animations"][1] = ordered_json::object(); }},
+        {"every animation null", [](ordered_json& j) { j["Animations"] = ordered_json::array({nullptr, nullptr}); },
+         [](ordered_json& j) {
+             j["Animations"] = ordered_json::array({ordered_json::object(), ordered_json::object()});
+         }},
+        {"no ambient colours", [](ordered_json& j) { j["Animations"][2]["Ambient"]["RGBs"] = nullptr; },
+         [](ordered_json& j) { j["Animations"][2]["Ambient"]["RGBs"] = ordered_json::array(); }},
+        {"a null ambient colour", [](ordered_json& j) { j["Animations"][0]["Ambient"]["RGBs"][3] = nullptr; },
+         [](ordered_json& j) { j["Animations"][0]["Ambient"]["RGBs"][3] = ordered_json::object(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ordered_json nulled = good;
+        c.nulled(nulled);
+        ordered_json emptied = good;
+        c.emptied(emptied);
+        const auto model = LightProfileModel::FromPageJson(nulled);
+        EXPECT_EQ(model->Animations, LightProfileModel::FromPageJson(emptied)->Animations);
+        EXPECT_NE(model->Animations, LightProfileModel::FromPageJson(good)->Animations);
+        EXPECT_EQ(model->ExtendModule->ReserveBytes, LightProfileModel::FromPageJson(good)->ExtendModule->ReserveBytes);
+    }
+
+    ordered_json holes = good;
+    holes["Animations"][1] = nullptr;
+    holes["Animations"][0]["Ambient"]["RGBs"][3] = nullptr;
+    const auto model = LightProfileModel::FromPageJson(holes);
+    ASSERT_EQ(model->Animations.size(), 5u);
+    EXPECT_EQ(model->Animations[1], AnimationModel{});
+    EXPECT_EQ(model->Animations[0].Ambient->RGBs.size(), 8u);
+    EXPECT_EQ(model->Animations[0].Ambient->RGBs[3], HSB{});
+    EXPECT_EQ(model->Animations[2], LightProfileModel::FromPageJson(good)->Animations[2]);
 }
 
 }  // namespace BirchProLight

@@ -23,28 +23,23 @@ namespace Dravin::Profile::Templates::BirchProAir {
 
 // The 21-byte light image of a controller with six lit areas: mode, speed (as stored; the
 // light parser turns it around) and brightness, one byte each, then one colour per area in
-// the order of RGB_LABELS. It lies at `Offset` in the controller's light slot.
+// the order of RGB_LABELS. It lies at `Offset` in the controller's light slot. `Self` is
+// the family's image class, derived from this one, so that the image goes by its own
+// class name; it parses in its own constructor, where Parse reaches the whole object.
 //
 // Built from bytes with `parse`, fewer than 21 bytes fail with IndexOutOfRangeException
 // (bytes past 21 are ignored); every 21 bytes write back as they were. Mode, speed and
 // brightness are written as their low 8 bits; an area without a colour fails the write
 // with "序列化异常，找不到RGB类型：" and the area's label.
-template <std::int32_t Offset>
-class AreaRgbProfileInfo final : public ReversibleModel<AreaRgbProfileInfo<Offset>>,
-                                 public IDeviceProfile,
-                                 public Profile::Models::IProfileModel {
-    using Base = ReversibleModel<AreaRgbProfileInfo<Offset>>;
-
+template <typename Self, std::int32_t Offset>
+class AreaRgbProfileInfo : public ReversibleModel<Self>,
+                           public IDeviceProfile,
+                           public Profile::Models::IProfileModel {
 public:
     using Bytes = ReversibleBaseModel::Bytes;
 
     static constexpr std::int32_t ProfileOffset = Offset;
     static constexpr std::array<std::string_view, 6> RGB_LABELS{"Animation", "A", "B", "X", "Y", "DPad"};
-
-    AreaRgbProfileInfo() = default;
-    AreaRgbProfileInfo(Bytes data, bool parse) : Base(ReversibleBaseModel::KeepData{}, std::move(data)) {
-        if (parse) this->Parse();
-    }
 
     // Not stored in the image.
     std::optional<std::string> ProfileName;
@@ -74,11 +69,11 @@ public:
                           JsonField("Brightness", &AreaRgbProfileInfo::Brightness),
                           JsonField("RGBs", &AreaRgbProfileInfo::RGBs)};
     }
-};
 
-// The BirchProAir family's light image, at byte 3755 of the light slot.
-using BirchProAirRgbProfileInfo = AreaRgbProfileInfo<3755>;
-static_assert(BirchProAirRgbProfileInfo::GetPacketLength() ==
-              (static_cast<std::int32_t>(BirchProAirRgbProfileInfo::RGB_LABELS.size()) + 1) * 3);
+protected:
+    AreaRgbProfileInfo() = default;
+    // Keeps the data without parsing it.
+    explicit AreaRgbProfileInfo(Bytes data) : ReversibleModel<Self>(ReversibleBaseModel::KeepData{}, std::move(data)) {}
+};
 
 }  // namespace Dravin::Profile::Templates::BirchProAir

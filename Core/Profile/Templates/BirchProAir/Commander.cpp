@@ -1,6 +1,6 @@
 #include "Core/Profile/Templates/BirchProAir/Commander.h"
 
-#include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
+#include "Core/Profile/Templates/BirchProAir/BirchProAirRgbProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 
 namespace Dravin::Profile::Templates::BirchProAir {

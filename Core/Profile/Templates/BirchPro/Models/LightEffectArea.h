@@ -87,7 +87,7 @@ struct SticksLightArea : LightEffectArea {
     }
 };
 
-// The ambient lights; the image holds eight colours.
+// The ambient lights; the image holds eight colours, and completes a list of fewer.
 struct AmbientLightArea : LightEffectArea {
     std::vector<HSB> RGBs;
 
@@ -95,7 +95,9 @@ struct AmbientLightArea : LightEffectArea {
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple_cat(LightEffectArea::JsonFields(), std::tuple{JsonField("RGBs", &AmbientLightArea::RGBs)});
+        using Architecture::Basic::JsonNull;
+        return std::tuple_cat(LightEffectArea::JsonFields(),
+                              std::tuple{JsonField("RGBs", &AmbientLightArea::RGBs, JsonNull::AsEmpty)});
     }
 };
 

@@ -27,16 +27,18 @@ public:
 
     // Beyond the JSON reading rules: an `ExtendModule` present holds exactly 5 reserve
     // bytes, otherwise FormatException naming the key. Any number of animations is
-    // taken; a save writes five.
+    // taken; a save writes five. Null `Animations` or ambient `RGBs`, and null entries
+    // in them, read as empty ones, which a save completes as it does any absent part.
     static std::shared_ptr<LightProfileModel> FromPageJson(const nlohmann::ordered_json& json);
 
     nlohmann::ordered_json ToJson() const override { return Architecture::Basic::JsonMapper::ToJson(*this); }
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
+        using Architecture::Basic::JsonNull;
         return std::tuple{JsonField("ProfileId", &LightProfileModel::ProfileId),
                           JsonField("ProfileIndex", &LightProfileModel::ProfileIndex),
-                          JsonField("Animations", &LightProfileModel::Animations),
+                          JsonField("Animations", &LightProfileModel::Animations, JsonNull::AsEmpty),
                           JsonField("ExtendModule", &LightProfileModel::ExtendModule)};
     }
 };

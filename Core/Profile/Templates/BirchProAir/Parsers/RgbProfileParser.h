@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Profile/Templates/BirchProAir/AreaRgbProfileInfo.h"
+#include "Core/Profile/Templates/BirchProAir/BirchProAirRgbProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/Parsers/IParser.h"
 
 #include <memory>
