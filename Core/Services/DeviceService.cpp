@@ -103,7 +103,7 @@ DeviceService::Task DeviceService::OnD4XDeviceAdded(ProxyMapPtr proxies, Arrival
     }
     const auto instanceId = device->InstanceId();
     const auto gate = proxy->Arrival();
-    arrivals->Add(instanceId, gate);
+    arrivals->Put(instanceId, gate);
     nlohmann::ordered_json model;
     try {
         proxy->Initialization();

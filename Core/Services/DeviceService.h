@@ -2,8 +2,9 @@
 
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Event/TypedEvent.h"
+#include "Core/Devices/ArrivalGate.h"
 #include "Core/Services/DeviceProxyMap.h"
-#include "Core/Services/PendingArrivals.h"
+#include "Core/Services/InstanceIdMap.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,6 +51,9 @@ public:
 
 private:
     using ProxyMapPtr = std::shared_ptr<DeviceProxyMap>;
+    // The controllers whose arrival is on its way to the page, with the gate that keeps
+    // what the page must hear only after it.
+    using PendingArrivals = InstanceIdMap<Devices::ArrivalGate>;
     using ArrivalsPtr = std::shared_ptr<PendingArrivals>;
 
     // The handlers hold the map and the arrivals, not the service, so one still running

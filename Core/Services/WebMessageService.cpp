@@ -502,7 +502,7 @@ WebMessageService::Task WebMessageService::uploadLogs(Object) {
 WebMessageService::Task WebMessageService::PrepareLogForUpload() {
     auto self = shared_from_this();
     // A copy: controllers may come and go while the dumps are written.
-    const auto proxies = devices_ ? devices_->DeviceProxies().Values() : std::vector<DeviceProxyMap::ProxyPtr>{};
+    const auto proxies = devices_ ? devices_->DeviceProxies().Values() : std::vector<DeviceProxyMap::Ptr>{};
     Log::Debug("Prepare logs, total device: {0}", proxies.size());
     for (const auto& proxy : proxies) co_await proxy->GenerateLog();
     Log::Debug("Prepare logs finished");
