@@ -53,6 +53,9 @@ constexpr std::uint8_t profileProxyRumbleType = 9;
 constexpr std::uint8_t profileProxyBusy = 1;
 constexpr std::uint8_t profileProxyCalibrate = 0xFE;
 constexpr std::size_t profileProxyVersionDigits = 4;
+// A read carries a 16-bit offset, so a range the proxy cannot check against a profile's
+// length ends within those offsets.
+constexpr std::int32_t profileProxyControllerOffsets = 0x10000;
 
 // The page's name of a profile slot: "Shift", "Light" or a decimal number.
 std::optional<std::int32_t> profileProxySlotOf(std::string_view text) {
@@ -538,12 +541,14 @@ void ProfileProxy::DealProfileChangeNotification(const Packet& packet) {
 
     // The announced range is the controller's; the reads take the cached image's.
     const std::int32_t start = offset - controllerOffsetOf(slot);
+    const bool dropped = DropsChangesOf(slot);
     std::string_view refusal;
-    if (kindOf(slot) == nullptr) {
+    if (kindOf(slot) == nullptr && !dropped) {
         refusal = "the controller has no such profile";
     } else if (length <= 0) {
         refusal = "the range is empty";
-    } else if (start < 0 || start + length > Commander().GetProfilePacketLength(slot)) {
+    } else if (dropped ? offset + length > profileProxyControllerOffsets
+                       : start < 0 || start + length > Commander().GetProfilePacketLength(slot)) {
         refusal = "the range leaves the profile";
     }
     if (!refusal.empty()) {
@@ -559,6 +564,7 @@ void ProfileProxy::DealProfileChangeNotification(const Packet& packet) {
 
 Architecture::Async::Task<bool> ProfileProxy::DealProfileChangeReadProfileAck(Packet packet) {
     const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
+    if (DropsChangesOf(slot)) co_return true;
     Log::Debug(fmt::format("ProfileChangeReadProfileAck, profileNum: {0}, offset: {1}, length: {2}",
                            packet.ProfileIndex, packet.Offset(), packet.PacketLength));
     if (!profileCache_.PutDataToProfile(slot, packet, -controllerOffsetOf(slot))) co_return false;

@@ -110,6 +110,9 @@ protected:
     virtual Task DealReadCurrentProfileAck(Packet packet);
     virtual void DealProfileChangeNotification(const Packet& packet);
     virtual Architecture::Async::Task<bool> DealProfileChangeReadProfileAck(Packet packet);
+    // Whether a change the controller announces in `slot` is read back at the controller's
+    // own offsets and dropped: a slot the model keeps on the controller but does not read.
+    virtual bool DropsChangesOf(ProfileNumber) const { return false; }
 
     const Profile::Templates::Spruce::Commander& Commander() const { return *template_.Commander; }
 
