@@ -446,7 +446,8 @@ Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std:
             }
             co_return true;
         case CommandType::ReadProfileAck:
-            co_return DealReadProfileAck(packet);
+            DealReadProfileAck(packet);
+            co_return true;
         case CommandType::ReadCurrentProfileAck: {
             auto dealt = DealReadCurrentProfileAck(packet);
             co_await dealt;
@@ -457,7 +458,8 @@ Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std:
             co_return false;
         case CommandType::ProfileChangeReadProfileAck: {
             auto dealt = DealProfileChangeReadProfileAck(packet);
-            co_return co_await dealt;
+            co_await dealt;
+            co_return true;
         }
         case CommandType::ReadFirmwareVersionAck: {
             auto dealt = dealReadFirmwareVersionAck(data);
@@ -471,11 +473,11 @@ Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std:
     }
 }
 
-bool ProfileProxy::DealReadProfileAck(const Packet& packet) {
+void ProfileProxy::DealReadProfileAck(const Packet& packet) {
     const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
-    // A refused chunk completes nothing; its read is sent again.
-    if (!profileCache_.PutDataToProfile(slot, packet, -controllerOffsetOf(slot))) return false;
-    if (!Commander().IsProfileReadComplete(packet)) return true;
+    // A refused chunk, which the cache has logged, completes nothing.
+    if (!profileCache_.PutDataToProfile(slot, packet, -controllerOffsetOf(slot))) return;
+    if (!Commander().IsProfileReadComplete(packet)) return;
 
     auto bytes = profileCache_.Get(slot);
     Log::Debug(
@@ -483,10 +485,9 @@ bool ProfileProxy::DealReadProfileAck(const Packet& packet) {
     if (slot == ProfileNumber::SelectedProfile) {
         const std::int32_t selected = bytes.empty() ? 0 : bytes.front();
         UpdateDeviceState([&](DeviceState& state) { state.currentProfileIndex = selected; });
-        return true;
+        return;
     }
     if (const auto* kind = kindOf(slot)) keep(slot, kind->FromController(slot, std::move(bytes)));
-    return true;
 }
 
 ProfileProxy::Task ProfileProxy::DealReadCurrentProfileAck(Packet packet) {
@@ -562,12 +563,13 @@ void ProfileProxy::DealProfileChangeNotification(const Packet& packet) {
     queue(Commander().GetReadProfileCommand(slot, start, start + length - 1, CommandType::ProfileChangeReadProfile));
 }
 
-Architecture::Async::Task<bool> ProfileProxy::DealProfileChangeReadProfileAck(Packet packet) {
+ProfileProxy::Task ProfileProxy::DealProfileChangeReadProfileAck(Packet packet) {
     const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
-    if (DropsChangesOf(slot)) co_return true;
+    if (DropsChangesOf(slot)) co_return;
     Log::Debug(fmt::format("ProfileChangeReadProfileAck, profileNum: {0}, offset: {1}, length: {2}",
                            packet.ProfileIndex, packet.Offset(), packet.PacketLength));
-    if (!profileCache_.PutDataToProfile(slot, packet, -controllerOffsetOf(slot))) co_return false;
+    // A refused chunk, which the cache has logged, completes nothing.
+    if (!profileCache_.PutDataToProfile(slot, packet, -controllerOffsetOf(slot))) co_return;
 
     bool complete = false;
     WithStateLock([&](DeviceState&, ProfileList&) {
@@ -575,7 +577,7 @@ Architecture::Async::Task<bool> ProfileProxy::DealProfileChangeReadProfileAck(Pa
         complete = end != lastIndexOfProfileRefresh_.end() && end->second == packet.LastByteIndexOfProfile();
     });
     const ProfileSlotKind* kind = kindOf(slot);
-    if (!complete || kind == nullptr) co_return true;
+    if (!complete || kind == nullptr) co_return;
     Log::Debug("Profile refresh completely");
 
     const std::string id = ToString(slot);
@@ -587,14 +589,13 @@ Architecture::Async::Task<bool> ProfileProxy::DealProfileChangeReadProfileAck(Pa
     }
     if (!held) {
         Log::Warning(fmt::format("Profile refresh of {0} dropped: the profile is not read from the controller yet", id));
-        co_return true;
+        co_return;
     }
     const auto entries = kind->FromController(slot, profileCache_.Get(slot));
     keep(slot, entries);
     auto refreshed =
         MessageService().SendMsgToWeb("ProfileRefresh", Object(profileProxyRefresh(DeviceId(), slot, *entries.Model)));
     co_await refreshed;
-    co_return true;
 }
 
 ProfileProxy::Task ProfileProxy::dealReadFirmwareVersionAck(std::vector<std::uint8_t> data) {
