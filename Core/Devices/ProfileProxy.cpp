@@ -52,6 +52,9 @@ constexpr std::uint8_t profileProxyRumbleType = 9;
 constexpr std::uint8_t profileProxyBusy = 1;
 constexpr std::uint8_t profileProxyCalibrate = 0xFE;
 constexpr std::size_t profileProxyVersionDigits = 4;
+// A read carries a 16-bit offset, so a range the proxy cannot check against a profile's
+// length ends within those offsets.
+constexpr std::int32_t profileProxyControllerOffsets = 0x10000;
 
 // The page's name of a profile slot: "Shift", "Light" or a decimal number.
 std::optional<std::int32_t> profileProxySlotOf(std::string_view text) {
@@ -441,7 +444,8 @@ Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std:
             }
             co_return true;
         case CommandType::ReadProfileAck:
-            co_return DealReadProfileAck(packet);
+            DealReadProfileAck(packet);
+            co_return true;
         case CommandType::ReadCurrentProfileAck: {
             auto dealt = DealReadCurrentProfileAck(packet);
             co_await dealt;
@@ -452,7 +456,8 @@ Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std:
             co_return false;
         case CommandType::ProfileChangeReadProfileAck: {
             auto dealt = DealProfileChangeReadProfileAck(packet);
-            co_return co_await dealt;
+            co_await dealt;
+            co_return true;
         }
         case CommandType::ReadFirmwareVersionAck: {
             auto dealt = dealReadFirmwareVersionAck(data);
@@ -466,11 +471,11 @@ Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std:
     }
 }
 
-bool ProfileProxy::DealReadProfileAck(const Packet& packet) {
+void ProfileProxy::DealReadProfileAck(const Packet& packet) {
     const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
-    // A refused chunk completes nothing; its read is sent again.
-    if (!profileCache_.PutDataToProfile(slot, packet, -controllerOffsetOf(slot))) return false;
-    if (!Commander().IsProfileReadComplete(packet)) return true;
+    // A refused chunk, which the cache has logged, completes nothing.
+    if (!profileCache_.PutDataToProfile(slot, packet, -controllerOffsetOf(slot))) return;
+    if (!Commander().IsProfileReadComplete(packet)) return;
 
     auto bytes = profileCache_.Get(slot);
     Log::Debug(
@@ -478,10 +483,9 @@ bool ProfileProxy::DealReadProfileAck(const Packet& packet) {
     if (slot == ProfileNumber::SelectedProfile) {
         const std::int32_t selected = bytes.empty() ? 0 : bytes.front();
         UpdateDeviceState([&](DeviceState& state) { state.currentProfileIndex = selected; });
-        return true;
+        return;
     }
     if (const auto* kind = kindOf(slot)) keep(slot, kind->FromController(slot, std::move(bytes)));
-    return true;
 }
 
 ProfileProxy::Task ProfileProxy::DealReadCurrentProfileAck(Packet packet) {
@@ -535,12 +539,14 @@ void ProfileProxy::DealProfileChangeNotification(const Packet& packet) {
 
     // The announced range is the controller's; the reads take the cached image's.
     const std::int32_t start = offset - controllerOffsetOf(slot);
+    const bool dropped = DropsChangesOf(slot);
     std::string_view refusal;
-    if (kindOf(slot) == nullptr) {
+    if (kindOf(slot) == nullptr && !dropped) {
         refusal = "the controller has no such profile";
     } else if (length <= 0) {
         refusal = "the range is empty";
-    } else if (start < 0 || start + length > Commander().GetProfilePacketLength(slot)) {
+    } else if (dropped ? offset + length > profileProxyControllerOffsets
+                       : start < 0 || start + length > Commander().GetProfilePacketLength(slot)) {
         refusal = "the range leaves the profile";
     }
     if (!refusal.empty()) {
@@ -554,11 +560,13 @@ void ProfileProxy::DealProfileChangeNotification(const Packet& packet) {
     queue(Commander().GetReadProfileCommand(slot, start, start + length - 1, CommandType::ProfileChangeReadProfile));
 }
 
-Architecture::Async::Task<bool> ProfileProxy::DealProfileChangeReadProfileAck(Packet packet) {
+ProfileProxy::Task ProfileProxy::DealProfileChangeReadProfileAck(Packet packet) {
     const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
+    if (DropsChangesOf(slot)) co_return;
     Log::Debug(fmt::format("ProfileChangeReadProfileAck, profileNum: {0}, offset: {1}, length: {2}",
                            packet.ProfileIndex, packet.Offset(), packet.PacketLength));
-    if (!profileCache_.PutDataToProfile(slot, packet, -controllerOffsetOf(slot))) co_return false;
+    // A refused chunk, which the cache has logged, completes nothing.
+    if (!profileCache_.PutDataToProfile(slot, packet, -controllerOffsetOf(slot))) co_return;
 
     bool complete = false;
     WithStateLock([&](DeviceState&, ProfileList&) {
@@ -566,7 +574,7 @@ Architecture::Async::Task<bool> ProfileProxy::DealProfileChangeReadProfileAck(Pa
         complete = end != lastIndexOfProfileRefresh_.end() && end->second == packet.LastByteIndexOfProfile();
     });
     const ProfileSlotKind* kind = kindOf(slot);
-    if (!complete || kind == nullptr) co_return true;
+    if (!complete || kind == nullptr) co_return;
     Log::Debug("Profile refresh completely");
 
     const std::string id = ToString(slot);
@@ -578,14 +586,13 @@ Architecture::Async::Task<bool> ProfileProxy::DealProfileChangeReadProfileAck(Pa
     }
     if (!held) {
         Log::Warning(fmt::format("Profile refresh of {0} dropped: the profile is not read from the controller yet", id));
-        co_return true;
+        co_return;
     }
     const auto entries = kind->FromController(slot, profileCache_.Get(slot));
     keep(slot, entries);
     auto refreshed =
         SendToPage("ProfileRefresh", Object(profileProxyRefresh(DeviceId(), slot, *entries.Model)));
     co_await refreshed;
-    co_return true;
 }
 
 ProfileProxy::Task ProfileProxy::dealReadFirmwareVersionAck(std::vector<std::uint8_t> data) {

@@ -104,12 +104,16 @@ protected:
     // taken before the update starts; nothing for the models that never tell.
     virtual std::optional<bool> NeedToCalibrateAfterUpdate() const { return std::nullopt; }
 
-    // The handlers of the answers the models tell apart. Each tells whether its message
-    // answers the head of the queue; a change notice never does.
-    virtual bool DealReadProfileAck(const Packet& packet);
+    // The handlers of the answers the models tell apart. Every answer they handle
+    // acknowledges the head of the queue once handled, a chunk the cache refuses included:
+    // asked again, the controller would send the same. A change notice never does.
+    virtual void DealReadProfileAck(const Packet& packet);
     virtual Task DealReadCurrentProfileAck(Packet packet);
     virtual void DealProfileChangeNotification(const Packet& packet);
-    virtual Architecture::Async::Task<bool> DealProfileChangeReadProfileAck(Packet packet);
+    virtual Task DealProfileChangeReadProfileAck(Packet packet);
+    // Whether a change the controller announces in `slot` is read back at the controller's
+    // own offsets and dropped: a slot the model keeps on the controller but does not read.
+    virtual bool DropsChangesOf(ProfileNumber) const { return false; }
 
     const Profile::Templates::Spruce::Commander& Commander() const { return *template_.Commander; }
 

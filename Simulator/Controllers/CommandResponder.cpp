@@ -24,12 +24,16 @@ constexpr std::uint8_t selectionChanged = 0x30;
 
 enum class CalibrationOperation : std::uint8_t { Start = 0, Finish = 1, Exit = 2 };
 
-std::vector<std::uint8_t> readAnswer(const ControllerState& state, std::uint8_t answerCommand,
-                                     std::span<const std::uint8_t> message) {
+// A read answer: it declares the bytes asked for, at most the 55 an answer carries, plus
+// `extra`, and carries what it declares up to those 55.
+std::vector<std::uint8_t> readAnswer(const ControllerState& state, std::span<const std::uint8_t> message,
+                                     std::size_t extra = 0) {
     const std::uint8_t slot = message[1];
     const std::size_t offset = static_cast<std::size_t>(message[2]) << 8 | message[3];
-    const std::size_t length = std::min<std::size_t>(message[4], CommandResponder::MaxReadLength);
-    std::vector<std::uint8_t> answer{answerCommand, message[1], message[2], message[3], static_cast<std::uint8_t>(length)};
+    const std::size_t declared = std::min<std::size_t>(message[4], CommandResponder::MaxReadLength) + extra;
+    const std::size_t length = std::min(declared, CommandResponder::MaxReadLength);
+    std::vector<std::uint8_t> answer{static_cast<std::uint8_t>(message[0] + 1), message[1], message[2], message[3],
+                                     static_cast<std::uint8_t>(declared)};
     const auto data = state.Memory.Read(slot, offset, length);
     answer.insert(answer.end(), data.begin(), data.end());
     return CommandResponder::Padded(std::move(answer));
@@ -69,6 +73,14 @@ std::vector<std::uint8_t> CommandResponder::Padded(std::vector<std::uint8_t> byt
     return bytes;
 }
 
+std::optional<std::vector<std::uint8_t>> CommandResponder::OverlongReadAnswer(const ControllerState& state,
+                                                                              std::span<const std::uint8_t> message,
+                                                                              std::uint8_t messageType) {
+    if (messageType != commandType || message.size() < 5) return std::nullopt;
+    if (message[0] != readProfile && message[0] != changeReadProfile) return std::nullopt;
+    return readAnswer(state, message, 1);
+}
+
 CommandReaction CommandResponder::React(ControllerState& state, std::span<const std::uint8_t> message,
                                         std::uint8_t messageType) {
     CommandReaction reaction;
@@ -80,7 +92,7 @@ CommandReaction CommandResponder::React(ControllerState& state, std::span<const 
             break;
         case readProfile:
         case changeReadProfile:
-            if (message.size() >= 5) reaction.Answer = readAnswer(state, static_cast<std::uint8_t>(message[0] + 1), message);
+            if (message.size() >= 5) reaction.Answer = readAnswer(state, message);
             break;
         case readCurrentProfile:
             reaction.Answer = Padded({0x0C, state.SelectedSlot});

@@ -26,6 +26,11 @@ public:
 
     static CommandReaction React(ControllerState& state, std::span<const std::uint8_t> message,
                                  std::uint8_t messageType);
+    // The answer to a read (04, 10) declaring one byte more than React's, carrying as many
+    // of them as an answer holds; none for any other message.
+    static std::optional<std::vector<std::uint8_t>> OverlongReadAnswer(const ControllerState& state,
+                                                                       std::span<const std::uint8_t> message,
+                                                                       std::uint8_t messageType);
 
     // `bytes` followed by zeros up to the message length.
     static std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> bytes);

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace Dravin::Simulator::Controllers {
 
@@ -31,6 +33,10 @@ struct ControllerFaults {
     std::size_t AnswerLength = 60;
     SendFailure SendFails = SendFailure::None;
     bool VersionReadFails = false;
+    // Reads (04, 10) that begin with these bytes are answered declaring one byte more than
+    // the plain answer: a chunk past the range asked (05 20 01 F7 02 to 04 20 01 F7 01), or
+    // one that declares 56 bytes where an answer carries 55. Empty for none.
+    std::vector<std::uint8_t> OverlongAnswerTo{};
 };
 
 }  // namespace Dravin::Simulator::Controllers

@@ -144,6 +144,16 @@ ControllerFaults readFaults(ObjectReader& faults, const std::string& where) {
         f.SendFails = found->second;
     }
     faults.Bool("versionReadFails", f.VersionReadFails);
+    if (faults.Hex("overlongAnswerTo", f.OverlongAnswerTo)) {
+        const auto& read = f.OverlongAnswerTo;
+        if (read.front() != 0x04 && read.front() != 0x10) {
+            fail(where + ".overlongAnswerTo", "expected the bytes a read (04 or 10) begins with");
+        }
+        if (read.size() > Platform::Accessory::D4XDevice::MaxMessageLength) {
+            fail(where + ".overlongAnswerTo",
+                 fmt::format("expected at most {} bytes", Platform::Accessory::D4XDevice::MaxMessageLength));
+        }
+    }
     faults.Finish();
     return f;
 }

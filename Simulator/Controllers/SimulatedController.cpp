@@ -421,6 +421,13 @@ SimulatedController::LinkPort SimulatedController::receive(std::uint64_t connect
         reaction.Notices.clear();
     } else {
         reaction = CommandResponder::React(state_, bytes, messageType);
+        const auto& overlong = faults_.OverlongAnswerTo;
+        if (reaction.Answer && !overlong.empty() && bytes.size() >= overlong.size() &&
+            std::equal(overlong.begin(), overlong.end(), bytes.begin())) {
+            if (auto longer = CommandResponder::OverlongReadAnswer(state_, bytes, messageType)) {
+                reaction.Answer = std::move(longer);
+            }
+        }
     }
     if (reaction.Answer && !faults_.NeverAnswer) {
         auto answer = std::move(*reaction.Answer);

@@ -13,11 +13,6 @@ Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Model
 
 void Proxy::LoadStartupProfiles() { LoadGameProfiles(); }
 
-Architecture::Async::Task<bool> Proxy::DealProfileChangeReadProfileAck(Packet packet) {
-    if (packet.ProfileIndex == static_cast<std::int32_t>(ProfileNumber::ProfileLight)) {
-        return Architecture::Async::Task<bool>::FromResult(true);
-    }
-    return OldFirmwareProxy::DealProfileChangeReadProfileAck(std::move(packet));
-}
+bool Proxy::DropsChangesOf(ProfileNumber slot) const { return slot == ProfileNumber::ProfileLight; }
 
 }  // namespace Dravin::Devices::Birch

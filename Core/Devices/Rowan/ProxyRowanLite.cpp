@@ -13,11 +13,6 @@ ProxyRowanLite::ProxyRowanLite(std::shared_ptr<Platform::Accessory::D4XDevice> d
 
 void ProxyRowanLite::LoadStartupProfiles() { LoadGameProfiles(); }
 
-Architecture::Async::Task<bool> ProxyRowanLite::DealProfileChangeReadProfileAck(Packet packet) {
-    if (packet.ProfileIndex == static_cast<std::int32_t>(ProfileNumber::ProfileLight)) {
-        return Architecture::Async::Task<bool>::FromResult(true);
-    }
-    return OldFirmwareProxy::DealProfileChangeReadProfileAck(std::move(packet));
-}
+bool ProxyRowanLite::DropsChangesOf(ProfileNumber slot) const { return slot == ProfileNumber::ProfileLight; }
 
 }  // namespace Dravin::Devices::Rowan

@@ -28,7 +28,7 @@ public:
 
 protected:
     void LoadStartupProfiles() override;
-    Architecture::Async::Task<bool> DealProfileChangeReadProfileAck(Packet packet) override;
+    bool DropsChangesOf(ProfileNumber slot) const override;
 };
 
 }  // namespace Dravin::Devices::Rowan

@@ -86,10 +86,7 @@ bool Proxy::ResolveLightProfile(const std::vector<std::uint8_t>& data) {
     return true;
 }
 
-Architecture::Async::Task<bool> Proxy::DealProfileChangeReadProfileAck(Packet packet) {
-    if (packet.ProfileIndex == sleepSlot) return Architecture::Async::Task<bool>::FromResult(true);
-    return OldFirmwareProxy::DealProfileChangeReadProfileAck(std::move(packet));
-}
+bool Proxy::DropsChangesOf(ProfileNumber slot) const { return slot == ProfileNumber::ProfileLight; }
 
 void Proxy::SaveProfile(Object payload) {
     const auto json = RequestPayload::Json(payload);

@@ -12,7 +12,8 @@
 namespace Dravin::Devices::RowanLitePlus {
 
 // The RowanLitePlus controller. Of its light only the sleep byte is read, at start, and
-// shown to the page as a small light profile; a save of it writes that byte alone.
+// shown to the page as a small light profile; a save of it writes that byte alone, and a
+// change the controller announces there is read back and dropped.
 class Proxy : public OldFirmwareProxy {
 public:
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
@@ -39,7 +40,7 @@ protected:
     // The sleep byte, then profiles 1 to 5.
     void LoadStartupProfiles() override;
     void OnDeviceMessage(const std::vector<std::uint8_t>& data) override;
-    Architecture::Async::Task<bool> DealProfileChangeReadProfileAck(Packet packet) override;
+    bool DropsChangesOf(ProfileNumber slot) const override;
 
 private:
     // Takes the answer to the sleep read, and acknowledges it; false for any other message.

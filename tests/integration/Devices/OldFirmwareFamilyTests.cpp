@@ -294,6 +294,107 @@ TEST_F(OldFirmwareFamilyTest, AnnouncedLightChangesOfModelsWithoutALightAreReadB
     EXPECT_EQ(ProxyOf(controller)->Profiles(), before);
 }
 
+TEST_F(OldFirmwareFamilyTest, ChangesAnywhereInTheLightSlotOfModelsThatDoNotReadItAreReadBackAndDroppedWithoutALine) {
+    struct Case {
+        OldFirmwareFamilySetup setup;
+        // The edit the controller makes and announces, or else the notice it sends.
+        std::optional<Bytes> sleepEdit;
+        Bytes notice;
+        std::string announced;
+        std::vector<Bytes> readBacks;
+    };
+    const std::vector<Case> cases{
+        {{"RowanLitePlus"},
+         Bytes{0x2D},
+         {},
+         "ProfileChanged, profileNum: 32, offset: 503, length: 1, try to reload...",
+         {{0x10, 0x20, 0x01, 0xF7, 0x01}}},
+        {{"RowanLite"},
+         std::nullopt,
+         {0x0F, 0x20, 0x01, 0xF7, 0x00, 0x01},
+         "ProfileChanged, profileNum: 32, offset: 503, length: 1, try to reload...",
+         {{0x10, 0x20, 0x01, 0xF7, 0x01}}},
+        {{"Birch", std::nullopt, "0999"},
+         std::nullopt,
+         {0x0F, 0x20, 0x00, 0x00, 0x00, 0x64},
+         "ProfileChanged, profileNum: 32, offset: 0, length: 100, try to reload...",
+         {{0x10, 0x20, 0x00, 0x00, 0x37}, {0x10, 0x20, 0x00, 0x37, 0x2D}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setup.model);
+        const auto controller = Prepared(c.setup);
+        PlugIn(controller);
+        AdvanceUntilLoaded(controller);
+        const auto proxy = ProxyOf(controller);
+        const auto before = proxy->Profiles();
+        const auto sleepProxy = std::dynamic_pointer_cast<Devices::RowanLitePlus::Proxy>(proxy);
+        const auto sleepBefore = sleepProxy ? sleepProxy->SleepTime() : 0;
+        const auto logged = LogEvents().size();
+
+        if (c.sleepEdit) {
+            ASSERT_NE(c.sleepEdit->front(), sleepBefore);
+            controller->EditMemory(32, 503, *c.sleepEdit);
+        } else {
+            controller->Emit(oldFirmwareFamilyMessage(c.notice));
+        }
+        AdvanceByTicks(20ms);
+        // Each answer acknowledged: the switch queued behind the reads goes out, nothing again.
+        Request("switchProfile", controller->Device()->InstanceId(), {{"profileIndex", "2"}});
+        AdvanceByTicks(1100ms);
+
+        const auto commands = oldFirmwareFamilyCommands(Received(controller));
+        std::vector<Bytes> readBacks;
+        std::ranges::copy_if(commands, std::back_inserter(readBacks), [](const Bytes& m) { return m[0] == 0x10; });
+        EXPECT_EQ(readBacks, c.readBacks);
+        EXPECT_EQ(commands.back(), (Bytes{0x07, 0x02}));
+        EXPECT_THAT(Calls("ProfileRefresh"), IsEmpty());
+        EXPECT_EQ(proxy->Profiles(), before);
+        const auto events = LogEvents();
+        std::vector<std::string> announced;
+        for (auto at = logged; at < events.size(); ++at) {
+            const auto& line = events[at];
+            EXPECT_LT(line.Level, Level::Warning) << line.Message;
+            EXPECT_THAT(line.Message, Not(HasSubstr("ProfileChangeReadProfileAck")));
+            if (line.Message.starts_with("ProfileChange")) announced.push_back(line.Message);
+        }
+        EXPECT_THAT(announced, ElementsAre(c.announced));
+        if (sleepProxy) {
+            EXPECT_EQ(sleepProxy->SleepTime(), sleepBefore) << "the read-back is not taken as the sleep value";
+        }
+        Unplug(controller);
+        ClearCalls();
+    }
+}
+
+TEST_F(OldFirmwareFamilyTest, ANoticeOfAModelThatDoesNotReadItsLightIsStillRefusedForASlotItLacksOrNoRange) {
+    struct Case {
+        Bytes notice;
+        std::string warning;
+    };
+    const std::vector<Case> cases{
+        {{0x0F, 0x07, 0x00, 0x00, 0x00, 0x10},
+         "ProfileChanged refused, profileNum: 7, offset: 0, length: 16: the controller has no such profile"},
+        {{0x0F, 0x20, 0x01, 0xF7, 0x00, 0x00},
+         "ProfileChanged refused, profileNum: 32, offset: 503, length: 0: the range is empty"},
+        {{0x0F, 0x20, 0xFF, 0xFF, 0x00, 0x02},
+         "ProfileChanged refused, profileNum: 32, offset: 65535, length: 2: the range leaves the profile"},
+        {{0x0F, 0x01, 0x01, 0xD0, 0x00, 0x20},
+         "ProfileChanged refused, profileNum: 1, offset: 464, length: 32: the range leaves the profile"},
+    };
+    const auto controller = PlugLoaded("RowanLitePlus");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning);
+        const auto warnings = LogLines(Level::Warning).size();
+        controller->Emit(oldFirmwareFamilyMessage(c.notice));
+        AdvanceByTicks(50ms);
+        const auto lines = LogLines(Level::Warning);
+        EXPECT_THAT(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(warnings), lines.end()),
+                    ElementsAre(c.warning));
+    }
+    const auto commands = oldFirmwareFamilyCommands(Received(controller));
+    EXPECT_TRUE(std::ranges::none_of(commands, [](const Bytes& m) { return m[0] == 0x10; })) << "nothing read back";
+}
+
 TEST_F(OldFirmwareFamilyTest, RowanLitePlusWritesTheSleepByteAsSavedAndKeepsOneSleepProfile) {
     const auto controller = PlugLoaded("RowanLitePlus");
     const auto id = controller->Device()->InstanceId();

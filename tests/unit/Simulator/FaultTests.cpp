@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -94,4 +96,40 @@ TEST(SimulatedFaults, AFailingVersionReadFailsBothRecordsWhileSendsStillWork) {
     rig.Send({0x0B});
     rig.Pump();
     EXPECT_EQ(rig.Take().size(), 1u);
+}
+
+TEST(SimulatedFaults, AnOverlongAnswerDeclaresOneByteMoreThanThePlainOneOnlyForTheReadsNamed) {
+    struct Case {
+        std::string name;
+        std::string model;
+        Bytes overlongAnswerTo;
+        Bytes sent;
+        // The answer's header and the memory it carries: slot, offset, length.
+        Bytes header;
+        std::uint8_t slot;
+        std::size_t offset;
+        std::size_t carried;
+    };
+    const std::vector<Case> cases{
+        {"a one-byte read", "RowanLitePlus", {0x04, 0x20, 0x01, 0xF7, 0x01}, {0x04, 0x20, 0x01, 0xF7, 0x01},
+         {0x05, 0x20, 0x01, 0xF7, 0x02}, 32, 503, 2},
+        {"a whole chunk declares more than it carries", "RowanPro", {0x04, 0x02}, {0x04, 0x02, 0x00, 0x37, 0x37},
+         {0x05, 0x02, 0x00, 0x37, 0x38}, 2, 55, 55},
+        {"a change read-back", "RowanPro", {0x10}, {0x10, 0x01, 0x00, 0x64, 0x05}, {0x11, 0x01, 0x00, 0x64, 0x06}, 1,
+         100, 6},
+        {"another read", "RowanPro", {0x04, 0x02}, {0x04, 0x01, 0x00, 0x00, 0x05}, {0x05, 0x01, 0x00, 0x00, 0x05}, 1, 0,
+         5},
+        {"no read", "RowanPro", {0x04}, {0x0B}, {0x0C, 0x01}, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PumpedController rig(c.model);
+        rig.controller->SetFaults({.OverlongAnswerTo = c.overlongAnswerTo});
+        rig.Send(c.sent);
+        rig.Pump();
+        Bytes expected = c.header;
+        const auto carried = rig.controller->State().Memory.Read(c.slot, c.offset, c.carried);
+        expected.insert(expected.end(), carried.begin(), carried.end());
+        EXPECT_EQ(rig.Take(), std::vector<Bytes>{Padded(expected)});
+    }
 }

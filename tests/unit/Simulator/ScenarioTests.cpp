@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -72,7 +73,8 @@ TEST(Scenario, ReadsEveryMemberOfAController) {
          "plugAt": 10, "unplugAt": 500, "replugAt": 900, "xinputAt": 950, "xinputSwitchFails": true, "xinputProductId": 9730,
          "replugAtResetOf": 2, "keylessBoot": true, "bootMode": true, "resetDowntime": 250,
          "faults": {"answerDelay": 1500, "answerTwice": true, "repeatAfter": 20, "neverAnswer": true, "busy": true,
-                    "answerLength": 61, "sendFails": "invalidHandle", "versionReadFails": true}},
+                    "answerLength": 61, "sendFails": "invalidHandle", "versionReadFails": true,
+                    "overlongAnswerTo": "04 20 01F7"}},
         {"model": "Maple", "xinputMode": true, "plugAtResetOf": 0}]})"));
     ASSERT_EQ(scenario.Controllers.size(), 3u);
     const auto& bare = scenario.Controllers[0];
@@ -99,6 +101,8 @@ TEST(Scenario, ReadsEveryMemberOfAController) {
     EXPECT_TRUE(full.Faults.AnswerTwice && full.Faults.NeverAnswer && full.Faults.Busy && full.Faults.VersionReadFails);
     EXPECT_EQ(full.Faults.AnswerLength, 61u);
     EXPECT_EQ(full.Faults.SendFails, SendFailure::InvalidHandle);
+    EXPECT_EQ(full.Faults.OverlongAnswerTo, (std::vector<std::uint8_t>{0x04, 0x20, 0x01, 0xF7}));
+    EXPECT_TRUE(bare.Faults.OverlongAnswerTo.empty());
     EXPECT_EQ(full.XInputAt, milliseconds{950});
     EXPECT_TRUE(full.XInputSwitchFails);
     EXPECT_EQ(full.XInputProductId, 0x2602);
@@ -133,6 +137,10 @@ TEST(Scenario, RefusesABrokenScenarioSayingWhereAndWhy) {
         {R"({"controllers": [{"model": "Maple", "views": ["Gamepad", "Joystick"]}]})",
          "controllers[0].views[1]: expected Gamepad, RacingWheel, ArcadeStick or FlightStick"},
         {R"({"controllers": [{"model": "Maple", "faults": {"late": true}}]})", "controllers[0].faults.late: unknown member"},
+        {R"({"controllers": [{"model": "Maple", "faults": {"overlongAnswerTo": "03 02"}}]})",
+         "controllers[0].faults.overlongAnswerTo: expected the bytes a read (04 or 10) begins with"},
+        {R"({"controllers": [{"model": "Maple", "faults": {"overlongAnswerTo": "04 2"}}]})",
+         "controllers[0].faults.overlongAnswerTo: expected bytes as pairs of hexadecimal digits, such as \"03 02\""},
         {R"({"controllers": [{"model": "Maple", "plugAt": 100, "unplugAt": 50}]})",
          "controllers[0].unplugAt: comes before plugAt"},
         {R"({"controllers": [{"model": "Maple", "replugAt": 50}]})", "controllers[0].replugAt: needs an earlier unplugAt"},
