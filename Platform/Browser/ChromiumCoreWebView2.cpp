@@ -16,8 +16,10 @@
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace Dravin::Platform::Browser {
 
@@ -547,6 +549,10 @@ void ChromiumCoreWebView2::complete(const std::string& loaderId, bool success, i
     if (found == navigations_.end()) return;
     CoreWebView2NavigationCompletedEventArgs args{found->second.id, success, status, error};
     navigations_.erase(found);
+    if (success && headless_ && !std::exchange(toldPageUp_, true)) {
+        // Without a window nothing else shows whoever started the program that it runs.
+        std::cerr << "dravin: the page is up, headless (no window); end the program with Ctrl-C" << std::endl;
+    }
     NavigationCompleted.Raise(args);
 }
 

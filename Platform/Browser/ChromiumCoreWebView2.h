@@ -125,6 +125,7 @@ private:
     std::unordered_map<std::string, Navigation> navigations_;
     std::uint64_t lastNavigationId_ = 0;
     bool closed_ = false;
+    bool toldPageUp_ = false;
 
     // Set by CloseAsync on any thread: what the closing browser reports is not news.
     std::atomic<bool> closing_{false};

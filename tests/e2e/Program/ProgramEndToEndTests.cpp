@@ -13,10 +13,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Dravin::Testing {
@@ -143,6 +146,18 @@ TEST(ProgramEndToEnd, ThePageGreetsAsksToExitAndTheProgramEndsWithItsStartLinesL
         EXPECT_NE(positions[i], std::string::npos) << "missing, or out of order: " << expected[i];
     }
     EXPECT_THAT(lines, Not(Contains(HasSubstr("[ERR]"))));
+}
+
+TEST(ProgramEndToEnd, HeadlessItSaysOnStandardErrorOnceThePageIsUp) {
+    const ProgramFolders folders("stays/index.html");
+    auto program = folders.Start("up");
+    const auto told = [&] { return program.ErrorText().find("dravin: the page is up, headless") != std::string::npos; };
+    for (const auto until = std::chrono::steady_clock::now() + 60s; !told() && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(told()) << program.ErrorText();
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(program.Wait(30s).exited);
 }
 
 TEST(ProgramEndToEnd, AnUnknownOptionIsRefusedBeforeAnythingStarts) {
