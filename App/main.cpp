@@ -12,6 +12,7 @@
 using Dravin::App::Program;
 using Dravin::App::ProgramOptions;
 using Dravin::Platform::Storage::Uri;
+using Dravin::Simulator::Controllers::DumpFolderError;
 using Dravin::Simulator::Controllers::ProgramScenario;
 using Dravin::Simulator::Controllers::ScenarioError;
 
@@ -42,6 +43,9 @@ int main(int argc, char** argv) {
                                          dumpFolder.empty() ? std::nullopt : std::optional(dumpFolder));
     } catch (const ScenarioError& e) {
         std::cerr << "dravin: the scenario cannot be run: " << e.what() << std::endl;
+        return 2;
+    } catch (const DumpFolderError& e) {
+        std::cerr << "dravin: the simulator's dump folder cannot be used: " << e.what() << std::endl;
         return 2;
     }
     options.StartAccessory = [scenario = std::move(*scenario)] { return scenario.Start(); };

@@ -36,6 +36,8 @@ ProgramScenario ProgramScenario::Load(const std::filesystem::path& file, const s
             throw ScenarioError(e.what());
         }
     }
+    // Last, so that a refused scenario leaves no folder behind.
+    if (program.dumpFolder_) DumpFolder::Prepare(*program.dumpFolder_);
     return program;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Simulator/Controllers/DumpFolder.h"
 #include "Simulator/Controllers/FactoryImages.h"
 #include "Simulator/Controllers/Scenario.h"
 
@@ -15,7 +16,8 @@ class ProgramScenario {
 public:
     // `file` empty means Scenarios/default.json in `installFolder`, and no controllers
     // when that is absent; the factory images come from FactoryImages/ there when it
-    // exists. Throws a ScenarioError, also for factory images that cannot be used.
+    // exists. Throws a ScenarioError, also for factory images that cannot be used, and then
+    // a DumpFolderError for a dump folder that cannot be created or written.
     static ProgramScenario Load(const std::filesystem::path& file, const std::filesystem::path& installFolder,
                                 std::optional<std::filesystem::path> dumpFolder);
 

@@ -10,9 +10,12 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace Dravin::Simulator::Controllers {
 
@@ -278,6 +281,27 @@ ScenarioController readController(const json& value, const std::string& where) {
     return c;
 }
 
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+[[noreturn]] void failToRead(const std::filesystem::path& file) {
+    const int error = errno;
+    fail(file.string(), std::string("cannot be read: ") + std::strerror(error));
+}
+
+// All of `file`. Not through a stream: a stream opens a folder, and its first read then
+// throws from inside the JSON reader.
+std::string readAll(const std::filesystem::path& file) {
+    const std::unique_ptr<std::FILE, FileCloser> in(std::fopen(file.c_str(), "rb"));
+    if (!in) failToRead(file);
+    std::string text;
+    std::array<char, 64 * 1024> buffer;
+    while (const auto n = std::fread(buffer.data(), 1, buffer.size(), in.get())) text.append(buffer.data(), n);
+    if (std::ferror(in.get())) failToRead(file);
+    return text;
+}
+
 // The other controller `index` names, by its member `key` of controller `self`.
 void checkOtherController(const std::optional<std::size_t>& index, const char* key, std::size_t self, std::size_t count) {
     if (!index) return;
@@ -293,6 +317,9 @@ Scenario Scenario::Parse(const json& document) {
     Scenario scenario;
     const auto* controllers = reader.Take("controllers");
     if (!controllers || !controllers->is_array()) fail("controllers", "expected a list");
+    if (controllers->size() > MaxControllers) {
+        fail("controllers", fmt::format("expected at most {} controllers", MaxControllers));
+    }
     for (std::size_t i = 0; i < controllers->size(); ++i) {
         scenario.Controllers.push_back(readController((*controllers)[i], "controllers[" + std::to_string(i) + "]"));
     }
@@ -311,11 +338,10 @@ Scenario Scenario::Parse(const json& document) {
 }
 
 Scenario Scenario::Load(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) fail(file.string(), "cannot be read");
+    const auto text = readAll(file);
     json document;
     try {
-        document = json::parse(in);
+        document = json::parse(text);
     } catch (const json::parse_error& e) {
         fail(file.string(), std::string("not JSON: ") + e.what());
     }

@@ -68,11 +68,15 @@ struct ScenarioController {
 // Which controllers are plugged in and when, and their faults. The format is described in
 // Simulator/Scenarios/README.md.
 struct Scenario {
+    // Each controller answers on a thread of its own: far more controllers than are ever
+    // plugged into one computer, and few enough threads for any machine.
+    static constexpr std::size_t MaxControllers = 64;
+
     std::vector<ScenarioController> Controllers;
     // Times count from when the host first listens for controllers, not from the start.
     bool FromListening = false;
 
-    // Both throw a ScenarioError.
+    // Both throw a ScenarioError; Load also for a file it cannot read, saying why.
     static Scenario Parse(const nlohmann::json& document);
     static Scenario Load(const std::filesystem::path& file);
 };

@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using Dravin::Platform::Accessory::D4XDevice;
@@ -254,6 +255,38 @@ TEST(Scenario, ALoadOfAMissingOrNonJsonFileNamesTheFile) {
     }
     EXPECT_THROW(Scenario::Load(folder / "absent.json"), ScenarioError);
     std::filesystem::remove_all(folder);
+}
+
+TEST(Scenario, ALoadOfAFileThatCannotBeReadNamesTheFileAndSaysWhy) {
+    Dravin::Testing::TempFolder folder;
+    std::filesystem::create_directory(folder.Path() / "folder.json");
+    Dravin::Testing::TempFolder::Write(folder.Path() / "file", R"({"controllers": []})");
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {folder.Path() / "folder.json", "Is a directory"},
+        {folder.Path() / "file" / "scenario.json", "Not a directory"},
+        {folder.Path() / "absent.json", "No such file or directory"},
+    };
+    for (const auto& [file, why] : cases) {
+        try {
+            Scenario::Load(file);
+            ADD_FAILURE() << file << " was accepted";
+        } catch (const ScenarioError& e) {
+            EXPECT_EQ(e.what(), file.string() + ": cannot be read: " + why);
+        }
+    }
+}
+
+TEST(Scenario, HoldsAtMost64ControllersAndRefusesALongerListBeforeReadingAnyOfThem) {
+    // `count` controllers, `first` ahead of plain ones.
+    const auto scenarioOf = [](std::size_t count, const json& first) {
+        json controllers = json::array({first});
+        while (controllers.size() < count) controllers.push_back({{"model", "Maple"}});
+        return json{{"controllers", controllers}}.dump();
+    };
+    EXPECT_EQ(Scenario::Parse(json::parse(scenarioOf(64, {{"model", "Birch"}}))).Controllers.size(), 64u);
+    EXPECT_EQ(FailureOf(scenarioOf(65, {{"model", "Birch"}})), "controllers: expected at most 64 controllers");
+    EXPECT_EQ(FailureOf(scenarioOf(65, {{"model", "Oak"}})), "controllers: expected at most 64 controllers");
+    EXPECT_EQ(FailureOf(scenarioOf(100000, {{"model", "Birch"}})), "controllers: expected at most 64 controllers");
 }
 
 TEST(ScenarioRunner, PlugsUnplugsAndReplugsOnTimeAndKeepsEachControllersDump) {
