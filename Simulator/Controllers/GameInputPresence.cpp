@@ -120,7 +120,12 @@ bool GameInputPresence::InXInputMode() const {
 
 std::vector<VibrationRecord> GameInputPresence::Vibrations() const {
     std::lock_guard lock(mutex_);
-    return vibrations_;
+    return vibrations_.All();
+}
+
+void GameInputPresence::KeepLastVibrations(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    vibrations_.KeepLast(count);
 }
 
 void GameInputPresence::SetVibrationListener(std::function<void()> listener) {
@@ -139,7 +144,7 @@ void GameInputPresence::Record(std::uint64_t shown, const GamepadVibration& vibr
         std::lock_guard lock(mutex_);
         // A controller that has gone takes nothing, as the platform ignores it.
         if (!controller_ || shown != shown_) return;
-        vibrations_.push_back({clock_.deviceTime(), vibration});
+        vibrations_.Add({clock_.deviceTime(), vibration});
         listener = vibrationListener_;
     }
     if (listener) listener();

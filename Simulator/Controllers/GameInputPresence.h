@@ -4,8 +4,10 @@
 #include "Platform/GamingInput/HidInterface.h"
 #include "Platform/GamingInput/RawGameController.h"
 #include "Simulator/BootCode/Scheduler.h"
+#include "Simulator/Controllers/RecordHistory.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,7 +58,10 @@ public:
     std::shared_ptr<Platform::GamingInput::RawGameController> FinishSwitch(std::uint64_t run);
 
     bool InXInputMode() const;
+    // Every vibration recorded, or the last `KeepLastVibrations` ones, oldest first.
     std::vector<VibrationRecord> Vibrations() const;
+    // From now on only the last `count` vibrations (at least one) are kept.
+    void KeepLastVibrations(std::size_t count);
     // Called after each recorded vibration, on the setting thread, outside the lock.
     void SetVibrationListener(std::function<void()> listener);
     // Called after each change of mode, outside the lock.
@@ -82,7 +87,7 @@ private:
     // Counts the raw controllers made, so a stale one's link is told apart.
     std::uint64_t shown_ = 0;
     std::uint64_t switchRun_ = 0;
-    std::vector<VibrationRecord> vibrations_;
+    RecordHistory<VibrationRecord> vibrations_;
     std::function<void()> vibrationListener_;
     std::function<void()> modeListener_;
 };

@@ -20,6 +20,8 @@ ScenarioRunner::ScenarioRunner(Simulator& simulator, const Scenario& scenario,
         controller->SetViews(step.Views);
         controller->SetFaults(step.Faults);
         controller->SetReceivedSteps(step.OnReceived);
+        controller->KeepLastReceived(ControllerDump::ReceivedListed);
+        controller->GameInput().KeepLastVibrations(ControllerDump::VibrationsListed);
         controller->Update([&step](ControllerState& state) {
             if (step.FirmwareDigits) state.FirmwareDigits = *step.FirmwareDigits;
             state.DongleDigits = step.DongleDigits;

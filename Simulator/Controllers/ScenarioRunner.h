@@ -19,7 +19,8 @@ namespace Dravin::Simulator::Controllers {
 // switches it into XInput mode on time or at another controller's reset, logs each of those,
 // and keeps the dumps when a folder is given: written on a thread of their own, a changed
 // controller's at most every DumpWriter::MinimumInterval while changes arrive, and every one
-// once more when the runner ends.
+// once more when the runner ends. Its controllers keep only the messages and vibrations a
+// dump lists, however long the scenario runs.
 class ScenarioRunner {
 public:
     ScenarioRunner(Simulator& simulator, const Scenario& scenario, std::optional<std::filesystem::path> dumpFolder);

@@ -229,18 +229,22 @@ ControllerState SimulatedController::State() const {
 
 std::vector<MessageRecord> SimulatedController::Received() const {
     std::lock_guard lock(mutex_);
-    return received_;
+    return received_.All();
 }
 
 std::vector<MessageRecord> SimulatedController::LastReceived(std::size_t count) const {
     std::lock_guard lock(mutex_);
-    const auto from = received_.size() > count ? received_.end() - static_cast<std::ptrdiff_t>(count) : received_.begin();
-    return {from, received_.end()};
+    return received_.Last(count);
 }
 
 std::size_t SimulatedController::ReceivedCount() const {
     std::lock_guard lock(mutex_);
-    return received_.size();
+    return received_.Total();
+}
+
+void SimulatedController::KeepLastReceived(std::size_t count) {
+    std::lock_guard lock(mutex_);
+    received_.KeepLast(count);
 }
 
 std::size_t SimulatedController::AnswersSent() const {
@@ -405,7 +409,7 @@ SimulatedController::LinkPort SimulatedController::receive(std::uint64_t connect
             throw std::runtime_error("SendMessage: the simulated controller refused the message (injected fault)");
     }
     std::vector<std::uint8_t> bytes(data.begin(), data.end());
-    received_.push_back({bytes, messageType, std::chrono::steady_clock::now(), std::this_thread::get_id()});
+    received_.Add({bytes, messageType, std::chrono::steady_clock::now(), std::this_thread::get_id()});
     takeStepLocked(bytes);
     if (messageType == firmwareLinkType && !bytes.empty() && bytes.front() == firmwareLinkFrame) {
         ++linkMessagesThisConnection_;

@@ -9,8 +9,10 @@
 #include "Simulator/Controllers/GameInputPresence.h"
 #include "Simulator/Controllers/MessageRecord.h"
 #include "Simulator/Controllers/ReceivedStep.h"
+#include "Simulator/Controllers/RecordHistory.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,7 +45,8 @@ public:
     // What the platform's game input shows of it; the simulator drives it.
     GameInputPresence& GameInput() const { return *gameInput_; }
     bool InXInputMode() const { return gameInput_->InXInputMode(); }
-    // Every vibration set through its raw game controllers while they were shown, in order.
+    // The vibrations set through its raw game controllers while they were shown, in order:
+    // every one, or the last ones its game input keeps.
     std::vector<VibrationRecord> Vibrations() const { return gameInput_->Vibrations(); }
 
     // A new device object for a new connection under `instanceId`.
@@ -59,10 +62,14 @@ public:
     // Changes the state as the controller itself would, without telling the host.
     void Update(const std::function<void(ControllerState&)>& change);
     ControllerState State() const;
+    // The messages received, oldest first: every one, or the last `KeepLastReceived` ones.
     std::vector<MessageRecord> Received() const;
-    // The last `count` messages received, oldest first.
+    // The last `count` messages of those kept, oldest first.
     std::vector<MessageRecord> LastReceived(std::size_t count) const;
+    // Every message received, kept or not.
     std::size_t ReceivedCount() const;
+    // From now on only the last `count` messages received (at least one) are kept.
+    void KeepLastReceived(std::size_t count);
     // Answers handed to the scheduler, repeats included.
     std::size_t AnswersSent() const;
 
@@ -157,7 +164,7 @@ private:
     mutable std::mutex mutex_;
     ControllerState state_;
     ControllerFaults faults_;
-    std::vector<MessageRecord> received_;
+    RecordHistory<MessageRecord> received_;
     std::size_t answersSent_ = 0;
     std::uint16_t productId_;
     std::optional<std::uint16_t> xinputProductId_;

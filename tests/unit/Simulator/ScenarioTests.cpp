@@ -1,5 +1,6 @@
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
 #include "Simulator/BootCode/BootBlock.h"
+#include "Simulator/Controllers/ControllerDump.h"
 #include "Simulator/Controllers/FirmwareLink.h"
 #include "Simulator/Controllers/Scenario.h"
 #include "Simulator/Controllers/ScenarioRunner.h"
@@ -506,4 +507,48 @@ TEST(ScenarioRunner, AControllerCanBePluggedInBootModeWithAKeylessBootCode) {
     EXPECT_EQ(link.DeviceInfoStatus(device, 0), 0);
     EXPECT_EQ(link.DeviceInfoStatus(device, FirmwareKeysFor(0x1101, false).at(0)), static_cast<std::int32_t>(0xFFFFFFFD))
         << "took its own keyed package";
+}
+
+// A scenario runs for hours: its controllers hold only what a dump lists, the dump lists the
+// newest of it, and the count of messages still covers them all.
+TEST(ScenarioRunner, ControllersKeepOnlyTheMessagesAndVibrationsADumpLists) {
+    using Dravin::Platform::GamingInput::Gamepad;
+    using Dravin::Platform::GamingInput::RawGameController;
+    using Dravin::Simulator::Controllers::ControllerDump;
+    constexpr std::size_t extra = 10;
+    const auto messages = ControllerDump::ReceivedListed + extra;
+    const auto vibrations = ControllerDump::VibrationsListed + extra;
+    Dravin::Testing::TempFolder folder;
+    Dravin::Testing::ManualTimeScope time;
+    {
+        Simulator simulator(Delivery::Pump);
+        ScenarioRunner runner(simulator, Scenario::Parse(json::parse(R"({"controllers": [{"model": "RowanPro"}]})")),
+                              folder.Path());
+        time.Timers().Advance({});
+        const auto rowan = runner.Controllers()[0];
+        // Rumble messages are only recorded, never answered.
+        for (std::size_t i = 0; i < messages; ++i) {
+            rowan->Device()->SendMessage(Bytes{static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}, 9);
+        }
+        const auto gamepad = Gamepad::FromGameController(*RawGameController::RawGameControllers().at(0));
+        for (std::size_t i = 0; i < vibrations; ++i) gamepad->Vibration({.LeftMotor = static_cast<double>(i)});
+
+        EXPECT_EQ(rowan->ReceivedCount(), messages);
+        const auto received = rowan->Received();
+        ASSERT_EQ(received.size(), ControllerDump::ReceivedListed);
+        EXPECT_EQ(received.front().Bytes, (Bytes{0x00, extra}));
+        EXPECT_EQ(received.back().Bytes, (Bytes{static_cast<std::uint8_t>((messages - 1) >> 8),
+                                                static_cast<std::uint8_t>(messages - 1)}));
+        const auto kept = rowan->Vibrations();
+        ASSERT_EQ(kept.size(), ControllerDump::VibrationsListed);
+        EXPECT_EQ(kept.front().Value.LeftMotor, static_cast<double>(extra));
+        EXPECT_EQ(kept.back().Value.LeftMotor, static_cast<double>(vibrations - 1));
+    }
+    // Written once more as the runner ended.
+    const auto rowanDump = json::parse(std::ifstream(folder.Path() / "controller-0-RowanPro.json"));
+    EXPECT_EQ(rowanDump["messagesReceived"], messages);
+    ASSERT_EQ(rowanDump["received"].size(), ControllerDump::ReceivedListed);
+    EXPECT_EQ(rowanDump["received"][0], (json{{"type", 9}, {"bytes", "000A"}}));
+    ASSERT_EQ(rowanDump["vibrations"].size(), ControllerDump::VibrationsListed);
+    EXPECT_EQ(rowanDump["vibrations"][0]["left"], static_cast<double>(extra));
 }

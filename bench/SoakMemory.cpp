@@ -1,0 +1,125 @@
+// Resident memory of the program over a long run: headless, on the default scenario with its
+// simulator dumps, showing the end-to-end tests' page that greets and stays. The growth counts
+// from the end of a warm-up (start, discovery, profile loads, the XInput switch) to the end of
+// the run; `growth_mb_per_25_min` scales it to the 25 minutes that follow a 5-minute warm-up in
+// a 30-minute run. The run lasts DRAVIN_SOAK_MINUTES (30 unless set) and its warm-up
+// DRAVIN_SOAK_WARMUP_MINUTES (5 unless set; at most half the run), so a short look is possible:
+//   DRAVIN_SOAK_MINUTES=10 DRAVIN_SOAK_WARMUP_MINUTES=2 build/default/bench/bench_SoakMemory
+
+#include "fixtures/StartedProgram.h"
+#include "fixtures/TempFolder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Dravin::Testing::StartedProgram;
+using Dravin::Testing::TempFolder;
+using Minutes = std::chrono::duration<double, std::ratio<60>>;
+
+Minutes minutesFrom(const char* variable, double otherwise) {
+    const char* text = std::getenv(variable);
+    if (!text || !*text) return Minutes(otherwise);
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    return Minutes(*end == '\0' && value > 0 ? value : otherwise);
+}
+
+// VmRSS of process `pid` in MB; nothing once it has gone.
+std::optional<double> residentMb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return std::nullopt;
+}
+
+// The median of five readings a second apart, so a dump being written at one of them does
+// not decide the figure.
+std::optional<double> settledResidentMb(pid_t pid) {
+    std::vector<double> readings;
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto reading = residentMb(pid);
+        if (!reading) return std::nullopt;
+        readings.push_back(*reading);
+    }
+    std::nth_element(readings.begin(), readings.begin() + 2, readings.end());
+    return readings[2];
+}
+
+// Whether some dump was rewritten within the last `recently`: a controller's dump is
+// rewritten only while it changes, and the heartbeats change the loaded ones.
+bool dumpsFresh(const std::filesystem::path& folder, std::chrono::seconds recently) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        if (entry.path().extension() != ".json") continue;
+        if (std::filesystem::file_time_type::clock::now() - entry.last_write_time() <= recently) return true;
+    }
+    return false;
+}
+
+void SoakWithSimulatorDumps(benchmark::State& state) {
+    const auto run = minutesFrom("DRAVIN_SOAK_MINUTES", 30);
+    const auto warmUp = std::min(minutesFrom("DRAVIN_SOAK_WARMUP_MINUTES", 5), run / 2);
+    const std::filesystem::path built = std::filesystem::path(DRAVIN_PROGRAM).parent_path();
+    for (auto _ : state) {
+        TempFolder install;
+        TempFolder local;
+        std::filesystem::create_directories(install.Path() / "Web");
+        std::filesystem::copy_file(DRAVIN_SOAK_PAGE, install.Path() / "Web" / "index.html");
+        for (const auto* folder : {"FactoryImages", "Scenarios"}) {
+            std::filesystem::copy(built / folder, install.Path() / folder, std::filesystem::copy_options::recursive);
+        }
+        const auto dumps = install.Path() / "dump";
+        StartedProgram program(DRAVIN_PROGRAM,
+                               {"--headless", "--scenario", (install.Path() / "Scenarios" / "default.json").string(),
+                                "--simulator-dump", dumps.string()},
+                               {"DRAVIN_INSTALL_DIR=" + install.Path().string(),
+                                "DRAVIN_LOCAL_DIR=" + local.Path().string()},
+                               install.Path() / "stderr.log", install.Path() / "stdout.log");
+        const auto started = std::chrono::steady_clock::now();
+        std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::seconds>(warmUp));
+        const auto before = settledResidentMb(program.Pid());
+        const auto measuredFrom = std::chrono::steady_clock::now();
+        std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::seconds>(run));
+        const auto after = settledResidentMb(program.Pid());
+        const auto measured = std::chrono::steady_clock::now() - measuredFrom;
+        const bool fresh = dumpsFresh(dumps, std::chrono::seconds(10));
+        program.Signal(SIGTERM);
+        const auto outcome = program.Wait(std::chrono::seconds(30));
+        if (!before || !after) {
+            state.SkipWithError("the program ended during the run");
+            return;
+        }
+        if (!fresh) {
+            state.SkipWithError("the simulator's dumps were not being rewritten at the end of the run");
+            return;
+        }
+        if (!outcome.exited || outcome.status != 0) {
+            state.SkipWithError("the program did not end cleanly on SIGTERM");
+            return;
+        }
+        const double growth = *after - *before;
+        state.SetIterationTime(std::chrono::duration<double>(measured).count());
+        state.counters["rss_after_warm_up_mb"] = *before;
+        state.counters["rss_at_end_mb"] = *after;
+        state.counters["growth_mb"] = growth;
+        state.counters["growth_mb_per_25_min"] = growth * 25.0 / Minutes(measured).count();
+    }
+}
+BENCHMARK(SoakWithSimulatorDumps)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
