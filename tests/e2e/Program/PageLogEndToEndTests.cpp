@@ -1,5 +1,5 @@
 // The built program, headless, with pages that write what a page should not be able to
-// write into the log.
+// write into the log: control characters, unpaired surrogates.
 
 #include "ProgramRun.h"
 
@@ -14,6 +14,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 // A control character, DEL, a C1 control or a line or paragraph separator, as UTF-8.
 bool holdsRawControl(std::string_view line) {
@@ -37,6 +38,20 @@ TEST(PageLogEndToEnd, ControlCharactersFromThePageReachTheLogEscaped) {
     EXPECT_THAT(lines, Contains(HasSubstr(R"(unexpected action: ctl\x1B[2J, actions: helloFromAnothorSide,)")));
     EXPECT_THAT(lines, Contains(HasSubstr(R"(Set language code: de\x00DE)")));
     for (const auto& line : lines) EXPECT_FALSE(holdsRawControl(line)) << line;
+}
+
+TEST(PageLogEndToEnd, UnpairedSurrogatesCostTheirCharacterNotTheMessage) {
+    const auto run = ProgramRun::RunPage("surrogates/index.html");
+
+    ASSERT_TRUE(run.outcome.exited) << "the program did not end by itself";
+    EXPECT_EQ(run.outcome.status, 0);
+    const auto& lines = run.logLines;
+    EXPECT_THAT(lines, Contains(HasSubstr("[Web]lone \xEF\xBF\xBD high and \xEF\xBF\xBD low ()")));
+    // The stored configuration, as the next greeting's answer reports it.
+    EXPECT_THAT(lines, Contains(HasSubstr("[Web]config: {\\n")));
+    EXPECT_THAT(lines, Contains(HasSubstr("\"name\": \"x\xEF\xBF\xBDy\"")));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("unexpected message"))));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("[ERR]"))));
 }
 
 }  // namespace
