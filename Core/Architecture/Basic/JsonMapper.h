@@ -172,6 +172,8 @@ public:
         return FromJson<T>(ParseText(text));
     }
 
+    // JSON text from outside as a tree. The escape of an unpaired surrogate reads as U+FFFD
+    // (LoneSurrogateEscapes); text that is not JSON fails with FormatException.
     static nlohmann::ordered_json ParseText(std::string_view text);
 };
 

@@ -4,7 +4,7 @@ namespace Dravin::Architecture::Basic {
 
 namespace {
 
-constexpr std::string_view replacement = "\xEF\xBF\xBD";
+constexpr std::string_view replacementUtf8 = "\xEF\xBF\xBD";
 
 // Length of the well-formed sequence a lead byte opens, and the range its second byte
 // must lie in (the later bytes are always 80..BF); 0 for a byte that cannot lead.
@@ -26,29 +26,37 @@ Lead leadOf(std::uint8_t byte) {
     return {0, 0, 0};
 }
 
+// The bytes from `at` that still fit the well-formed sequence the byte there opens: its
+// whole length when it is complete, fewer at a break (the maximal ill-formed subpart), and
+// 0 for a byte that cannot lead.
+std::size_t fittingBytes(std::span<const std::uint8_t> bytes, std::size_t at, const Lead& lead) {
+    if (lead.length == 0) return 0;
+    std::size_t taken = 1;
+    while (taken < lead.length && at + taken < bytes.size()) {
+        const std::uint8_t next = bytes[at + taken];
+        const bool fits =
+            taken == 1 ? next >= lead.secondLow && next <= lead.secondHigh : next >= 0x80 && next <= 0xBF;
+        if (!fits) break;
+        ++taken;
+    }
+    return taken;
+}
+
 void appendWellFormed(std::span<const std::uint8_t> bytes, std::string& out) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const Lead lead = leadOf(bytes[i]);
-        if (lead.length == 0) {
-            out += replacement;
+        const std::size_t taken = fittingBytes(bytes, i, lead);
+        if (taken == 0) {
+            out += replacementUtf8;
             ++i;
             continue;
         }
-        // Take continuation bytes as long as they still fit a well-formed sequence; a
-        // break ends the maximal subpart, which becomes one replacement character.
-        std::size_t taken = 1;
-        while (taken < lead.length && i + taken < bytes.size()) {
-            const std::uint8_t next = bytes[i + taken];
-            const bool fits =
-                taken == 1 ? next >= lead.secondLow && next <= lead.secondHigh : next >= 0x80 && next <= 0xBF;
-            if (!fits) break;
-            ++taken;
-        }
+        // A break ends the maximal subpart, which becomes one replacement character.
         if (taken == lead.length) {
             out.append(reinterpret_cast<const char*>(bytes.data() + i), taken);
         } else {
-            out += replacement;
+            out += replacementUtf8;
         }
         i += taken;
     }
@@ -70,9 +78,18 @@ std::vector<std::uint8_t> Utf8::Encode(std::string_view text) {
 
 std::size_t Utf8::BoundaryAtOrBefore(std::span<const std::uint8_t> bytes, std::size_t limit) {
     if (limit >= bytes.size()) return bytes.size();
+    const auto continues = [&](std::size_t at) { return (bytes[at] & 0xC0) == 0x80; };
+    // A character has at most three continuation bytes; a longer run is ill-formed text,
+    // cut where the limit falls.
     std::size_t cut = limit;
-    while (cut > 0 && (bytes[cut] & 0xC0) == 0x80) --cut;
-    return cut;
+    while (cut > 0 && limit - cut < 3 && continues(cut)) --cut;
+    return continues(cut) ? limit : cut;
+}
+
+std::size_t Utf8::CharacterLength(std::span<const std::uint8_t> bytes, std::size_t at) {
+    if (at >= bytes.size()) return 0;
+    const Lead lead = leadOf(bytes[at]);
+    return fittingBytes(bytes, at, lead) == lead.length ? lead.length : 0;
 }
 
 std::size_t Utf8::Utf16Length(std::string_view text) {

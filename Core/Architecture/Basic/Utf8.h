@@ -25,8 +25,13 @@ public:
     static std::size_t Utf16Length(std::string_view text);
 
     // The largest length not above `limit` that ends on a character boundary of the
-    // well-formed UTF-8 `bytes`, so cutting there never splits a character.
+    // well-formed UTF-8 `bytes`, so cutting there never splits a character. In ill-formed
+    // bytes it never goes back more than one character's length.
     static std::size_t BoundaryAtOrBefore(std::span<const std::uint8_t> bytes, std::size_t limit);
+
+    // The length of the well-formed character that starts at `at` of `bytes` (1 to 4), or
+    // 0 when the byte there opens none.
+    static std::size_t CharacterLength(std::span<const std::uint8_t> bytes, std::size_t at);
 };
 
 }  // namespace Dravin::Architecture::Basic

@@ -10,22 +10,55 @@
 
 namespace Dravin::Architecture::Logger {
 
+namespace {
+
+// The code point of the well-formed two- or three-byte character at the front of `bytes`.
+char32_t codePointOf(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() == 2) return (char32_t(bytes[0] & 0x1F) << 6) | (bytes[1] & 0x3F);
+    return (char32_t(bytes[0] & 0x0F) << 12) | (char32_t(bytes[1] & 0x3F) << 6) | (bytes[2] & 0x3F);
+}
+
+bool isEscapedCharacter(char32_t codePoint) {
+    return (codePoint >= 0x80 && codePoint <= 0x9F) || codePoint == 0x2028 || codePoint == 0x2029;
+}
+
+}  // namespace
+
 std::string UntrustedText::ForLog(std::string_view text) {
-    const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    const std::string_view kept = text.substr(0, Basic::Utf8::BoundaryAtOrBefore(bytes, MaxLogBytes));
+    const auto all = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    const auto bytes = all.first(Basic::Utf8::BoundaryAtOrBefore(all, MaxLogBytes));
     std::string line;
-    line.reserve(kept.size() + 32);
-    for (const char c : kept) {
-        if (c == '\r') {
+    line.reserve(bytes.size() + 32);
+    auto out = std::back_inserter(line);
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::uint8_t byte = bytes[i];
+        if (byte == '\r') {
             line += "\\r";
-        } else if (c == '\n') {
+            ++i;
+        } else if (byte == '\n') {
             line += "\\n";
+            ++i;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            fmt::format_to(out, "\\x{:02X}", byte);
+            ++i;
+        } else if (byte < 0x80) {
+            line += static_cast<char>(byte);
+            ++i;
+        } else if (const std::size_t length = Basic::Utf8::CharacterLength(bytes, i); length == 0) {
+            fmt::format_to(out, "\\x{:02X}", byte);
+            ++i;
         } else {
-            line += c;
+            const auto character = bytes.subspan(i, length);
+            if (length <= 3 && isEscapedCharacter(codePointOf(character))) {
+                fmt::format_to(out, "\\u{:04X}", static_cast<std::uint32_t>(codePointOf(character)));
+            } else {
+                line.append(reinterpret_cast<const char*>(character.data()), length);
+            }
+            i += length;
         }
     }
-    if (kept.size() < text.size()) {
-        fmt::format_to(std::back_inserter(line), "… [{} bytes left out]", text.size() - kept.size());
+    if (bytes.size() < text.size()) {
+        fmt::format_to(out, "… [{} bytes left out]", text.size() - bytes.size());
     }
     return line;
 }

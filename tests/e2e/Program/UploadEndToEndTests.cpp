@@ -18,6 +18,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -61,6 +62,28 @@ TEST(UploadEndToEnd, WithoutAnAccessTokenNothingIsSentAndThePageIsToldWhy) {
     EXPECT_THAT(backend.Requests(), IsEmpty());
     EXPECT_THAT(upload.logLines, Contains(HasSubstr(R"([Web]answer: {"status":"error","data":{"message":)"
                                                  R"("上传过程中发生错误: the log upload has no access token configured"}})")));
+}
+
+TEST(UploadEndToEnd, ControlCharactersInTheBackendsRefusalReachTheLogEscaped) {
+    LoopbackHttpServer backend;
+    backend.Respond(LoopbackHttpServer::Reply::Answer(
+        503, "Service Unavailable", "denied\x1B]0;title\x07\x1B[2J\x7F\xC2\x9B\xE2\x80\xA8\r\nforged"));
+
+    const auto upload = ProgramRun::RunPage(
+        "upload/index.html", {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token"});
+
+    ASSERT_TRUE(upload.outcome.exited) << "the program did not end by itself";
+    ASSERT_EQ(backend.Requests().size(), 1u);
+    const std::string escaped = R"(denied\x1B]0;title\x07\x1B[2J\x7F\u009B\u2028\r\nforged)";
+    EXPECT_THAT(upload.logLines, Contains(AllOf(HasSubstr("[ERR]"), HasSubstr("日志上传失败: "), HasSubstr(escaped))));
+    // The page's line of the answer quotes the refusal too.
+    EXPECT_THAT(upload.logLines, Contains(AllOf(HasSubstr("[Web]answer: "), HasSubstr(R"(\u009B\u2028)"))));
+    for (const auto& line : upload.logLines) {
+        EXPECT_EQ(line.find_first_of(std::string("\x1B\x07\x7F", 3)), std::string::npos) << line;
+        EXPECT_THAT(line, Not(HasSubstr("\xC2\x9B")));
+        EXPECT_THAT(line, Not(HasSubstr("\xE2\x80\xA8")));
+        EXPECT_FALSE(line.starts_with("forged")) << "a line of the backend's own";
+    }
 }
 
 TEST(UploadEndToEnd, EachControllersDumpIsWrittenWithTheLogsOwnLineBreaksAndNoEmptyLine) {

@@ -51,3 +51,19 @@ TEST(Utf8, Utf16LengthCountsSurrogatePairsAsTwo) {
         {"", 0}, {"abc", 3}, {"a\xC3\xA9", 2}, {"\xE4\xB8\xAD\xE6\x96\x87", 2}, {"\xF0\x9F\x8E\xAE!", 3}};
     for (const auto& [text, length] : cases) EXPECT_EQ(Utf8::Utf16Length(text), length) << text;
 }
+
+TEST(Utf8, CharacterLengthIsZeroWhereNoWellFormedCharacterStarts) {
+    const Bytes text{0x61, 0xC3, 0xA9, 0xF0, 0x9F, 0x8E, 0xAE, 0x80, 0xE2, 0x82, 0xED, 0xA0, 0x80, 0xC2};
+    const std::vector<std::pair<std::size_t, std::size_t>> cases{
+        {0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 0}, {7, 0}, {8, 0}, {10, 0}, {13, 0}, {14, 0}};
+    for (const auto& [at, length] : cases) EXPECT_EQ(Utf8::CharacterLength(text, at), length) << at;
+}
+
+TEST(Utf8, InIllFormedBytesABoundaryGoesBackNoFurtherThanACharacter) {
+    const Bytes continuations(10, 0x80);
+    const std::vector<std::pair<std::size_t, std::size_t>> cases{{0, 0}, {2, 2}, {5, 5}, {9, 9}};
+    for (const auto& [limit, cut] : cases) EXPECT_EQ(Utf8::BoundaryAtOrBefore(continuations, limit), cut) << limit;
+    const Bytes afterLead{0x61, 0xE2, 0x80, 0x80, 0x80, 0x80};
+    EXPECT_EQ(Utf8::BoundaryAtOrBefore(afterLead, 3), 1u);
+    EXPECT_EQ(Utf8::BoundaryAtOrBefore(afterLead, 5), 5u);
+}
