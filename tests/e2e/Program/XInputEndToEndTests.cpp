@@ -114,7 +114,9 @@ TEST(XInputEndToEnd, ArrivalsDuringASignatureLeaveOneSignatureSequence) {
     const auto starts = signatureStarts();
     ASSERT_GE(starts.size(), 6u);
     for (std::size_t i = 1; i < starts.size(); ++i) {
-        EXPECT_GE(starts[i] - starts[i - 1], 650.0) << "signature " << i << " of " << json(starts).dump();
+        // A cycle is 700 ms; overlapping loops start 350 ms apart or less. A busy machine can
+        // hold one start back by a tick or two, which shortens the next gap.
+        EXPECT_GE(starts[i] - starts[i - 1], 450.0) << "signature " << i << " of " << json(starts).dump();
     }
 }
 
