@@ -4,6 +4,7 @@
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/PageLog.h"
 #include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Models/SystemConfiguration.h"
 #include "Platform/AppModel/CoreApplication.h"
@@ -27,6 +28,7 @@ using Architecture::Event::EType;
 using Architecture::Event::EventBus;
 using Architecture::Event::Object;
 using Architecture::Logger::Log;
+using Architecture::Logger::PageLog;
 using Platform::AppModel::CoreDispatcherPriority;
 using Platform::AppModel::CoreWindowActivationMode;
 using Architecture::Basic::Color;
@@ -267,32 +269,35 @@ Task<> Entrance::launchElsewhere(std::string uri) {
     try {
         const Platform::Storage::Uri link(uri);
         if (!link.IsWebLink()) {
-            Log::Warning("Navigation to {0} refused: only the application's pages load in its window", shown);
+            PageLog::Warning("Navigation to {0} refused: only the application's pages load in its window", shown);
             co_return;
         }
-        Log::Information("Navigation to {0} kept out of the application's window; handed to the launcher", shown);
+        PageLog::Information("Navigation to {0} kept out of the application's window; handed to the launcher", shown);
         auto launch = Platform::Storage::Launcher::LaunchUriAsync(link);
         const bool launched = co_await launch;
-        if (!launched) Log::Warning("The launcher did not open {0}", shown);
+        if (!launched) PageLog::Warning("The launcher did not open {0}", shown);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        Log::Warning("Navigation to {0} refused and not opened elsewhere: {1}", shown,
-                     Architecture::Logger::UntrustedText::ForLog(Architecture::Logger::ExceptionText::FullText(failure)));
+        PageLog::Warning("Navigation to {0} refused and not opened elsewhere: {1}", shown,
+                         Architecture::Logger::UntrustedText::ForLog(
+                             Architecture::Logger::ExceptionText::FullText(failure)));
     }
 }
 
 void Entrance::CoreWebView2_NavigationCompleted(const Platform::Browser::CoreWebView2NavigationCompletedEventArgs& args) {
     const auto core = webView_->CoreWebView2();
-    Log::Debug("WebView Navigation({0}) Completed, Url: {1}, IsSuccess: {2} - {3}", args.NavigationId,
-               core ? core->Source() : std::string(), args.IsSuccess, args.HttpStatusCode);
+    // The page chooses the address it navigates to within its own host.
+    PageLog::Debug("WebView Navigation({0}) Completed, Url: {1}, IsSuccess: {2} - {3}", args.NavigationId,
+                   Architecture::Logger::UntrustedText::ForLog(core ? core->Source() : std::string()), args.IsSuccess,
+                   args.HttpStatusCode);
 }
 
 void Entrance::CoreWebView2_WebMessageReceived(const Platform::Browser::CoreWebView2WebMessageReceivedEventArgs& args) {
     if (!origins_.Accepts(args.Source(), developerMode_.load())) {
-        Log::Warning("Page message from {0} dropped: only the application's page may use the bridge",
-                     Architecture::Logger::UntrustedText::ForLog(args.Source()));
+        PageLog::Warning("Page message from {0} dropped: only the application's page may use the bridge",
+                         Architecture::Logger::UntrustedText::ForLog(args.Source()));
         return;
     }
     auto published = EventBus::NotifyAsync(EType::WebMessageReceived, args.WebMessageAsJson());

@@ -11,6 +11,7 @@
 #include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogUploader.h"
+#include "Core/Architecture/Logger/PageLog.h"
 #include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Models/ContentModel.h"
 #include "Core/Models/DeviceRequestModel.h"
@@ -47,6 +48,7 @@ using Architecture::Event::EventBus;
 using Architecture::Logger::ExceptionText;
 using Architecture::Logger::Log;
 using Architecture::Logger::LogEventLevel;
+using Architecture::Logger::PageLog;
 using Architecture::Logger::UntrustedText;
 using Platform::AppModel::CoreApplication;
 using Platform::AppModel::CoreDispatcherPriority;
@@ -205,7 +207,8 @@ Architecture::Async::Task<> WebMessageService::DealWebMessage(std::string json) 
         }
         if (found == nullptr) {
             // Page text goes in as values, never as part of a template.
-            Log::Warning("unexpected action: {0}, actions: {1}", UntrustedText::ForLog(message.action), ActionNames());
+            PageLog::Warning("unexpected action: {0}, actions: {1}", UntrustedText::ForLog(message.action),
+                             ActionNames());
             co_return;
         }
         if (message.action != "webViewLog") Log::Debug("WebMessageReceived, {0}", message.action);
@@ -215,14 +218,14 @@ Architecture::Async::Task<> WebMessageService::DealWebMessage(std::string json) 
         failure = std::current_exception();
     }
     if (failure) {
-        Log::Warning("unexpected message: {0}", UntrustedText::ForLog(json));
+        PageLog::Warning("unexpected message: {0}", UntrustedText::ForLog(json));
         logFailure(failure);
     }
 }
 
 void WebMessageService::logFailure(const std::exception_ptr& failure) {
     // Failure texts may quote the page (an address that is no URI, a JSON token).
-    Log::Error("{0}", UntrustedText::ForLog(ExceptionText::FullText(failure)));
+    PageLog::Error("{0}", UntrustedText::ForLog(ExceptionText::FullText(failure)));
 }
 
 Architecture::Async::Task<> WebMessageService::SendMsgToWeb(const std::string& action, Object payload) const {
@@ -264,8 +267,8 @@ WebMessageService::Task WebMessageService::openLink(Object payload) {
     const Uri uri(model.content);  // text that is no absolute URI fails the message
     if (!uri.IsWebLink()) {
         // Only web links: other schemes could name local files or programs.
-        Log::Warning("Refused to open {0}: only http and https links are opened",
-                     UntrustedText::ForLog(uri.ToString()));
+        PageLog::Warning("Refused to open {0}: only http and https links are opened",
+                         UntrustedText::ForLog(uri.ToString()));
         auto refused = SendMsgToWeb("promptMsg", "Cannot open the link: " + uri.ToString());
         co_await refused;
         co_return;
@@ -294,7 +297,8 @@ WebMessageService::Task WebMessageService::copyToClipboard(Object payload) {
         if (model.oringinal) {
             Log::Debug("copyToClipboard, target length:{0}", Utf8::Utf16Length(target));
         } else {
-            Log::Debug("copyToClipboard, target length:{0}, target content: {1}", Utf8::Utf16Length(target), target);
+            PageLog::Debug("copyToClipboard, target length:{0}, target content: {1}", Utf8::Utf16Length(target),
+                           target);
         }
         const bool written = co_await TrySetClipboardWithRetry(target, clipboardAttempts);
         co_await SendMsgToWeb("copyComplete", resultPayload(written));
@@ -424,7 +428,7 @@ WebMessageService::Task WebMessageService::readClipboard(std::int32_t attempt,
 WebMessageService::Task WebMessageService::setLanguage(Object payload) {
     const std::string language = ExtensionMethod::ToStr(payload);
     settings_->Set("Lang", language);
-    Log::Information("Set language code: {0}", UntrustedText::ForLog(language));
+    PageLog::Information("Set language code: {0}", UntrustedText::ForLog(language));
     return Task::CompletedTask();
 }
 
@@ -459,7 +463,7 @@ WebMessageService::Task WebMessageService::loadConfig(Object) { return Task::Com
 WebMessageService::Task WebMessageService::webViewLog(Object payload) {
     const auto model = readPayload<Models::LogModel>(payload);
     // The page's text is the value of the one hole, so its braces stay braces.
-    Log::Write(pageLogLevel(model.level), "{0}", FormatLogMessage(model));
+    PageLog::Write(pageLogLevel(model.level), "{0}", FormatLogMessage(model));
     return Task::CompletedTask();
 }
 

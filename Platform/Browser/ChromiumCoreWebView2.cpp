@@ -4,6 +4,8 @@
 #include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/Base64.h"
 #include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/PageLog.h"
+#include "Core/Architecture/Logger/UntrustedText.h"
 #include "Platform/Browser/BrowserCommandLine.h"
 #include "Platform/Browser/BrowserDisconnectedError.h"
 #include "Platform/Browser/DevToolsError.h"
@@ -414,7 +416,10 @@ void ChromiumCoreWebView2::fulfil(const DevToolsEvent& event, const Mapping& map
         headers.push_back({{"name", "Access-Control-Allow-Origin"}, {"value", "*"}});
     }
     if (response.StatusCode != 200) {
-        Log::Debug("Virtual host request {Url} answered {Status}", request.value("url", ""), response.StatusCode);
+        // The page may ask for any address of its host, as often as it likes.
+        Architecture::Logger::PageLog::Debug("Virtual host request {Url} answered {Status}",
+                                             Architecture::Logger::UntrustedText::ForLog(request.value("url", "")),
+                                             response.StatusCode);
     }
     client_->Post("Fetch.fulfillRequest",
                   {{"requestId", event.Params.value("requestId", "")},

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,23 +43,37 @@ struct ProgramRun {
         return lines;
     }
 
+    // The names of the files in `folder`.
+    static std::vector<std::string> FileNames(const std::filesystem::path& folder) {
+        std::vector<std::string> names;
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
+
     struct PageRun {
         ChildProgram::Outcome outcome;
         std::vector<std::string> logLines;
+        std::vector<std::string> logFiles;
     };
 
     // The program, headless, in folders of its own showing `page`, with the extra
-    // `variables`; what it logged.
+    // `variables`; what it logged. `prepareLocal` may put files into the local data folder
+    // before the program starts.
     static PageRun RunPage(const std::filesystem::path& page, const std::vector<std::string>& variables = {},
-                           std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+                           std::chrono::milliseconds limit = std::chrono::seconds(60),
+                           const std::function<void(const std::filesystem::path&)>& prepareLocal = {}) {
         TempFolder install;
         TempFolder local;
         InstallPage(install.Path(), page);
+        if (prepareLocal) prepareLocal(local.Path());
         std::vector<std::string> all{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
                                      "DRAVIN_LOCAL_DIR=" + local.Path().string()};
         all.insert(all.end(), variables.begin(), variables.end());
         auto outcome = Run({"--headless"}, all, limit);
-        return {outcome, LogLines(local.Path() / "Logs")};
+        return {outcome, LogLines(local.Path() / "Logs"), FileNames(local.Path() / "Logs")};
     }
 };
 

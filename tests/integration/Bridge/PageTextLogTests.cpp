@@ -110,6 +110,38 @@ TEST_F(BridgeTest, AFailureQuotingThePageIsCutToo) {
     EXPECT_LT(entries[2].second.size(), limit + 64);
 }
 
+TEST_F(BridgeTest, PastTheirBudgetThePagesLinesAreCountedAndTheProgramsOwnAreStillWritten) {
+    const auto announced = [this] {
+        for (const auto& entry : Log()) {
+            if (entry.second.starts_with("The page's log lines used up their budget")) return true;
+        }
+        return false;
+    };
+    const std::string message(60'000, 'm');
+    int sent = 0;
+    while (!announced() && sent < 100) {
+        Send(webViewLog(message));
+        ++sent;
+    }
+    ASSERT_TRUE(announced()) << sent << " console lines of 60 KB written";
+    EXPECT_LT(sent, 20);
+
+    // Every line that quotes the page draws on the same budget; the program's own do not.
+    const auto before = Log().size();
+    Send(webViewLog("after the flood"));
+    Send(action("HelloFromAnothorSide", nullptr));
+    Send("not json");
+    Send(action("setLanguage", "de-DE"));
+    Send(action("openLink", {{"content", "file:///etc/passwd"}}));
+    const auto entries = Log();
+    EXPECT_EQ(std::vector<Entry>(entries.begin() + static_cast<std::ptrdiff_t>(before), entries.end()),
+              (std::vector<Entry>{{LogEventLevel::Debug, "WebMessageReceived, setLanguage"},
+                                  {LogEventLevel::Debug, "WebMessageReceived, openLink"}}));
+    // The actions themselves still run.
+    EXPECT_EQ(Stored("Lang"), "de-DE");
+    EXPECT_THAT(page_.Script(), ::testing::Contains(HasSubstr("Cannot open the link: file:///etc/passwd")));
+}
+
 TEST_F(BridgeTest, ARefusedSettingIsLoggedWithItsKeyAndSize) {
     const auto temporary = settings_->Container()->File().string() + ".tmp";
     struct Case {
