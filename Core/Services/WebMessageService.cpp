@@ -298,7 +298,7 @@ WebMessageService::Task WebMessageService::copyToClipboard(Object payload) {
             Log::Debug("copyToClipboard, target length:{0}", Utf8::Utf16Length(target));
         } else {
             PageLog::Debug("copyToClipboard, target length:{0}, target content: {1}", Utf8::Utf16Length(target),
-                           target);
+                           UntrustedText::ForLog(target));
         }
         const bool written = co_await TrySetClipboardWithRetry(target, clipboardAttempts);
         co_await SendMsgToWeb("copyComplete", resultPayload(written));

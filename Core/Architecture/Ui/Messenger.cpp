@@ -1,6 +1,7 @@
 #include "Core/Architecture/Ui/Messenger.h"
 
 #include "Core/Architecture/Logger/LogHelper.h"
+#include "Core/Architecture/Logger/UntrustedText.h"
 
 namespace Dravin::Architecture::Ui {
 
@@ -16,7 +17,8 @@ void Messenger::Bind(const Platform::Xaml::FrameworkElement&) {
 }
 
 void Messenger::Show(const std::string& content, MessageType messageType) {
-    Logger::LogHelper::Info("Messenger.Show: {0}", content);
+    // Callers may pass text from outside: one bounded line whatever it holds.
+    Logger::LogHelper::Info("Messenger.Show: {0}", Logger::UntrustedText::ForLog(content));
     const auto messenger = receiver();
     if (!messenger) return;
     MessengerModel model;

@@ -22,8 +22,9 @@ public:
     // with it; `page` attaches its own handler to the new instance's OnShow.
     static void Bind(const Platform::Xaml::FrameworkElement& page);
 
-    // Logs "Messenger.Show: " and the content, then raises OnShow with the content and
-    // type when a bound messenger has handlers.
+    // Logs "Messenger.Show: " and the content (as UntrustedText::ForLog makes it fit for
+    // one line), then raises OnShow with the content and type when a bound messenger has
+    // handlers.
     static void Show(const std::string& content, MessageType messageType);
     // The same with a title, without the log line.
     static void Show(const std::string& content, const std::string& title, MessageType messageType);

@@ -1,6 +1,7 @@
 #include "BridgeTest.h"
 
 #include "Core/Architecture/Basic/Cryptography.h"
+#include "Core/Architecture/Logger/UntrustedText.h"
 #include "Platform/Storage/Clipboard.h"
 #include "Platform/Storage/ClipboardException.h"
 #include "Platform/Storage/StandardDataFormats.h"
@@ -101,6 +102,22 @@ TEST_F(ClipboardActionTest, ACopyIsEncipheredUnlessAskedForTheOriginalAndVerifie
         EXPECT_EQ(log[before], c.debugLine);
     }
     EXPECT_EQ(cipher.size(), 24u);
+}
+
+TEST_F(ClipboardActionTest, AHugeCopyIsWholeOnTheClipboardAndCutInTheLog) {
+    const std::string content(8 * 1024 * 1024, 'c');
+    const std::string cipher = Cryptography::Encrypt(content);
+    const auto before = ActionLog().size();
+    SendInVirtualTime(R"({"action":"copyToClipboard","payload":{"content":")" + content + R"("}})");
+    EXPECT_EQ(clipboard_->Text(), cipher);
+    EXPECT_THAT(Answers(), ElementsAre(R"(sendFromBackend(copyComplete,{"result":true}))"));
+    const auto log = ActionLog();
+    ASSERT_EQ(log.size(), before + 1);
+    const std::size_t kept = Architecture::Logger::UntrustedText::MaxLogBytes;
+    const Entry expected{LogEventLevel::Debug, "copyToClipboard, target length:" + std::to_string(cipher.size()) +
+                                                   ", target content: " + cipher.substr(0, kept) + "… [" +
+                                                   std::to_string(cipher.size() - kept) + " bytes left out]"};
+    EXPECT_TRUE(log[before] == expected) << log[before].second.size() << " bytes";
 }
 
 TEST_F(ClipboardActionTest, ACopyThenAPasteGivesBackTheContent) {

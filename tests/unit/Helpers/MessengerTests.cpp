@@ -1,5 +1,6 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
+#include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Architecture/Ui/Messenger.h"
 #include "fixtures/MemorySink.h"
 
@@ -61,6 +62,24 @@ TEST(Messenger, BeforeBindShowOnlyLogsTheContentOfTheFormWithoutTitle) {
     EXPECT_EQ(events[0].Level, LogEventLevel::Information);
     EXPECT_EQ(events[0].Message, "Messenger.Show: Saved {0}");
     EXPECT_EQ(Messenger::Instance(), nullptr);
+}
+
+TEST(Messenger, ShowLogsTheContentAsOneBoundedLineAndShowsItUnchanged) {
+    const Platform::Xaml::FrameworkElement page;
+    Messenger::Bind(page);
+    std::vector<Shown> shown;
+    record(*Messenger::Instance(), shown);
+    const std::string content = "Saved\r\n[2025-03-07 14:02:11.045] [ERR] [1 @ 1] forged\x1B[2J" + std::string(100'000, 'x');
+
+    const auto sink = captureLog();
+    Messenger::Show(content, MessageType::Success);
+    Log::CloseAndFlush();
+    ASSERT_EQ(sink->Events().size(), 1u);
+    EXPECT_EQ(sink->Events()[0].Message, "Messenger.Show: " + Logger::UntrustedText::ForLog(content));
+    EXPECT_THAT(sink->Events()[0].Message,
+                ::testing::StartsWith("Messenger.Show: Saved\\r\\n[2025-03-07 14:02:11.045] [ERR] [1 @ 1] forged\\x1B[2Jxxx"));
+    EXPECT_THAT(sink->Events()[0].Message, ::testing::EndsWith(" bytes left out]"));
+    EXPECT_THAT(shown, ElementsAre(Shown{content, "", MessageType::Success}));
 }
 
 TEST(Messenger, ShowRaisesOnShowOfTheBoundInstanceOnlyAndLogsOnlyWithoutTitle) {
