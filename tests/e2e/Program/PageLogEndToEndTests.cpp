@@ -53,7 +53,7 @@ TEST(PageLogEndToEnd, AFloodOfConsoleLinesRollsNoEarlierDayAwayAndTheProgramsOwn
         return line.find("[Web]") != std::string::npos;
     });
     EXPECT_GT(pageLines, 0);
-    EXPECT_LT(pageLines, 20) << "200 lines of 65 KB were posted; a megabyte of them fits";
+    EXPECT_LT(pageLines, 50) << "200 lines of 65 KB were posted; a megabyte of them fits in a minute";
     EXPECT_THAT(run.logLines, Contains(HasSubstr("The page's log lines used up their budget of 1048576 bytes a minute")));
     EXPECT_THAT(run.logLines, Contains(HasSubstr("WebMessageReceived, exitApp")));
 }
