@@ -39,32 +39,11 @@ std::u32string codePointsOf(std::string_view text) {
     std::u32string points;
     points.reserve(wellFormed.size());
     for (std::size_t i = 0; i < wellFormed.size();) {
-        const std::uint8_t lead = wellFormed[i];
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t point = length == 1 ? lead : lead & (0x7F >> length);
-        for (std::size_t k = 1; k < length; ++k) point = (point << 6) | (wellFormed[i + k] & 0x3F);
-        points.push_back(point);
+        const std::size_t length = Utf8::CharacterLength(wellFormed, i);
+        points.push_back(Utf8::CodePointAt(wellFormed, i, length));
         i += length;
     }
     return points;
-}
-
-void appendUtf8(std::string& text, char32_t point) {
-    if (point < 0x80) {
-        text.push_back(static_cast<char>(point));
-    } else if (point < 0x800) {
-        text.push_back(static_cast<char>(0xC0 | (point >> 6)));
-        text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    } else if (point < 0x10000) {
-        text.push_back(static_cast<char>(0xE0 | (point >> 12)));
-        text.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    } else {
-        text.push_back(static_cast<char>(0xF0 | (point >> 18)));
-        text.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-        text.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-    }
 }
 
 // One byte per character up to `highest`, '?' for the others.
@@ -78,7 +57,7 @@ std::vector<std::uint8_t> singleBytes(std::string_view text, char32_t highest) {
 
 std::string singleByteText(std::span<const std::uint8_t> bytes, char32_t highest) {
     std::string text;
-    for (const std::uint8_t byte : bytes) appendUtf8(text, byte <= highest ? char32_t{byte} : char32_t{'?'});
+    for (const std::uint8_t byte : bytes) Utf8::Append(text, byte <= highest ? char32_t{byte} : char32_t{'?'});
     return text;
 }
 
@@ -114,14 +93,14 @@ std::string utf16Text(std::span<const std::uint8_t> bytes, bool bigEndian) {
         if (high && u + 1 < units) {
             const char32_t next = unitAt(2 * (u + 1));
             if (next >= 0xDC00 && next <= 0xDFFF) {
-                appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+                Utf8::Append(text, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
                 ++u;
                 continue;
             }
         }
-        appendUtf8(text, high || low ? replacement : unit);
+        Utf8::Append(text, high || low ? replacement : unit);
     }
-    if (bytes.size() % 2 != 0) appendUtf8(text, replacement);
+    if (bytes.size() % 2 != 0) Utf8::Append(text, replacement);
     return text;
 }
 

@@ -32,6 +32,13 @@ public:
     // The length of the well-formed character that starts at `at` of `bytes` (1 to 4), or
     // 0 when the byte there opens none.
     static std::size_t CharacterLength(std::span<const std::uint8_t> bytes, std::size_t at);
+
+    // The code point of the well-formed character of `length` bytes (CharacterLength) that
+    // starts at `at` of `bytes`.
+    static char32_t CodePointAt(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t length);
+
+    // Appends `codePoint` (a scalar value: at most U+10FFFF, no surrogate) to `text`.
+    static void Append(std::string& text, char32_t codePoint);
 };
 
 }  // namespace Dravin::Architecture::Basic

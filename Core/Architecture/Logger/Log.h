@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Architecture/Logger/LevelWriters.h"
 #include "Core/Architecture/Logger/LogValue.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
 
@@ -20,48 +21,10 @@ namespace Dravin::Architecture::Logger {
 //
 // The template is never used as a format string, so any text may be passed, braces and
 // all; see MessageTemplateRenderer for the holes. No call throws.
-class Log {
+class Log : public LevelWriters<Log> {
 public:
     static bool IsEnabled(LogEventLevel level) noexcept {
         return static_cast<int>(level) >= minimumLevel_.load(std::memory_order_relaxed);
-    }
-
-    template <typename... Values>
-    static void Write(LogEventLevel level, std::string_view messageTemplate, const Values&... values) noexcept {
-        if (!IsEnabled(level)) {
-            return;
-        }
-        if constexpr (sizeof...(Values) == 0) {
-            dispatch(level, messageTemplate, {});
-        } else {
-            const std::array<LogValue, sizeof...(Values)> converted{LogValue::From(values)...};
-            dispatch(level, messageTemplate, converted);
-        }
-    }
-
-    template <typename... Values>
-    static void Verbose(std::string_view messageTemplate, const Values&... values) noexcept {
-        Write(LogEventLevel::Verbose, messageTemplate, values...);
-    }
-    template <typename... Values>
-    static void Debug(std::string_view messageTemplate, const Values&... values) noexcept {
-        Write(LogEventLevel::Debug, messageTemplate, values...);
-    }
-    template <typename... Values>
-    static void Information(std::string_view messageTemplate, const Values&... values) noexcept {
-        Write(LogEventLevel::Information, messageTemplate, values...);
-    }
-    template <typename... Values>
-    static void Warning(std::string_view messageTemplate, const Values&... values) noexcept {
-        Write(LogEventLevel::Warning, messageTemplate, values...);
-    }
-    template <typename... Values>
-    static void Error(std::string_view messageTemplate, const Values&... values) noexcept {
-        Write(LogEventLevel::Error, messageTemplate, values...);
-    }
-    template <typename... Values>
-    static void Fatal(std::string_view messageTemplate, const Values&... values) noexcept {
-        Write(LogEventLevel::Fatal, messageTemplate, values...);
     }
 
     // Installs the process-wide logger. The one it replaces is flushed and closed.
@@ -77,6 +40,7 @@ public:
     static void CloseAndFlush() noexcept;
 
 private:
+    friend class LevelWriters<Log>;
     static void dispatch(LogEventLevel level, std::string_view messageTemplate,
                          std::span<const LogValue> values) noexcept;
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Core/Architecture/Logger/LevelWriters.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/PageLogBudget.h"
 
-#include <array>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -15,45 +15,18 @@ namespace Dravin::Architecture::Logger {
 // on one PageLogBudget, so that past it they are counted instead of written; the program's
 // own lines go to Log and are never held back. The page's texts still go through
 // UntrustedText::ForLog first.
-class PageLog {
+class PageLog : public LevelWriters<PageLog> {
 public:
-    template <typename... Values>
-    static void Write(LogEventLevel level, std::string_view messageTemplate, const Values&... values) noexcept {
-        if (!Log::IsEnabled(level)) {
-            return;
-        }
-        if constexpr (sizeof...(Values) == 0) {
-            write(level, messageTemplate, {});
-        } else {
-            const std::array<LogValue, sizeof...(Values)> converted{LogValue::From(values)...};
-            write(level, messageTemplate, converted);
-        }
-    }
-
-    template <typename... Values>
-    static void Debug(std::string_view messageTemplate, const Values&... values) noexcept {
-        Write(LogEventLevel::Debug, messageTemplate, values...);
-    }
-    template <typename... Values>
-    static void Information(std::string_view messageTemplate, const Values&... values) noexcept {
-        Write(LogEventLevel::Information, messageTemplate, values...);
-    }
-    template <typename... Values>
-    static void Warning(std::string_view messageTemplate, const Values&... values) noexcept {
-        Write(LogEventLevel::Warning, messageTemplate, values...);
-    }
-    template <typename... Values>
-    static void Error(std::string_view messageTemplate, const Values&... values) noexcept {
-        Write(LogEventLevel::Error, messageTemplate, values...);
-    }
+    static bool IsEnabled(LogEventLevel level) noexcept { return Log::IsEnabled(level); }
 
     // Replaces the budget the page's lines share; null gives them a fresh one on the
     // process-wide timer service with the next line.
     static void SetBudget(std::shared_ptr<PageLogBudget> budget);
 
 private:
-    static void write(LogEventLevel level, std::string_view messageTemplate,
-                      std::span<const LogValue> values) noexcept;
+    friend class LevelWriters<PageLog>;
+    static void dispatch(LogEventLevel level, std::string_view messageTemplate,
+                         std::span<const LogValue> values) noexcept;
 };
 
 }  // namespace Dravin::Architecture::Logger

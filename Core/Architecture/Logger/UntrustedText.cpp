@@ -12,12 +12,6 @@ namespace Dravin::Architecture::Logger {
 
 namespace {
 
-// The code point of the well-formed two- or three-byte character at the front of `bytes`.
-char32_t codePointOf(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() == 2) return (char32_t(bytes[0] & 0x1F) << 6) | (bytes[1] & 0x3F);
-    return (char32_t(bytes[0] & 0x0F) << 12) | (char32_t(bytes[1] & 0x3F) << 6) | (bytes[2] & 0x3F);
-}
-
 bool isEscapedCharacter(char32_t codePoint) {
     return (codePoint >= 0x80 && codePoint <= 0x9F) || codePoint == 0x2028 || codePoint == 0x2029;
 }
@@ -48,11 +42,11 @@ std::string UntrustedText::ForLog(std::string_view text) {
             fmt::format_to(out, "\\x{:02X}", byte);
             ++i;
         } else {
-            const auto character = bytes.subspan(i, length);
-            if (length <= 3 && isEscapedCharacter(codePointOf(character))) {
-                fmt::format_to(out, "\\u{:04X}", static_cast<std::uint32_t>(codePointOf(character)));
+            const char32_t codePoint = Basic::Utf8::CodePointAt(bytes, i, length);
+            if (isEscapedCharacter(codePoint)) {
+                fmt::format_to(out, "\\u{:04X}", static_cast<std::uint32_t>(codePoint));
             } else {
-                line.append(reinterpret_cast<const char*>(character.data()), length);
+                line.append(reinterpret_cast<const char*>(bytes.data() + i), length);
             }
             i += length;
         }
