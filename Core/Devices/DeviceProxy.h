@@ -29,7 +29,7 @@ namespace Dravin::Profile::Models {
 class IProfileModel;
 }
 namespace Dravin::Models {
-struct KeyStateArgs;
+class KeyStateArgs;
 }
 namespace Dravin::Services {
 class AppService;

@@ -23,7 +23,7 @@ void SendFailureLog::Failed(const std::exception_ptr& failure, std::chrono::nano
     // Another failure is news: what the last one left out is said first.
     if (leftOut_ != 0) summarise(now);
     failure_ = std::move(text);
-    failures_ = failures_ == 0 ? 1 : failures_ + 1;
+    ++failures_;
     leftOut_ = 0;
     lastLine_ = now;
     LogHelper::Error(failure);

@@ -1,5 +1,6 @@
 #include "Platform/Browser/VirtualHostFolder.h"
 
+#include "Core/Architecture/Basic/AsciiText.h"
 #include "Platform/Browser/MimeTypes.h"
 
 #include <algorithm>
@@ -11,13 +12,6 @@
 namespace Dravin::Platform::Browser {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool isInside(const std::filesystem::path& root, const std::filesystem::path& candidate) {
     auto [rootEnd, candidateAt] = std::mismatch(root.begin(), root.end(), candidate.begin(), candidate.end());
@@ -42,8 +36,8 @@ std::optional<std::string> VirtualHostFolder::PercentDecode(std::string_view tex
         char c = text[i];
         if (c == '%') {
             if (i + 2 >= text.size()) return std::nullopt;
-            int high = hexValue(text[i + 1]);
-            int low = hexValue(text[i + 2]);
+            int high = Architecture::Basic::AsciiText::HexDigitValue(text[i + 1]);
+            int low = Architecture::Basic::AsciiText::HexDigitValue(text[i + 2]);
             if (high < 0 || low < 0) return std::nullopt;
             c = static_cast<char>(high * 16 + low);
             i += 2;

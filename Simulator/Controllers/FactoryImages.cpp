@@ -1,5 +1,7 @@
 #include "Simulator/Controllers/FactoryImages.h"
 
+#include "Core/Architecture/Basic/AsciiText.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -34,13 +36,6 @@ std::pair<std::uint8_t, std::size_t> slotOfFile(const ControllerModel& model, co
                             " (1.hex to 5.hex" + (model.LightLength > 0 ? ", 32.hex" : "") + ")");
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::vector<std::uint8_t> readHex(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) throw FactoryImageError("factory image " + quoted(file) + " cannot be read");
@@ -49,8 +44,8 @@ std::vector<std::uint8_t> readHex(const std::filesystem::path& file) {
     for (std::size_t number = 1; std::getline(in, line); ++number) {
         std::istringstream words(line.substr(0, line.find('#')));
         for (std::string word; words >> word;) {
-            const int high = word.size() == 2 ? hexDigit(word[0]) : -1;
-            const int low = word.size() == 2 ? hexDigit(word[1]) : -1;
+            const int high = word.size() == 2 ? Architecture::Basic::AsciiText::HexDigitValue(word[0]) : -1;
+            const int low = word.size() == 2 ? Architecture::Basic::AsciiText::HexDigitValue(word[1]) : -1;
             if (high < 0 || low < 0) {
                 throw FactoryImageError("factory image " + quoted(file) + " line " + std::to_string(number) + ": \"" + word +
                                         "\" is not a byte of two hexadecimal digits");

@@ -21,6 +21,14 @@ struct AsciiText {
         return std::ranges::equal(a, b, [](char x, char y) { return ToLower(x) == ToLower(y); });
     }
 
+    // The value of a hexadecimal digit of either case, or -1 for any other character.
+    static constexpr int HexDigitValue(char c) noexcept {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+
     // Space, tab, line feed, vertical tab, form feed and carriage return.
     static constexpr bool IsBlank(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

@@ -1,5 +1,7 @@
 #include "Core/Architecture/Basic/LoneSurrogateEscapes.h"
 
+#include "Core/Architecture/Basic/AsciiText.h"
+
 #include <cstddef>
 
 namespace Dravin::Architecture::Basic {
@@ -8,19 +10,12 @@ namespace {
 
 constexpr std::size_t escapeLength = 6;  // \uXXXX
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // The code unit of the "\u" escape at `at`, or -1 when none is there.
 int escapedUnit(std::string_view json, std::size_t at) {
     if (at > json.size() || json.size() - at < escapeLength || json[at] != '\\' || json[at + 1] != 'u') return -1;
     int unit = 0;
     for (std::size_t i = at + 2; i < at + escapeLength; ++i) {
-        const int digit = hexDigit(json[i]);
+        const int digit = AsciiText::HexDigitValue(json[i]);
         if (digit < 0) return -1;
         unit = unit * 16 + digit;
     }
