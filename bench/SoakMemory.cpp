@@ -2,7 +2,9 @@
 // simulator dumps, showing the end-to-end tests' page that greets and stays. The growth counts
 // from the end of a warm-up (start, discovery, profile loads, the XInput switch) to the end of
 // the run; `growth_mb_per_25_min` scales it to the 25 minutes that follow a 5-minute warm-up in
-// a 30-minute run. The run lasts DRAVIN_SOAK_MINUTES (30 unless set) and its warm-up
+// a 30-minute run. `anon_growth_mb` is the growth of the anonymous part alone, what the program
+// allocates: on a busy machine the kernel drops and reloads the pages of the program's files,
+// which moves the whole by a megabyte or two either way. The run lasts DRAVIN_SOAK_MINUTES (30 unless set) and its warm-up
 // DRAVIN_SOAK_WARMUP_MINUTES (5 unless set; at most half the run), so a short look is possible:
 //   DRAVIN_SOAK_MINUTES=10 DRAVIN_SOAK_WARMUP_MINUTES=2 build/default/bench/bench_SoakMemory
 
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -37,27 +40,46 @@ Minutes minutesFrom(const char* variable, double otherwise) {
     return Minutes(*end == '\0' && value > 0 ? value : otherwise);
 }
 
-// VmRSS of process `pid` in MB; nothing once it has gone.
-std::optional<double> residentMb(pid_t pid) {
+// Resident memory of a process in MB: all of it (VmRSS), and the anonymous part (RssAnon),
+// which is what the program allocates. The rest maps files (the program, its libraries), which
+// the kernel may drop and read back at any time on a busy machine.
+struct Resident {
+    double AllMb = 0;
+    double AnonymousMb = 0;
+};
+
+// Nothing once the process has gone.
+std::optional<Resident> residentOf(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::optional<double> all;
+    std::optional<double> anonymous;
     for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("VmRSS:", 0) == 0) all = std::stod(line.substr(6)) / 1024.0;
+        if (line.rfind("RssAnon:", 0) == 0) anonymous = std::stod(line.substr(8)) / 1024.0;
     }
-    return std::nullopt;
+    if (!all || !anonymous) return std::nullopt;
+    return Resident{*all, *anonymous};
+}
+
+double medianOf(std::vector<double> values) {
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
 // The median of five readings a second apart, so a dump being written at one of them does
 // not decide the figure.
-std::optional<double> settledResidentMb(pid_t pid) {
-    std::vector<double> readings;
+std::optional<Resident> settledResident(pid_t pid) {
+    std::vector<double> all;
+    std::vector<double> anonymous;
     for (int i = 0; i < 5; ++i) {
         if (i > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
-        const auto reading = residentMb(pid);
+        const auto reading = residentOf(pid);
         if (!reading) return std::nullopt;
-        readings.push_back(*reading);
+        all.push_back(reading->AllMb);
+        anonymous.push_back(reading->AnonymousMb);
     }
-    std::nth_element(readings.begin(), readings.begin() + 2, readings.end());
-    return readings[2];
+    return Resident{medianOf(all), medianOf(anonymous)};
 }
 
 // Whether some dump was rewritten within the last `recently`: a controller's dump is
@@ -92,10 +114,10 @@ void SoakWithSimulatorDumps(benchmark::State& state) {
                                install.Path() / "stderr.log", install.Path() / "stdout.log");
         const auto started = std::chrono::steady_clock::now();
         std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::seconds>(warmUp));
-        const auto before = settledResidentMb(program.Pid());
+        const auto before = settledResident(program.Pid());
         const auto measuredFrom = std::chrono::steady_clock::now();
         std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::seconds>(run));
-        const auto after = settledResidentMb(program.Pid());
+        const auto after = settledResident(program.Pid());
         const auto measured = std::chrono::steady_clock::now() - measuredFrom;
         const bool fresh = dumpsFresh(dumps, std::chrono::seconds(10));
         program.Signal(SIGTERM);
@@ -112,12 +134,15 @@ void SoakWithSimulatorDumps(benchmark::State& state) {
             state.SkipWithError("the program did not end cleanly on SIGTERM");
             return;
         }
-        const double growth = *after - *before;
+        const double growth = after->AllMb - before->AllMb;
+        const double anonymousGrowth = after->AnonymousMb - before->AnonymousMb;
         state.SetIterationTime(std::chrono::duration<double>(measured).count());
-        state.counters["rss_after_warm_up_mb"] = *before;
-        state.counters["rss_at_end_mb"] = *after;
+        state.counters["rss_after_warm_up_mb"] = before->AllMb;
+        state.counters["rss_at_end_mb"] = after->AllMb;
         state.counters["growth_mb"] = growth;
         state.counters["growth_mb_per_25_min"] = growth * 25.0 / Minutes(measured).count();
+        state.counters["anon_after_warm_up_mb"] = before->AnonymousMb;
+        state.counters["anon_growth_mb"] = anonymousGrowth;
     }
 }
 BENCHMARK(SoakWithSimulatorDumps)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);

@@ -5,31 +5,90 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <fstream>
+#include <iterator>
+#include <ostream>
+#include <span>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace Dravin::Simulator::Controllers {
 
 namespace {
 
-std::string hexOf(const std::vector<std::uint8_t>& bytes) {
+constexpr int indentStep = 2;
+
+std::string hexOf(std::span<const std::uint8_t> bytes) {
     std::string text;
     text.reserve(bytes.size() * 2);
-    for (const auto byte : bytes) text += fmt::format("{:02X}", byte);
+    for (const auto byte : bytes) fmt::format_to(std::back_inserter(text), "{:02X}", byte);
     return text;
 }
 
-nlohmann::ordered_json describe(const std::string& name, const SimulatedController& controller) {
+// `value` as the JSON library prints it with its indent step, its lines after the first moved
+// in by `depth` steps, so that it stands at that depth of a larger printed value. (A printed
+// string never holds a line break: the library escapes it.)
+std::string printedAt(const nlohmann::ordered_json& value, int depth) {
+    const auto printed = value.dump(indentStep);
+    const std::string lineBreak = "\n" + std::string(static_cast<std::size_t>(depth * indentStep), ' ');
+    std::string text;
+    text.reserve(printed.size());
+    for (const char c : printed) {
+        if (c == '\n') {
+            text += lineBreak;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// The type, the length and the bytes of each message that a dump lists, one message after
+// another: thousands of them take a few bytes each here, where records or a JSON tree of
+// them would take a hundred and more, however long the controller has run.
+std::vector<std::uint8_t> listedMessages(const SimulatedController& controller) {
+    std::vector<std::uint8_t> listed;
+    controller.ForLastReceived(ControllerDump::ReceivedListed, [&listed](const KeptMessage& message) {
+        const auto bytes = message.Bytes();
+        listed.push_back(message.Type());
+        listed.push_back(static_cast<std::uint8_t>(bytes.size()));
+        listed.insert(listed.end(), bytes.begin(), bytes.end());
+    });
+    return listed;
+}
+
+// The messages listed, printed at depth 1 as the JSON library prints an array of their
+// objects, one object at a time.
+void printMessages(std::ostream& out, std::span<const std::uint8_t> listed) {
+    if (listed.empty()) {
+        out << "[]";
+        return;
+    }
+    const std::string elementIndent(static_cast<std::size_t>(2 * indentStep), ' ');
+    out << "[\n";
+    for (std::size_t at = 0; at < listed.size();) {
+        const auto type = listed[at];
+        const auto bytes = listed.subspan(at + 2, listed[at + 1]);
+        at += 2 + bytes.size();
+        out << elementIndent << printedAt({{"type", type}, {"bytes", hexOf(bytes)}}, 2)
+            << (at < listed.size() ? ",\n" : "\n");
+    }
+    out << std::string(static_cast<std::size_t>(indentStep), ' ') << ']';
+}
+
+// Everything a dump tells, in the order of the file, but the messages received: those go to
+// `messages`, and "received" holds their place. The counters are read after the messages.
+nlohmann::ordered_json describe(const std::string& name, const SimulatedController& controller,
+                                std::vector<std::uint8_t>& messages) {
     const auto state = controller.State();
     const auto device = controller.Device();
     nlohmann::ordered_json memory = nlohmann::ordered_json::object();
     for (const std::uint8_t slot : {1, 2, 3, 4, 5, static_cast<int>(ProfileMemory::LightSlot)}) {
         if (state.Memory.SlotLength(slot) > 0) memory[std::to_string(slot)] = hexOf(state.Memory.Slot(slot));
     }
-    nlohmann::ordered_json received = nlohmann::ordered_json::array();
-    for (const auto& record : controller.LastReceived(ControllerDump::ReceivedListed)) {
-        received.push_back({{"type", record.Type}, {"bytes", hexOf(record.Bytes)}});
-    }
+    messages = listedMessages(controller);
     nlohmann::ordered_json vibrations = nlohmann::ordered_json::array();
     const auto records = controller.Vibrations();
     const auto listed = std::min(records.size(), ControllerDump::VibrationsListed);
@@ -62,7 +121,7 @@ nlohmann::ordered_json describe(const std::string& name, const SimulatedControll
         {"linkMessagesThisConnection", controller.LinkMessagesThisConnection()},
         {"flashCrc", fmt::format("{:08X}", controller.Firmware()->FlashCrc())},
         {"memory", memory},
-        {"received", received},
+        {"received", nullptr},
         {"vibrations", vibrations},
     };
 }
@@ -72,14 +131,30 @@ nlohmann::ordered_json describe(const std::string& name, const SimulatedControll
 ControllerDump::ControllerDump(std::filesystem::path file, std::string name)
     : file_(std::move(file)), name_(std::move(name)) {}
 
+// The file is the JSON library's indented print of the whole dump. The messages received are
+// printed from their compact copy as they are written, so the memory a write takes does not
+// grow with them.
 void ControllerDump::Write(const SimulatedController& controller) {
-    const auto text = describe(name_, controller).dump(2) + "\n";
+    std::vector<std::uint8_t> messages;
+    const auto described = describe(name_, controller, messages);
     std::lock_guard lock(mutex_);
     auto temporary = file_;
     temporary += ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
+        const std::string keyIndent(static_cast<std::size_t>(indentStep), ' ');
+        out << "{\n";
+        bool first = true;
+        for (const auto& [key, value] : described.items()) {
+            out << (first ? "" : ",\n") << keyIndent << nlohmann::ordered_json(key).dump() << ": ";
+            first = false;
+            if (key == "received") {
+                printMessages(out, messages);
+            } else {
+                out << printedAt(value, 1);
+            }
+        }
+        out << "\n}\n";
         if (!out.flush()) throw std::runtime_error("the simulator cannot write its dump " + temporary.string());
     }
     std::filesystem::rename(temporary, file_);

@@ -40,12 +40,17 @@ public:
 
     // The last `count` records kept, oldest first.
     std::vector<Record> Last(std::size_t count) const {
-        const auto held = size();
-        const auto listed = std::min(count, held);
         std::vector<Record> last;
-        last.reserve(listed);
-        for (std::size_t i = held - listed; i < held; ++i) last.push_back(records_[(oldest_ + i) % records_.size()]);
+        last.reserve(std::min(count, size()));
+        ForLast(count, [&last](const Record& record) { last.push_back(record); });
         return last;
+    }
+
+    // Calls `visit` with each of the last `count` records kept, oldest first.
+    template <typename Visit>
+    void ForLast(std::size_t count, Visit&& visit) const {
+        const auto held = size();
+        for (std::size_t i = held - std::min(count, held); i < held; ++i) visit(records_[(oldest_ + i) % records_.size()]);
     }
 
     std::vector<Record> All() const { return Last(size()); }

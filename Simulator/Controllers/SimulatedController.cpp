@@ -4,6 +4,7 @@
 #include "Simulator/Controllers/CommandResponder.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -228,13 +229,18 @@ ControllerState SimulatedController::State() const {
 }
 
 std::vector<MessageRecord> SimulatedController::Received() const {
-    std::lock_guard lock(mutex_);
-    return received_.All();
+    return LastReceived(std::numeric_limits<std::size_t>::max());
 }
 
 std::vector<MessageRecord> SimulatedController::LastReceived(std::size_t count) const {
+    std::vector<MessageRecord> last;
+    ForLastReceived(count, [&last](const KeptMessage& message) { last.push_back(message.Record()); });
+    return last;
+}
+
+void SimulatedController::ForLastReceived(std::size_t count, const std::function<void(const KeptMessage&)>& visit) const {
     std::lock_guard lock(mutex_);
-    return received_.Last(count);
+    received_.ForLast(count, visit);
 }
 
 std::size_t SimulatedController::ReceivedCount() const {
@@ -408,8 +414,8 @@ SimulatedController::LinkPort SimulatedController::receive(std::uint64_t connect
         case SendFailure::Other:
             throw std::runtime_error("SendMessage: the simulated controller refused the message (injected fault)");
     }
+    received_.Add(KeptMessage(data, messageType, std::chrono::steady_clock::now(), std::this_thread::get_id()));
     std::vector<std::uint8_t> bytes(data.begin(), data.end());
-    received_.Add({bytes, messageType, std::chrono::steady_clock::now(), std::this_thread::get_id()});
     takeStepLocked(bytes);
     if (messageType == firmwareLinkType && !bytes.empty() && bytes.front() == firmwareLinkFrame) {
         ++linkMessagesThisConnection_;

@@ -7,6 +7,7 @@
 #include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/FirmwareLink.h"
 #include "Simulator/Controllers/GameInputPresence.h"
+#include "Simulator/Controllers/KeptMessage.h"
 #include "Simulator/Controllers/MessageRecord.h"
 #include "Simulator/Controllers/ReceivedStep.h"
 #include "Simulator/Controllers/RecordHistory.h"
@@ -66,6 +67,9 @@ public:
     std::vector<MessageRecord> Received() const;
     // The last `count` messages of those kept, oldest first.
     std::vector<MessageRecord> LastReceived(std::size_t count) const;
+    // Calls `visit` with each of the last `count` messages kept, oldest first, without copying
+    // them: under the controller's lock, so `visit` must not call the controller.
+    void ForLastReceived(std::size_t count, const std::function<void(const KeptMessage&)>& visit) const;
     // Every message received, kept or not.
     std::size_t ReceivedCount() const;
     // From now on only the last `count` messages received (at least one) are kept.
@@ -164,7 +168,7 @@ private:
     mutable std::mutex mutex_;
     ControllerState state_;
     ControllerFaults faults_;
-    RecordHistory<MessageRecord> received_;
+    RecordHistory<KeptMessage> received_;
     std::size_t answersSent_ = 0;
     std::uint16_t productId_;
     std::optional<std::uint16_t> xinputProductId_;

@@ -1,4 +1,6 @@
 #include "Checksums/Crc.h"
+#include "Platform/GamingInput/Gamepad.h"
+#include "Platform/GamingInput/RawGameController.h"
 #include "Simulator/Controllers/ControllerDump.h"
 #include "Simulator/Controllers/FirmwareLink.h"
 #include "SimulatorRig.h"
@@ -10,7 +12,11 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <sstream>
+#include <string>
 
+using Dravin::Platform::GamingInput::Gamepad;
+using Dravin::Platform::GamingInput::RawGameController;
 using Dravin::Simulator::BootCode::FlashMemory;
 using Dravin::Simulator::Controllers::ControllerDump;
 using Dravin::Simulator::Controllers::FirmwareLinkConfigFor;
@@ -20,11 +26,15 @@ using nlohmann::json;
 
 namespace {
 
-json DumpOf(const PumpedController& rig) {
+std::string DumpTextOf(const PumpedController& rig) {
     TempFolder folder;
     ControllerDump(folder.Path() / "dump.json", "pad").Write(*rig.controller);
-    return json::parse(std::ifstream(folder.Path() / "dump.json"));
+    std::ostringstream text;
+    text << std::ifstream(folder.Path() / "dump.json").rdbuf();
+    return text.str();
 }
+
+json DumpOf(const PumpedController& rig) { return json::parse(DumpTextOf(rig)); }
 
 }  // namespace
 
@@ -81,4 +91,31 @@ TEST(ControllerDump, TellsTheBootModeTheFlashsCrcAndTheLinkMessagesOfTheConnecti
     dump = DumpOf(rig);
     EXPECT_EQ(dump["bootMode"], true);
     EXPECT_EQ(dump["linkMessagesThisConnection"], 0);
+}
+
+// Readers compare dumps as text too: a dump is, byte for byte, the JSON library's print with an
+// indent of 2 of what it holds, with no messages, with messages of every length and with
+// vibrations.
+TEST(ControllerDump, IsTheJsonLibrarysIndentedPrintOfWhatItHolds) {
+    using Dravin::Platform::Accessory::D4XDevice;
+    PumpedController rig;
+    const auto reprinted = [](const std::string& text) { return nlohmann::ordered_json::parse(text).dump(2) + "\n"; };
+    auto text = DumpTextOf(rig);
+    EXPECT_EQ(text, reprinted(text));
+    EXPECT_NE(text.find("\"received\": [],"), std::string::npos) << text;
+
+    rig.Send({0x09});
+    rig.Send({0x00, 0x0F, 0x00, 0x00, 0x00, 0x64, 0x64, 0x00, 0x00}, 9);
+    rig.Send(std::vector<std::uint8_t>(D4XDevice::MaxMessageLength, 0xA5));
+    rig.Pump();
+    Gamepad::FromGameController(*RawGameController::RawGameControllers().at(0))
+        ->Vibration({.LeftMotor = 1.0 / 3, .RightMotor = 0.25, .RightTrigger = 1});
+    text = DumpTextOf(rig);
+    EXPECT_EQ(text, reprinted(text));
+    const auto dump = json::parse(text);
+    EXPECT_EQ(dump["received"].size(), 3u);
+    std::string longest;
+    for (std::size_t i = 0; i < D4XDevice::MaxMessageLength; ++i) longest += "A5";
+    EXPECT_EQ(dump["received"][2]["bytes"], longest);
+    EXPECT_EQ(dump["vibrations"].size(), 1u);
 }
