@@ -78,6 +78,10 @@ TEST(DumpWriter, WritesOnItsOwnThreadAtMostEveryIntervalWhileChangesArriveAndThe
         std::this_thread::sleep_for(std::chrono::milliseconds{1});
     }
     const auto until = Clock::now();
+    // The writer may have taken the stream's last changes before `until`; changes made after
+    // it must be written after it, whether they find a write pending or not.
+    writer.Changed(0);
+    writer.Changed(1);
     // The writes' own times are no earlier than when the writer chose them, so however slow
     // the machine, no more than one per interval falls within the stream, plus one.
     const auto mostPerDump = static_cast<std::size_t>((until - from) / DumpWriter::MinimumInterval) + 1;
