@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -344,9 +345,30 @@ std::string ChromiumCoreWebView2::Source() const {
 }
 
 Task<std::string> ChromiumCoreWebView2::ExecuteScriptAsync(std::string javaScript) {
-    // Copied before the first wait: the call may outlive this object.
-    auto client = client_;
-    auto session = session_;
+    auto call = evaluate(client_, session_, std::move(javaScript));
+    // Calls still under way when the browser dies fail at that moment, dozens of them under
+    // live input: they are expected, so they are counted into the line that tells of the
+    // browser's end rather than reported one by one. A caller that waits still sees the
+    // failure.
+    std::weak_ptr<Architecture::Async::Detail::TaskStateBase> state = call.State();
+    call.State()->OnCompleted([weak = weak_from_this(), state] {
+        const auto done = state.lock();
+        if (!done || !done->IsFaulted()) return;
+        try {
+            std::rethrow_exception(done->Failure());
+        } catch (const BrowserDisconnectedError&) {
+            done->MarkObserved();
+            if (const auto self = weak.lock()) self->droppedScriptCalls_.fetch_add(1);
+        } catch (...) {
+            // Any other failure is reported as before.
+        }
+    });
+    return call;
+}
+
+// The client and session are copies: the call may outlive the core.
+Task<std::string> ChromiumCoreWebView2::evaluate(std::shared_ptr<DevToolsClient> client, std::string session,
+                                                 std::string javaScript) {
     json reply;
     try {
         reply = co_await client->SendCommand("Runtime.evaluate", evaluateParameters(std::move(javaScript)), session);
@@ -586,7 +608,15 @@ Task<> ChromiumCoreWebView2::onBrowserGone(std::string reason) {
         });
         status = co_await reaping;
     }
-    Log::Error("The browser process ended unexpectedly ({Status}): {Reason}", status, reason);
+    std::string cause = "The browser process ended unexpectedly (" + status + "): " + reason;
+    if (const auto dropped = droppedScriptCalls_.load(); dropped > 0) {
+        cause += "; " + std::to_string(dropped) +
+                 (dropped == 1 ? " script call in flight was dropped" : " script calls in flight were dropped");
+    }
+    Log::Error("{Cause}", cause);
+    // Standard error says it too, as for the program's other ends that it did not choose:
+    // whoever started it may not look in the log.
+    std::cerr << program_invocation_short_name << ": " << cause << std::endl;
     ProcessFailed.Raise(CoreWebView2ProcessFailedKind::BrowserProcessExited);
 }
 

@@ -4,6 +4,7 @@
 // last log line that says why.
 
 #include "RunningProgram.h"
+#include "ScenarioProgram.h"
 #include "fixtures/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -171,6 +173,38 @@ TEST(ExitEndToEnd, EveryOrderlyEndSaysWhyAndWithWhichStatusInTheLogsLastLine) {
         EXPECT_EQ(last, ended) << LogTextOf(local.Path());
         EXPECT_EQ(ends, 1) << LogTextOf(local.Path());
     }
+}
+
+// A browser killed while a controller sends live input faster than the page takes it leaves
+// many script calls unanswered: they are counted into the one line of the cause, which
+// standard error repeats, instead of a failure line each.
+TEST(ExitEndToEnd, ABrowserThatDiesUnderLiveInputGivesItsCauseOnceWithTheCallsItDropped) {
+    ScenarioProgram run(R"({"from": "listening", "controllers": [{"model": "RowanPro", "inputRate": 1000}]})",
+                        false, "slowinput/index.html");
+    ASSERT_TRUE(run.WaitForLog("started (pid ")) << run.LogText();
+    const auto text = run.LogText();
+    const pid_t browser = std::stoi(text.substr(text.find("started (pid ") + 13));
+    ASSERT_TRUE(run.WaitForLog("[Web]live input piles up")) << run.LogText();
+    ::kill(browser, SIGKILL);
+    const auto outcome = run.program->Wait(30s);
+    ASSERT_TRUE(outcome.exited) << run.LogText();
+    EXPECT_EQ(outcome.status, 1);
+
+    const auto lines = run.LogLines();
+    EXPECT_THAT(lines, ::testing::Each(::testing::Not(::testing::HasSubstr("OnUnobservedException"))));
+    const std::string cause = R"(The browser process ended unexpectedly \(signal 9 \(Killed\)\): .+; )"
+                              R"([1-9][0-9]* script calls? in flight (was|were) dropped$)";
+    const auto matching = [](const std::vector<std::string>& texts, const std::string& pattern) {
+        return std::count_if(texts.begin(), texts.end(),
+                             [&](const std::string& line) { return std::regex_search(line, std::regex(pattern)); });
+    };
+    EXPECT_EQ(matching(lines, R"(\[ERR\] \[\d+ @ \d+\] )" + cause), 1) << run.LogText();
+    std::vector<std::string> errorLines;
+    std::istringstream errors(run.program->ErrorText());
+    for (std::string line; std::getline(errors, line);) errorLines.push_back(line);
+    EXPECT_EQ(matching(errorLines, "^dravin: " + cause), 1) << run.program->ErrorText();
+    EXPECT_THAT(lastLineAndEnds(lines),
+                ::testing::Pair(::testing::EndsWith("The application ends (the browser process ended); exit status 1"), 1));
 }
 
 }  // namespace
