@@ -144,8 +144,11 @@ Task<std::shared_ptr<ChromiumCoreWebView2>> ChromiumCoreWebView2::StartAsync(
                                  error.message());
     }
     auto errorLog = settings.UserDataFolder / "chromium-stderr.log";
-    auto process =
-        BrowserProcess::Start(environment->BrowserExecutable(), BrowserCommandLine::Build(settings), errorLog);
+    // Chromium keeps its crash reports under the user's own browser folder whatever profile
+    // it is given, and Debian's ignores --crash-dumps-dir: they go with the profile.
+    const auto crashReports = settings.UserDataFolder / "Crash Reports";
+    auto process = BrowserProcess::Start(environment->BrowserExecutable(), BrowserCommandLine::Build(settings),
+                                         errorLog, {{"BREAKPAD_DUMP_LOCATION", crashReports.string()}});
     Log::Information("Browser {Executable} {Version} started (pid {Pid}, {Mode})",
                      environment->BrowserExecutable().string(), environment->BrowserVersionString(),
                      static_cast<int>(process->Pid()), settings.Headless ? "headless" : "window");

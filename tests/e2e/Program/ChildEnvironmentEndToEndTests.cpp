@@ -1,4 +1,5 @@
-// What the programs that the program starts are given: none of the program's secrets.
+// What the programs that the program starts are given: none of the program's secrets, and
+// for the browser a crash-report folder of its own.
 
 #include "RunningProgram.h"
 #include "fixtures/TempFolder.h"
@@ -23,6 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::Not;
+
+constexpr std::string_view greeted = "WebMessageReceived, helloFromAnothorSide";
 
 // The environment a process started with, "NAME=value" each.
 std::vector<std::string> environmentOf(pid_t pid) {
@@ -74,6 +77,26 @@ TEST(ChildEnvironmentEndToEnd, TheBrowserAndTheLinkOpenerAreGivenNoneOfTheProgra
         EXPECT_THAT(environment, Contains("DRAVIN_TEST_PASSED_ON=yes"));
         for (const auto& secret : secrets) EXPECT_THAT(namesOf(environment), Not(Contains(secret)));
     }
+}
+
+// Chromium keeps its crash reports under the user's own browser folder whatever profile it
+// is given, unless its environment names another place.
+TEST(ChildEnvironmentEndToEnd, TheBrowserKeepsItsCrashReportsWithItsProfileInTheLocalDataFolder) {
+    TempFolder local;
+    TempFolder home;
+    RunningProgram program("stays/index.html", local.Path(),
+                           {"HOME=" + home.Path().string(), "XDG_CONFIG_HOME=" + (home.Path() / ".config").string()});
+    const pid_t browser = program.BrowserPid();
+    ASSERT_GT(browser, 0) << LogTextOf(local.Path());
+    const auto environment = environmentOf(browser);
+    ASSERT_TRUE(program.WaitForLog(greeted)) << LogTextOf(local.Path());
+    program.Program().Signal(SIGTERM);
+    EXPECT_EQ(program.WaitForEnd().first, 0);
+
+    const auto reports = local.Path() / "BrowserProfile" / "Crash Reports";
+    EXPECT_THAT(environment, Contains("BREAKPAD_DUMP_LOCATION=" + reports.string()));
+    EXPECT_TRUE(std::filesystem::is_directory(reports));
+    EXPECT_FALSE(std::filesystem::exists(home.Path() / ".config" / "chromium" / "Crash Reports"));
 }
 
 }  // namespace
