@@ -611,6 +611,10 @@ Task<> ChromiumCoreWebView2::onBrowserGone(std::string reason) {
         });
         status = co_await reaping;
     }
+    // The calls that the pipe's end failed finish in handlers queued on the UI thread before
+    // this one, which may not have waited at all: they are counted once those have run.
+    auto counted = dispatcher_->RunAsync(AppModel::CoreDispatcherPriority::Normal, [] {});
+    co_await counted;
     std::string cause = "The browser process ended unexpectedly (" + status + "): " + reason;
     if (const auto dropped = droppedScriptCalls_.load(); dropped > 0) {
         cause += "; " + std::to_string(dropped) +

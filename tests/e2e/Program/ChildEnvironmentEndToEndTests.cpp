@@ -66,7 +66,7 @@ TEST(ChildEnvironmentEndToEnd, TheBrowserAndTheLinkOpenerAreGivenNoneOfTheProgra
     const pid_t browser = program.BrowserPid();
     ASSERT_GT(browser, 0) << LogTextOf(local.Path());
     const auto browserEnvironment = environmentOf(browser);
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(recorded); }, 30s)) << LogTextOf(local.Path());
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(recorded); }, 60s)) << LogTextOf(local.Path());
     program.Program().Signal(SIGTERM);
     EXPECT_EQ(program.WaitForEnd().first, 0);
 

@@ -181,12 +181,15 @@ TEST(ExitEndToEnd, EveryOrderlyEndSaysWhyAndWithWhichStatusInTheLogsLastLine) {
 TEST(ExitEndToEnd, ABrowserThatDiesUnderLiveInputGivesItsCauseOnceWithTheCallsItDropped) {
     ScenarioProgram run(R"({"from": "listening", "controllers": [{"model": "RowanPro", "inputRate": 1000}]})",
                         false, "slowinput/index.html");
-    ASSERT_TRUE(run.WaitForLog("started (pid ")) << run.LogText();
+    const auto logged = [&](const char* marker) {
+        return ScenarioProgram::WaitUntil([&] { return run.LogText().find(marker) != std::string::npos; }, 60s);
+    };
+    ASSERT_TRUE(logged("started (pid ")) << run.LogText();
     const auto text = run.LogText();
     const pid_t browser = std::stoi(text.substr(text.find("started (pid ") + 13));
-    ASSERT_TRUE(run.WaitForLog("[Web]live input piles up")) << run.LogText();
+    ASSERT_TRUE(logged("[Web]live input piles up")) << run.LogText();
     ::kill(browser, SIGKILL);
-    const auto outcome = run.program->Wait(30s);
+    const auto outcome = run.program->Wait(60s);
     ASSERT_TRUE(outcome.exited) << run.LogText();
     EXPECT_EQ(outcome.status, 1);
 

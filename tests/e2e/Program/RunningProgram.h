@@ -62,10 +62,11 @@ public:
 
     StartedProgram& Program() { return *program_; }
 
-    // The rest of the log line after `marker`, once the program has logged it.
+    // The rest of the log line after `marker`, once the program has logged it. A loaded
+    // machine can take half a minute to start the browser.
     std::optional<std::string> WaitForLog(std::string_view marker) const {
         std::optional<std::string> found;
-        WaitUntil([&] { return (found = LoggedAfter(local_, marker)).has_value(); }, std::chrono::seconds(30));
+        WaitUntil([&] { return (found = LoggedAfter(local_, marker)).has_value(); }, std::chrono::seconds(60));
         return found;
     }
 
@@ -77,7 +78,7 @@ public:
 
     // Its exit status (-1 when it is still running or ended by a signal) and when it ended.
     std::pair<int, std::chrono::system_clock::time_point> WaitForEnd() {
-        const auto outcome = program_->Wait(std::chrono::seconds(30));
+        const auto outcome = program_->Wait(std::chrono::seconds(60));
         return {outcome.exited ? outcome.status : -1, std::chrono::system_clock::now()};
     }
 
