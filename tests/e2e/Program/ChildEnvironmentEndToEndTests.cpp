@@ -27,11 +27,17 @@ using ::testing::Not;
 
 constexpr std::string_view greeted = "WebMessageReceived, helloFromAnothorSide";
 
-// The environment a process started with, "NAME=value" each.
+// The environment a running process started with, "NAME=value" each. A process that is
+// just replacing its program shows none for a moment.
 std::vector<std::string> environmentOf(pid_t pid) {
     std::vector<std::string> entries;
-    std::istringstream text(TempFolder::ReadAll("/proc/" + std::to_string(pid) + "/environ"));
-    for (std::string entry; std::getline(text, entry, '\0');) entries.push_back(entry);
+    WaitUntil(
+        [&] {
+            std::istringstream text(TempFolder::ReadAll("/proc/" + std::to_string(pid) + "/environ"));
+            for (std::string entry; std::getline(text, entry, '\0');) entries.push_back(entry);
+            return !entries.empty();
+        },
+        10s);
     return entries;
 }
 
@@ -65,8 +71,8 @@ TEST(ChildEnvironmentEndToEnd, TheBrowserAndTheLinkOpenerAreGivenNoneOfTheProgra
                             "DRAVIN_TEST_PASSED_ON=yes", "PATH=" + tools.Path().string() + ":" + (path ? path : "/usr/bin:/bin")});
     const pid_t browser = program.BrowserPid();
     ASSERT_GT(browser, 0) << LogTextOf(local.Path());
-    const auto browserEnvironment = environmentOf(browser);
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(recorded); }, 60s)) << LogTextOf(local.Path());
+    const auto browserEnvironment = environmentOf(browser);
     program.Program().Signal(SIGTERM);
     EXPECT_EQ(program.WaitForEnd().first, 0);
 
@@ -88,8 +94,8 @@ TEST(ChildEnvironmentEndToEnd, TheBrowserKeepsItsCrashReportsWithItsProfileInThe
                            {"HOME=" + home.Path().string(), "XDG_CONFIG_HOME=" + (home.Path() / ".config").string()});
     const pid_t browser = program.BrowserPid();
     ASSERT_GT(browser, 0) << LogTextOf(local.Path());
-    const auto environment = environmentOf(browser);
     ASSERT_TRUE(program.WaitForLog(greeted)) << LogTextOf(local.Path());
+    const auto environment = environmentOf(browser);
     program.Program().Signal(SIGTERM);
     EXPECT_EQ(program.WaitForEnd().first, 0);
 
