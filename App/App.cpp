@@ -13,11 +13,11 @@
 #include "Core/Architecture/Logger/LogHelper.h"
 #include "Core/Models/SystemConfiguration.h"
 #include "Core/Services/AppService.h"
+#include "Platform/AppModel/CoreApplication.h"
 #include "Platform/AppModel/Package.h"
 #include "Platform/Storage/ApplicationData.h"
 #include "Platform/Storage/GlobalizationPreferences.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -90,10 +90,9 @@ App::App(std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher, Depende
         dependencies_.SetFocusState = [](bool focused) { Services::AppService::Instance().SetFocusState(focused); };
     }
     if (!dependencies_.EndProgram) {
-        dependencies_.EndProgram = [](int status) {
-            Log::CloseAndFlush();
+        dependencies_.EndProgram = [](std::string_view reason, int status) {
             std::cout.flush();
-            std::_Exit(status);
+            Platform::AppModel::CoreApplication::Exit(reason, status);
         };
     }
 }

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Dravin::App {
 
@@ -33,8 +34,8 @@ public:
         std::optional<PageType> HostPage;
         // Made for the frame it is shown in.
         std::function<PageType(std::weak_ptr<Frame> frame)> ErrorPage;
-        // Ends the program at once with a status.
-        std::function<void(int status)> EndProgram;
+        // Ends the program at once, saying why, with a status.
+        std::function<void(std::string_view reason, int status)> EndProgram;
     };
 
     // Constructs the application on the UI thread of `dispatcher` (call it there).

@@ -3,6 +3,9 @@
 #include "Platform/AppModel/CoreApplication.h"
 
 #include <signal.h>
+#include <string.h>
+
+#include <string>
 
 namespace Dravin::App {
 
@@ -41,8 +44,8 @@ void ProcessSignals::waitForContinue() {
 }
 
 void ProcessSignals::waitForEnd() {
-    end_.async_wait([](const asio::error_code& error, int) {
-        if (!error) Platform::AppModel::CoreApplication::Exit();
+    end_.async_wait([](const asio::error_code& error, int signal) {
+        if (!error) Platform::AppModel::CoreApplication::Exit(std::string("SIG") + ::sigabbrev_np(signal));
     });
 }
 

@@ -32,7 +32,7 @@ void WebView2ErrorPageHost::OnNavigatedTo(const std::any& parameter) {
                           << "dravin: no browser runtime works, and without a terminal the runtime error page cannot "
                              "be shown; install Chromium or start the program from a terminal to download a runtime.\n"
                           << std::flush;
-        settings_.EndProgram(NoTerminalStatus);
+        settings_.EndProgram("no terminal to show the runtime error page on", NoTerminalStatus);
         return;
     }
     Views::WebView2ErrorPageTerminal::Settings terminal;
@@ -41,7 +41,7 @@ void WebView2ErrorPageHost::OnNavigatedTo(const std::any& parameter) {
     terminal.Terminal = true;
     terminal.InputClosed = [end = settings_.EndProgram] {
         Log::Error("The terminal of the runtime error page has closed; the application ends");
-        end(NoTerminalStatus);
+        end("the terminal of the runtime error page closed", NoTerminalStatus);
     };
     terminal_ = Views::WebView2ErrorPageTerminal::Start(page_, settings_.Dispatcher, std::move(terminal));
 }

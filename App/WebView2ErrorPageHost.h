@@ -24,8 +24,8 @@ public:
     struct Settings {
         std::shared_ptr<Platform::AppModel::CoreDispatcher> Dispatcher;
         std::function<void()> NavigateToHostPage;
-        // Ends the program at once with a status.
-        std::function<void(int status)> EndProgram;
+        // Ends the program at once, saying why, with a status.
+        std::function<void(std::string_view reason, int status)> EndProgram;
         // Empty members: standard input and output, when both are terminals.
         std::function<bool()> HasTerminal;
         int InputFd = 0;

@@ -189,8 +189,10 @@ Task<> Entrance::InitializeAsync() {
             // Nothing is left to show: the browser is gone, or its page is and no window
             // lets anyone close it. The failure is logged already.
             using Kind = Platform::Browser::CoreWebView2ProcessFailedKind;
-            if (kind == Kind::BrowserProcessExited || window->IsHeadless()) {
-                Platform::AppModel::CoreApplication::Exit(1);
+            if (kind == Kind::BrowserProcessExited) {
+                Platform::AppModel::CoreApplication::Exit("the browser process ended", 1);
+            } else if (window->IsHeadless()) {
+                Platform::AppModel::CoreApplication::Exit("the page's renderer ended", 1);
             }
         });
 
@@ -246,7 +248,7 @@ void Entrance::attachBrowser(const std::shared_ptr<Platform::Browser::CoreWebVie
     core->Window().Closed.Add([gate = liveInput_] {
         gate->Close();
         Log::Information("The application window was closed");
-        Platform::AppModel::CoreApplication::Exit();
+        Platform::AppModel::CoreApplication::Exit("the application window was closed");
     });
     // Before the first navigation, so no document of another site ever loads.
     std::weak_ptr<Entrance> weak = weak_from_this();

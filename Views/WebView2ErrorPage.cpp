@@ -163,7 +163,7 @@ Task<> WebView2ErrorPage::btnOnlineDownload_Click() {
 
 void WebView2ErrorPage::ExitButton_Click() {
     Log::Information("用户选择退出应用程序");
-    Platform::AppModel::CoreApplication::Exit();
+    Platform::AppModel::CoreApplication::Exit("the user chose to exit on the runtime error page");
 }
 
 std::string WebView2ErrorPage::SizeTextOf(const DownloadProgress& progress) {

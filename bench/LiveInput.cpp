@@ -145,7 +145,7 @@ private:
         using Architecture::Logger::StructuredLogger;
         Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
             .MinimumLevel = Architecture::Logger::LogEventLevel::Warning, .Sink = log_}));
-        Platform::AppModel::CoreApplication::OverrideExit([](int) {});
+        Platform::AppModel::CoreApplication::OverrideExit([](std::string_view, int) {});
         added_ = D4XDevice::D4XDeviceAdded().Add([this](const std::shared_ptr<D4XDevice>& device) {
             auto feed = std::make_shared<Feed>();
             {

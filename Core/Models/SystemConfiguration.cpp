@@ -4,6 +4,7 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogUploader.h"
 #include "Platform/AppModel/InstalledFolder.h"
+#include "Platform/ChildEnvironment.h"
 
 #include <nlohmann/json.hpp>
 
@@ -118,11 +119,14 @@ SystemConfiguration SystemConfiguration::Load(const std::filesystem::path& file,
 }
 
 const SystemConfiguration& SystemConfiguration::Current() {
-    static const auto* current = new SystemConfiguration(
-        Load(Platform::AppModel::InstalledFolder::Path() / FileName, [](const std::string& name) {
-            const char* value = std::getenv(name.c_str());
-            return value ? std::optional<std::string>(value) : std::nullopt;
-        }));
+    static const auto* current = [] {
+        for (const auto key : SecretKeys) Platform::ChildEnvironment::Withhold(VariableName(key));
+        return new SystemConfiguration(
+            Load(Platform::AppModel::InstalledFolder::Path() / FileName, [](const std::string& name) {
+                const char* value = std::getenv(name.c_str());
+                return value ? std::optional<std::string>(value) : std::nullopt;
+            }));
+    }();
     return *current;
 }
 

@@ -3,6 +3,7 @@
 #include "Core/Architecture/Basic/JsonField.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -43,6 +44,10 @@ struct SystemConfiguration {
     // sends, the same for every installation. Without a token every upload is refused.
     std::string LogUploadEndpoint = "https://logs.velmora.example";
     std::string LogUploadToken;
+
+    // The keys whose values are secrets: their variables reach no program that this one
+    // starts.
+    static constexpr std::array<std::string_view, 3> SecretKeys{"TextCipherKey", "TextCipherIv", "LogUploadToken"};
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;

@@ -482,7 +482,7 @@ WebMessageService::Task WebMessageService::redirectToLegacyApp(Object) {
 }
 
 WebMessageService::Task WebMessageService::exitApp(Object) {
-    Platform::AppModel::CoreApplication::Exit();
+    Platform::AppModel::CoreApplication::Exit("the page's exitApp");
     return Task::CompletedTask();
 }
 

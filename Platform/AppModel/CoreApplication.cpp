@@ -15,24 +15,27 @@ namespace {
 
 std::mutex mutex;
 std::shared_ptr<IBrowserTermination> browserTermination;
-std::function<void(int)> exitOverride;
+std::function<void(std::string_view, int)> exitOverride;
 std::shared_ptr<CoreDispatcher> mainViewDispatcher;
 
 }  // namespace
 
-void CoreApplication::Exit(int status) {
+void CoreApplication::Exit(std::string_view reason, int status) {
     std::shared_ptr<IBrowserTermination> browser;
-    std::function<void(int)> overridden;
+    std::function<void(std::string_view, int)> overridden;
     {
         std::lock_guard lock(mutex);
         browser = browserTermination;
         overridden = exitOverride;
     }
     if (overridden) {
-        overridden(status);
+        overridden(reason, status);
         return;
     }
-    Architecture::Logger::Log::CloseAndFlush();
+    // Last, so that a log which ends otherwise tells of a kill or a crash.
+    Architecture::Logger::Log::CloseAndFlushAfter(Architecture::Logger::LogEventLevel::Information,
+                                                  "The application ends ({Reason}); exit status {Status}", reason,
+                                                  status);
     if (browser) browser->TerminateBrowser();
     ::_exit(status);
 }
@@ -40,7 +43,7 @@ void CoreApplication::Exit(int status) {
 void CoreApplication::ExitWithFailure(const std::string& reason) {
     Architecture::Logger::Log::Fatal("The application ends: {0}", reason);
     std::cerr << program_invocation_short_name << ": " << reason << std::endl;
-    Exit(1);
+    Exit(reason, 1);
 }
 
 void CoreApplication::SetBrowserTermination(std::shared_ptr<IBrowserTermination> browser) {
@@ -58,7 +61,7 @@ void CoreApplication::SetMainViewDispatcher(std::shared_ptr<CoreDispatcher> disp
     mainViewDispatcher = std::move(dispatcher);
 }
 
-void CoreApplication::OverrideExit(std::function<void(int)> exit) {
+void CoreApplication::OverrideExit(std::function<void(std::string_view, int)> exit) {
     std::lock_guard lock(mutex);
     exitOverride = std::move(exit);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Dravin::Platform::AppModel {
 
@@ -13,12 +14,13 @@ class CoreDispatcher;
 // The application's process.
 class CoreApplication {
 public:
-    // Ends the application at once: flushes the log, ends the browser child, then ends
-    // the process without running static destructors, which other threads (pool,
-    // timers, device events) may still be using. Does not return, unless a test has
-    // overridden the end. `status` is the process's exit status: non-zero when the
-    // application ends because something failed.
-    static void Exit(int status = 0);
+    // Ends the application at once: logs as the log's last line why (`reason`) and with
+    // which status, flushes the log, ends the browser child, then ends the process without
+    // running static destructors, which other threads (pool, timers, device events) may
+    // still be using. Does not return, unless a test has overridden the end. `status` is
+    // the process's exit status: non-zero when the application ends because something
+    // failed.
+    static void Exit(std::string_view reason, int status = 0);
 
     // Ends the application because it cannot go on (no window can be shown): says why on
     // standard error and in the log, then exits with status 1.
@@ -32,9 +34,9 @@ public:
     static std::shared_ptr<CoreDispatcher> MainViewDispatcher();
     static void SetMainViewDispatcher(std::shared_ptr<CoreDispatcher> dispatcher);
 
-    // For tests: what Exit does instead of all of the above, given the status; null
-    // restores it.
-    static void OverrideExit(std::function<void(int status)> exit);
+    // For tests: what Exit does instead of all of the above, given the reason and the
+    // status; null restores it.
+    static void OverrideExit(std::function<void(std::string_view reason, int status)> exit);
 };
 
 }  // namespace Dravin::Platform::AppModel

@@ -11,8 +11,6 @@
 #include <system_error>
 #include <thread>
 
-extern char** environ;
-
 namespace Dravin::Platform::Browser {
 
 namespace {
@@ -54,7 +52,8 @@ struct Pipe {
 
 std::unique_ptr<BrowserProcess> BrowserProcess::Start(const std::filesystem::path& executable,
                                                       const std::vector<std::string>& arguments,
-                                                      const std::filesystem::path& errorLog) {
+                                                      const std::filesystem::path& errorLog,
+                                                      const ChildEnvironment::Variables& variables) {
     // A write to a pipe whose browser has gone must fail with EPIPE, not end our process.
     signal(SIGPIPE, SIG_IGN);
 
@@ -89,8 +88,9 @@ std::unique_ptr<BrowserProcess> BrowserProcess::Start(const std::filesystem::pat
     for (auto& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
 
+    const ChildEnvironment environment(variables);
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.Pointers());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) throw std::system_error(spawned, std::generic_category(), "cannot start the browser " + program);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/ChildEnvironment.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -17,12 +19,14 @@ namespace Dravin::Platform::Browser {
 // on its own once they close, so it does not outlive our process however that ends.
 class BrowserProcess {
 public:
-    // Starts `executable` with `arguments`; its standard error goes to `errorLog`
-    // (replaced), its standard input and output to /dev/null. Throws std::system_error
-    // when the process cannot be started.
+    // Starts `executable` with `arguments` in the environment of a child (ChildEnvironment)
+    // with `variables` set; its standard error goes to `errorLog` (replaced), its standard
+    // input and output to /dev/null. Throws std::system_error when the process cannot be
+    // started.
     static std::unique_ptr<BrowserProcess> Start(const std::filesystem::path& executable,
                                                  const std::vector<std::string>& arguments,
-                                                 const std::filesystem::path& errorLog);
+                                                 const std::filesystem::path& errorLog,
+                                                 const ChildEnvironment::Variables& variables = {});
     ~BrowserProcess();
     BrowserProcess(const BrowserProcess&) = delete;
     BrowserProcess& operator=(const BrowserProcess&) = delete;

@@ -1,6 +1,7 @@
 #include "Platform/Browser/BrowserRuntime.h"
 
 #include "Platform/Browser/BrowserRuntimeVersionCache.h"
+#include "Platform/ChildEnvironment.h"
 #include "Platform/Storage/ApplicationData.h"
 
 #include <fcntl.h>
@@ -16,8 +17,6 @@
 #include <regex>
 #include <system_error>
 #include <vector>
-
-extern char** environ;
 
 namespace Dravin::Platform::Browser {
 
@@ -61,8 +60,9 @@ std::string versionOutput(const std::filesystem::path& executable) {
 
     std::string program = executable.string();
     std::array<char*, 3> argv{program.data(), const_cast<char*>("--version"), nullptr};
+    const ChildEnvironment environment;
     pid_t pid = 0;
-    int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.Pointers());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(out[1]);

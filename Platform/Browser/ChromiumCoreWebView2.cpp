@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
@@ -143,8 +144,11 @@ Task<std::shared_ptr<ChromiumCoreWebView2>> ChromiumCoreWebView2::StartAsync(
                                  error.message());
     }
     auto errorLog = settings.UserDataFolder / "chromium-stderr.log";
-    auto process =
-        BrowserProcess::Start(environment->BrowserExecutable(), BrowserCommandLine::Build(settings), errorLog);
+    // Chromium keeps its crash reports under the user's own browser folder whatever profile
+    // it is given, and Debian's ignores --crash-dumps-dir: they go with the profile.
+    const auto crashReports = settings.UserDataFolder / "Crash Reports";
+    auto process = BrowserProcess::Start(environment->BrowserExecutable(), BrowserCommandLine::Build(settings),
+                                         errorLog, {{"BREAKPAD_DUMP_LOCATION", crashReports.string()}});
     Log::Information("Browser {Executable} {Version} started (pid {Pid}, {Mode})",
                      environment->BrowserExecutable().string(), environment->BrowserVersionString(),
                      static_cast<int>(process->Pid()), settings.Headless ? "headless" : "window");
@@ -344,9 +348,30 @@ std::string ChromiumCoreWebView2::Source() const {
 }
 
 Task<std::string> ChromiumCoreWebView2::ExecuteScriptAsync(std::string javaScript) {
-    // Copied before the first wait: the call may outlive this object.
-    auto client = client_;
-    auto session = session_;
+    auto call = evaluate(client_, session_, std::move(javaScript));
+    // Calls still under way when the browser dies fail at that moment, dozens of them under
+    // live input: they are expected, so they are counted into the line that tells of the
+    // browser's end rather than reported one by one. A caller that waits still sees the
+    // failure.
+    std::weak_ptr<Architecture::Async::Detail::TaskStateBase> state = call.State();
+    call.State()->OnCompleted([weak = weak_from_this(), state] {
+        const auto done = state.lock();
+        if (!done || !done->IsFaulted()) return;
+        try {
+            std::rethrow_exception(done->Failure());
+        } catch (const BrowserDisconnectedError&) {
+            done->MarkObserved();
+            if (const auto self = weak.lock()) self->droppedScriptCalls_.fetch_add(1);
+        } catch (...) {
+            // Any other failure is reported as before.
+        }
+    });
+    return call;
+}
+
+// The client and session are copies: the call may outlive the core.
+Task<std::string> ChromiumCoreWebView2::evaluate(std::shared_ptr<DevToolsClient> client, std::string session,
+                                                 std::string javaScript) {
     json reply;
     try {
         reply = co_await client->SendCommand("Runtime.evaluate", evaluateParameters(std::move(javaScript)), session);
@@ -586,7 +611,19 @@ Task<> ChromiumCoreWebView2::onBrowserGone(std::string reason) {
         });
         status = co_await reaping;
     }
-    Log::Error("The browser process ended unexpectedly ({Status}): {Reason}", status, reason);
+    // The calls that the pipe's end failed finish in handlers queued on the UI thread before
+    // this one, which may not have waited at all: they are counted once those have run.
+    auto counted = dispatcher_->RunAsync(AppModel::CoreDispatcherPriority::Normal, [] {});
+    co_await counted;
+    std::string cause = "The browser process ended unexpectedly (" + status + "): " + reason;
+    if (const auto dropped = droppedScriptCalls_.load(); dropped > 0) {
+        cause += "; " + std::to_string(dropped) +
+                 (dropped == 1 ? " script call in flight was dropped" : " script calls in flight were dropped");
+    }
+    Log::Error("{Cause}", cause);
+    // Standard error says it too, as for the program's other ends that it did not choose:
+    // whoever started it may not look in the log.
+    std::cerr << program_invocation_short_name << ": " << cause << std::endl;
     ProcessFailed.Raise(CoreWebView2ProcessFailedKind::BrowserProcessExited);
 }
 

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -76,6 +77,8 @@ private:
     ChromiumCoreWebView2(std::shared_ptr<AppModel::CoreDispatcher> dispatcher, bool headless,
                          std::unique_ptr<BrowserProcess> process);
 
+    static Architecture::Async::Task<std::string> evaluate(std::shared_ptr<DevToolsClient> client,
+                                                           std::string session, std::string javaScript);
     Architecture::Async::Task<> attachAsync();
     std::vector<Architecture::Async::Task<nlohmann::json>> prepareSession(const std::string& sessionId, bool top);
     nlohmann::json fetchPatterns(bool top) const;
@@ -129,6 +132,8 @@ private:
 
     // Set by CloseAsync on any thread: what the closing browser reports is not news.
     std::atomic<bool> closing_{false};
+    // Script calls that failed because the browser was gone; told with the browser's end.
+    std::atomic<std::size_t> droppedScriptCalls_{0};
 
     mutable std::mutex mutex_;  // guards what follows
     std::map<std::string, Mapping> mappings_;

@@ -1,6 +1,7 @@
 #include "Platform/Storage/XdgOpenLauncher.h"
 
 #include "Core/Architecture/Logger/Log.h"
+#include "Platform/ChildEnvironment.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,8 +11,6 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
-
-extern char** environ;
 
 namespace Dravin::Platform::Storage {
 
@@ -35,8 +34,9 @@ Task<bool> XdgOpenLauncher::run(const std::string& argument) const {
     std::string program = program_;
     std::string text = argument;
     char* argv[] = {program.data(), text.data(), nullptr};
+    const ChildEnvironment environment;
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    const int error = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environment.Pointers());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
         Log::Warning("Cannot start {0} to open {1}: {2}", program_, argument, std::generic_category().message(error));

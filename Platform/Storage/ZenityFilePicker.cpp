@@ -1,6 +1,7 @@
 #include "Platform/Storage/ZenityFilePicker.h"
 
 #include "Core/Architecture/Logger/Log.h"
+#include "Platform/ChildEnvironment.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,8 +14,6 @@
 #include <cstdlib>
 #include <system_error>
 #include <thread>
-
-extern char** environ;
 
 namespace Dravin::Platform::Storage {
 
@@ -125,8 +124,9 @@ Task<ZenityPickedPath> ZenityFilePicker::PickSingleFileAsync(const std::vector<s
     std::vector<char*> argv;
     for (auto& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
+    const ChildEnvironment environment;
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, program_.c_str(), &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawnp(&pid, program_.c_str(), &actions, nullptr, argv.data(), environment.Pointers());
     posix_spawn_file_actions_destroy(&actions);
     ::close(output[1]);
     if (error != 0) {

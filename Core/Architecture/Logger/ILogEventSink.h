@@ -16,6 +16,14 @@ public:
 
     // Writes out whatever is buffered and stops taking events.
     virtual void Dispose() noexcept = 0;
+
+    // Takes `logEvent` as its last event and disposes: an event that another thread hands
+    // over later is dropped, so nothing follows it. The default suits sinks that keep no
+    // order between threads.
+    virtual void EmitLast(const LogEvent& logEvent) noexcept {
+        Emit(logEvent);
+        Dispose();
+    }
 };
 
 }  // namespace Dravin::Architecture::Logger

@@ -39,10 +39,25 @@ public:
     // process ends, also on the fast exit path, or the last second's lines are lost.
     static void CloseAndFlush() noexcept;
 
+    // Writes one more line at `level` and then closes as CloseAndFlush does. No line that
+    // any thread logs later reaches the log, so this one is its last.
+    template <typename... Values>
+    static void CloseAndFlushAfter(LogEventLevel level, std::string_view messageTemplate,
+                                   const Values&... values) noexcept {
+        if constexpr (sizeof...(Values) == 0) {
+            closeAfter(level, messageTemplate, {});
+        } else {
+            const std::array<LogValue, sizeof...(Values)> converted{LogValue::From(values)...};
+            closeAfter(level, messageTemplate, converted);
+        }
+    }
+
 private:
     friend class LevelWriters<Log>;
     static void dispatch(LogEventLevel level, std::string_view messageTemplate,
                          std::span<const LogValue> values) noexcept;
+    static void closeAfter(LogEventLevel level, std::string_view messageTemplate,
+                           std::span<const LogValue> values) noexcept;
 
     // Above every level while no logger is installed.
     static inline std::atomic<int> minimumLevel_{static_cast<int>(LogEventLevel::Fatal) + 1};

@@ -33,9 +33,25 @@ RollingFileSink::~RollingFileSink() { Dispose(); }
 
 void RollingFileSink::Emit(const LogEvent& logEvent) noexcept {
     std::lock_guard lock(mutex_);
-    if (disposed_) {
-        return;
+    if (!disposed_) {
+        append(logEvent);
     }
+}
+
+void RollingFileSink::EmitLast(const LogEvent& logEvent) noexcept {
+    {
+        std::lock_guard lock(mutex_);
+        if (disposed_) {
+            return;
+        }
+        append(logEvent);
+        // Whatever comes in from now on would follow the last line.
+        disposed_ = true;
+    }
+    Dispose();
+}
+
+void RollingFileSink::append(const LogEvent& logEvent) noexcept {
     try {
         const int date = logEvent.Timestamp.DateKey();
         if (fd_ < 0 || current_.Date != date) {

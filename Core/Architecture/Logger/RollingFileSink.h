@@ -49,8 +49,11 @@ public:
     void Emit(const LogEvent& logEvent) noexcept override;
     void Flush() noexcept override;
     void Dispose() noexcept override;
+    void EmitLast(const LogEvent& logEvent) noexcept override;
 
 private:
+    // With mutex_ held.
+    void append(const LogEvent& logEvent) noexcept;
     void openFile(int date, int minimumSequence);
     void reportUnwritable(const std::filesystem::path& file, int openError, std::error_code folderError) noexcept;
     void closeFile() noexcept;

@@ -16,12 +16,33 @@ void StructuredLogger::Write(LogEventLevel level, std::string_view messageTempla
         return;
     }
     try {
-        LogEvent logEvent{clock_(), level, MessageTemplateRenderer::Render(messageTemplate, values)};
-        enricher_.Enrich(logEvent);
-        sink_->Emit(logEvent);
+        sink_->Emit(eventOf(level, messageTemplate, values));
     } catch (...) {
         // Logging never fails towards the caller; the event is lost.
     }
+}
+
+void StructuredLogger::WriteLastAndDispose(LogEventLevel level, std::string_view messageTemplate,
+                                           std::span<const LogValue> values) noexcept {
+    if (!sink_) {
+        return;
+    }
+    if (IsEnabled(level)) {
+        try {
+            sink_->EmitLast(eventOf(level, messageTemplate, values));
+            return;
+        } catch (...) {
+            // The line is lost; the sink is closed all the same.
+        }
+    }
+    sink_->Dispose();
+}
+
+LogEvent StructuredLogger::eventOf(LogEventLevel level, std::string_view messageTemplate,
+                                   std::span<const LogValue> values) {
+    LogEvent logEvent{clock_(), level, MessageTemplateRenderer::Render(messageTemplate, values)};
+    enricher_.Enrich(logEvent);
+    return logEvent;
 }
 
 void StructuredLogger::Flush() noexcept {

@@ -38,7 +38,15 @@ public:
     // Flushes and closes the sink; later events are dropped.
     void Dispose() noexcept;
 
+    // Writes the event as the sink's last, then flushes and closes the sink as Dispose
+    // does: an event of another thread that comes later is dropped.
+    void WriteLastAndDispose(LogEventLevel level, std::string_view messageTemplate,
+                             std::span<const LogValue> values) noexcept;
+
 private:
+    // Rendered, stamped and enriched. Throws only when memory runs out.
+    LogEvent eventOf(LogEventLevel level, std::string_view messageTemplate, std::span<const LogValue> values);
+
     const LogEventLevel minimumLevel_;
     const std::shared_ptr<ILogEventSink> sink_;
     const std::function<LocalTimestamp()> clock_;

@@ -49,7 +49,7 @@ protected:
     static void SetUpTestSuite() {
         Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
             Architecture::Logger::StructuredLogger::Settings{.MinimumLevel = LogEventLevel::Debug, .Sink = log_}));
-        Platform::AppModel::CoreApplication::OverrideExit([](int) { ++exits_; });
+        Platform::AppModel::CoreApplication::OverrideExit([](std::string_view, int) { ++exits_; });
         Platform::Storage::Launcher::SetCurrent(launcher_);
         Platform::Storage::GlobalizationPreferences::OverrideLanguages(std::vector<std::string>{"fr-FR", "en-US"});
 

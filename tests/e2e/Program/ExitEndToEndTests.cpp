@@ -1,9 +1,10 @@
 // How the built program ends, headless: at the page's "exitApp" and on SIGTERM at once,
 // keeping what the page stored and leaving no browser behind; when its browser or the
-// page's renderer dies, with an error line and a failure status.
+// page's renderer dies, with an error line and a failure status; every orderly end with a
+// last log line that says why.
 
-#include "ProgramRun.h"
-#include "fixtures/StartedProgram.h"
+#include "RunningProgram.h"
+#include "ScenarioProgram.h"
 #include "fixtures/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +19,8 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -28,24 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::string logText(const std::filesystem::path& local) {
-    std::string text;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(local / "Logs", ignored)) {
-        text += TempFolder::ReadAll(entry.path());
-    }
-    return text;
-}
-
-// The rest of the first log line after `marker`; nothing while there is none.
-std::optional<std::string> afterMarker(const std::filesystem::path& local, std::string_view marker) {
-    const auto text = logText(local);
-    const auto at = text.find(marker);
-    if (at == std::string::npos) return std::nullopt;
-    const auto from = at + marker.size();
-    return text.substr(from, text.find_first_of("\r\n", from) - from);
-}
 
 // The processes, but this one, whose command line holds each of `parts`.
 std::vector<pid_t> processesWith(const std::vector<std::string>& parts) {
@@ -70,62 +55,23 @@ std::string profileSwitch(const std::filesystem::path& local) {
     return "--user-data-dir=" + (local / "BrowserProfile").string();
 }
 
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    for (const auto until = Clock::now() + limit; Clock::now() < until;) {
-        if (done()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return done();
-}
-
-// The program, headless, with the page pages/<page> and the local data folder `local`,
-// running while the test acts on it.
-class RunningProgram {
-public:
-    RunningProgram(const std::string& page, const std::filesystem::path& local) : local_(local) {
-        ProgramRun::InstallPage(install_.Path(), page);
-        program_.emplace(DRAVIN_PROGRAM, std::vector<std::string>{"--headless"},
-                         std::vector<std::string>{"DRAVIN_INSTALL_DIR=" + install_.Path().string(),
-                                                  "DRAVIN_LOCAL_DIR=" + local.string()},
-                         install_.Path() / "stderr.log");
-    }
-
-    StartedProgram& Program() { return *program_; }
-
-    // The rest of the log line after `marker`, once the program has logged it.
-    std::optional<std::string> WaitForLog(std::string_view marker) const {
-        std::optional<std::string> found;
-        waitUntil([&] { return (found = afterMarker(local_, marker)).has_value(); }, 30s);
-        return found;
-    }
-
-    // The browser's process id, from the line that reports its start.
-    pid_t BrowserPid() const {
-        const auto rest = WaitForLog("started (pid ");
-        return rest ? std::stoi(*rest) : -1;
-    }
-
-    // Its exit status (-1 when it is still running or ended by a signal) and when it ended.
-    std::pair<int, std::chrono::system_clock::time_point> WaitForEnd() {
-        const auto outcome = program_->Wait(30s);
-        return {outcome.exited ? outcome.status : -1, std::chrono::system_clock::now()};
-    }
-
-private:
-    TempFolder install_;
-    std::filesystem::path local_;
-    std::optional<StartedProgram> program_;
-};
-
 // Nothing of the browser is left: its own process has been reaped, and the processes it
 // started (renderers and helpers, all named after the profile) follow it soon.
 void expectNoBrowserLeft(pid_t browser, const std::filesystem::path& local) {
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(browser))) << "the browser outlived the program";
-    EXPECT_TRUE(waitUntil([&] { return processesWith({profileSwitch(local)}).empty(); }, 10s))
+    EXPECT_TRUE(WaitUntil([&] { return processesWith({profileSwitch(local)}).empty(); }, 10s))
         << processesWith({profileSwitch(local)}).size() << " browser processes left";
 }
 
 constexpr std::string_view greeted = "WebMessageReceived, helloFromAnothorSide";
+
+// The log's last line and how many lines tell an end of the application.
+std::pair<std::string, long> lastLineAndEnds(const std::vector<std::string>& lines) {
+    const auto ends = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("The application ends (") != std::string::npos;
+    });
+    return {lines.empty() ? std::string() : lines.back(), static_cast<long>(ends)};
+}
 
 long long millisecondsSinceEpoch(std::chrono::system_clock::time_point at) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
@@ -137,25 +83,25 @@ TEST(ExitEndToEnd, ExitAppEndsTheProgramAtOnceAndWhatThePageStoredJustBeforeSurv
         RunningProgram program("storage/index.html", local.Path());
         const pid_t browser = program.BrowserPid();
         const auto [status, endedAt] = program.WaitForEnd();
-        ASSERT_EQ(status, 0) << logText(local.Path());
-        EXPECT_EQ(afterMarker(local.Path(), "[Web]runs before this one: "), "0 ()");
-        const auto asked = afterMarker(local.Path(), "[Web]exitApp at ");
-        ASSERT_TRUE(asked) << logText(local.Path());
+        ASSERT_EQ(status, 0) << LogTextOf(local.Path());
+        EXPECT_EQ(LoggedAfter(local.Path(), "[Web]runs before this one: "), "0 ()");
+        const auto asked = LoggedAfter(local.Path(), "[Web]exitApp at ");
+        ASSERT_TRUE(asked) << LogTextOf(local.Path());
         // A bound for correctness only; bench_ExitTime measures how soon.
         EXPECT_LT(millisecondsSinceEpoch(endedAt) - std::stoll(*asked), 3000);
         expectNoBrowserLeft(browser, local.Path());
-        EXPECT_THAT(logText(local.Path()), ::testing::Not(::testing::HasSubstr("[ERR]")));
+        EXPECT_THAT(LogTextOf(local.Path()), ::testing::Not(::testing::HasSubstr("[ERR]")));
     }
     RunningProgram again("storage/index.html", local.Path());
-    ASSERT_EQ(again.WaitForEnd().first, 0) << logText(local.Path());
-    EXPECT_THAT(logText(local.Path()), ::testing::HasSubstr("[Web]runs before this one: 1 ()"));
+    ASSERT_EQ(again.WaitForEnd().first, 0) << LogTextOf(local.Path());
+    EXPECT_THAT(LogTextOf(local.Path()), ::testing::HasSubstr("[Web]runs before this one: 1 ()"));
 }
 
 TEST(ExitEndToEnd, SigtermEndsTheProgramAtOnceWithItsBrowser) {
     TempFolder local;
     RunningProgram program("stays/index.html", local.Path());
     const pid_t browser = program.BrowserPid();
-    ASSERT_TRUE(program.WaitForLog(greeted)) << logText(local.Path());
+    ASSERT_TRUE(program.WaitForLog(greeted)) << LogTextOf(local.Path());
     const auto sent = std::chrono::system_clock::now();
     program.Program().Signal(SIGTERM);
     const auto [status, endedAt] = program.WaitForEnd();
@@ -169,29 +115,99 @@ TEST(ExitEndToEnd, ABrowserOrRendererThatDiesEndsTheProgramWithAnErrorAndAFailur
         const char* name;
         std::function<void(pid_t browser, const std::filesystem::path& local)> kill;
         const char* error;
+        const char* ended;
     };
     const Case cases[] = {
         {"browser", [](pid_t browser, const std::filesystem::path&) { ::kill(browser, SIGKILL); },
-         "The browser process ended unexpectedly (signal 9 (Killed))"},
+         "The browser process ended unexpectedly (signal 9 (Killed))",
+         "The application ends (the browser process ended); exit status 1"},
         {"renderer",
          [](pid_t, const std::filesystem::path& local) {
              for (pid_t renderer : processesWith({profileSwitch(local), "--type=renderer"})) ::kill(renderer, SIGKILL);
          },
-         "The page's renderer ended"},
+         "The page's renderer ended", "The application ends (the page's renderer ended); exit status 1"},
     };
-    for (const auto& [name, killer, error] : cases) {
+    for (const auto& [name, killer, error, ended] : cases) {
         SCOPED_TRACE(name);
         TempFolder local;
         RunningProgram program("stays/index.html", local.Path());
         const pid_t browser = program.BrowserPid();
-        ASSERT_TRUE(program.WaitForLog(greeted)) << logText(local.Path());
+        ASSERT_TRUE(program.WaitForLog(greeted)) << LogTextOf(local.Path());
         killer(browser, local.Path());
-        EXPECT_EQ(program.WaitForEnd().first, 1) << logText(local.Path());
-        const auto log = logText(local.Path());
+        EXPECT_EQ(program.WaitForEnd().first, 1) << LogTextOf(local.Path());
+        const auto log = LogTextOf(local.Path());
         EXPECT_THAT(log, ::testing::HasSubstr(error));
         EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("The application window was closed")));
+        EXPECT_THAT(lastLineAndEnds(ProgramRun::LogLines(local.Path() / "Logs")),
+                    ::testing::Pair(::testing::EndsWith(ended), 1));
         expectNoBrowserLeft(browser, local.Path());
     }
+}
+
+// Every orderly end writes one line, the log's last, that says why and with which status
+// the program ends, so that such an end can be told from a kill. (A headless browser's page
+// cannot close its window: the host page's unit tests cover that end.)
+TEST(ExitEndToEnd, EveryOrderlyEndSaysWhyAndWithWhichStatusInTheLogsLastLine) {
+    struct Case {
+        const char* page;
+        int signal;  // 0: the page ends the program itself
+        const char* ended;
+    };
+    const Case cases[] = {
+        {"storage/index.html", 0, "[INF] The application ends (the page's exitApp); exit status 0"},
+        {"stays/index.html", SIGTERM, "[INF] The application ends (SIGTERM); exit status 0"},
+        {"stays/index.html", SIGINT, "[INF] The application ends (SIGINT); exit status 0"},
+    };
+    for (const auto& [page, signal, ended] : cases) {
+        SCOPED_TRACE(ended);
+        TempFolder local;
+        RunningProgram program(page, local.Path());
+        if (signal != 0) {
+            ASSERT_TRUE(program.WaitForLog(greeted)) << LogTextOf(local.Path());
+            program.Program().Signal(signal);
+        }
+        ASSERT_EQ(program.WaitForEnd().first, 0) << LogTextOf(local.Path());
+        auto [last, ends] = lastLineAndEnds(ProgramRun::LogLines(local.Path() / "Logs"));
+        // Without the sequence number and thread: "[time] [INF] [n @ t] text".
+        last = std::regex_replace(last, std::regex(R"(^\[[^\]]*\] (\[[A-Z]{3}\]) \[\d+ @ \d+\] )"), "$1 ");
+        EXPECT_EQ(last, ended) << LogTextOf(local.Path());
+        EXPECT_EQ(ends, 1) << LogTextOf(local.Path());
+    }
+}
+
+// A browser killed while a controller sends live input faster than the page takes it leaves
+// many script calls unanswered: they are counted into the one line of the cause, which
+// standard error repeats, instead of a failure line each.
+TEST(ExitEndToEnd, ABrowserThatDiesUnderLiveInputGivesItsCauseOnceWithTheCallsItDropped) {
+    ScenarioProgram run(R"({"from": "listening", "controllers": [{"model": "RowanPro", "inputRate": 1000}]})",
+                        false, "slowinput/index.html");
+    const auto logged = [&](const char* marker) {
+        return ScenarioProgram::WaitUntil([&] { return run.LogText().find(marker) != std::string::npos; }, 60s);
+    };
+    ASSERT_TRUE(logged("started (pid ")) << run.LogText();
+    const auto text = run.LogText();
+    const pid_t browser = std::stoi(text.substr(text.find("started (pid ") + 13));
+    ASSERT_TRUE(logged("[Web]live input piles up")) << run.LogText();
+    ::kill(browser, SIGKILL);
+    const auto outcome = run.program->Wait(60s);
+    ASSERT_TRUE(outcome.exited) << run.LogText();
+    EXPECT_EQ(outcome.status, 1);
+
+    const auto lines = run.LogLines();
+    EXPECT_THAT(lines, ::testing::Each(::testing::Not(::testing::HasSubstr("OnUnobservedException"))));
+    const std::string cause = R"(The browser process ended unexpectedly \(signal 9 \(Killed\)\): .+; )"
+                              R"([1-9][0-9]* script calls? in flight (was|were) dropped$)";
+    const auto matching = [](const std::vector<std::string>& texts, const std::string& pattern) {
+        return std::count_if(texts.begin(), texts.end(),
+                             [&](const std::string& line) { return std::regex_search(line, std::regex(pattern)); });
+    };
+    EXPECT_EQ(matching(lines, R"(\[ERR\] \[\d+ @ \d+\] )" + cause), 1) << run.LogText();
+    std::vector<std::string> errorLines;
+    std::istringstream errors(run.program->ErrorText());
+    for (std::string line; std::getline(errors, line);) errorLines.push_back(line);
+    EXPECT_EQ(matching(errorLines, "^dravin: " + cause), 1) << run.program->ErrorText();
+    EXPECT_THAT(lastLineAndEnds(lines),
+                ::testing::Pair(::testing::EndsWith("The application ends (the browser process ended); exit status 1"), 1));
 }
 
 }  // namespace

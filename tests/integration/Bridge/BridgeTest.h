@@ -37,7 +37,7 @@ protected:
         settings_->Container()->Clear();
         Platform::Storage::Launcher::SetCurrent(launcher_);
         Platform::Storage::GlobalizationPreferences::OverrideLanguages(std::vector<std::string>{"en-US"});
-        Platform::AppModel::CoreApplication::OverrideExit([this](int) { ++exits_; });
+        Platform::AppModel::CoreApplication::OverrideExit([this](std::string_view, int) { ++exits_; });
     }
 
     ~BridgeTest() override {

@@ -277,6 +277,8 @@ TEST_F(HostPageTest, TheWindowsActivationIsThePagesAndClosingItEndsTheApplicatio
     EXPECT_EQ(exits_.load(), 0);
     ui_.Run([&] { Core()->Window().SimulateClose(); });
     EXPECT_EQ(exits_.load(), 1);
+    EXPECT_EQ(LastExitReason(), "the application window was closed");
+    EXPECT_EQ(lastExitStatus_.load(), 0);
 }
 
 }  // namespace

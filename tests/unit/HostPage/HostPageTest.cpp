@@ -42,7 +42,11 @@ HostPageTest::HostPageTest() {
     Platform::Storage::ApplicationData::Current().LocalSettings()->Clear();
     Platform::Storage::Launcher::SetCurrent(launcher_);
     Platform::Storage::GlobalizationPreferences::OverrideLanguages(std::vector<std::string>{"en-US"});
-    Platform::AppModel::CoreApplication::OverrideExit([this](int status) {
+    Platform::AppModel::CoreApplication::OverrideExit([this](std::string_view reason, int status) {
+        {
+            std::lock_guard lock(exitMutex_);
+            lastExitReason_ = reason;
+        }
         lastExitStatus_ = status;
         ++exits_;
     });

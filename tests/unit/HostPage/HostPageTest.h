@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -80,8 +81,18 @@ protected:
     std::shared_ptr<CountingDeviceService> devices_ = std::make_shared<CountingDeviceService>();
     std::shared_ptr<Services::AppService> hub_;
     std::shared_ptr<Views::Entrance> page_;
+    // Why the application last asked to end.
+    std::string LastExitReason() const {
+        std::lock_guard lock(exitMutex_);
+        return lastExitReason_;
+    }
+
     std::atomic<int> exits_{0};
     std::atomic<int> lastExitStatus_{-1};
+
+private:
+    mutable std::mutex exitMutex_;
+    std::string lastExitReason_;
 };
 
 // Parses "window.vueApp.<function>(<arguments>)".

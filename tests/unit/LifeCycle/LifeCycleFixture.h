@@ -68,7 +68,7 @@ protected:
             return App::PageType{"Dravin::Views::WebView2ErrorPage",
                                  [this] { return std::make_shared<RecordingPage>(*this, "WebView2ErrorPage"); }};
         };
-        dependencies_.EndProgram = [this](int status) { Step("End " + std::to_string(status)); };
+        dependencies_.EndProgram = [this](std::string_view, int status) { Step("End " + std::to_string(status)); };
     }
 
     ~LifeCycleFixture() override {

@@ -21,7 +21,11 @@ class PlatformSideTest : public LifeCycleFixture {};
 
 TEST_F(PlatformSideTest, ContinueResumesAndEndSignalsExit) {
     std::atomic<int> exits{0};
-    Platform::AppModel::CoreApplication::OverrideExit([&](int) { ++exits; });
+    std::string reason;
+    Platform::AppModel::CoreApplication::OverrideExit([&](std::string_view why, int) {
+        reason = why;
+        ++exits;
+    });
     Create();
     Launch();
     auto signals = ui_.Run([&] { return App::ProcessSignals::Watch(app_); });
@@ -30,6 +34,7 @@ TEST_F(PlatformSideTest, ContinueResumesAndEndSignalsExit) {
     EXPECT_TRUE(UiThread::WaitUntil([&] { return Lines().find("App is resuming...") != std::string::npos; }));
     ::kill(::getpid(), SIGTERM);
     EXPECT_TRUE(UiThread::WaitUntil([&] { return exits.load() == 1; }));
+    EXPECT_EQ(reason, "SIGTERM");
 
     ui_.Run([&] { signals.reset(); });
     Platform::AppModel::CoreApplication::OverrideExit(nullptr);
@@ -38,10 +43,14 @@ TEST_F(PlatformSideTest, ContinueResumesAndEndSignalsExit) {
 TEST_F(PlatformSideTest, WithoutATerminalTheErrorPageEndsTheProgram) {
     std::ostringstream errors;
     int ended = 0;
+    std::string reason;
     App::WebView2ErrorPageHost::Settings settings;
     settings.Dispatcher = ui_.Dispatcher();
     settings.NavigateToHostPage = [] {};
-    settings.EndProgram = [&](int status) { ended = status; };
+    settings.EndProgram = [&](std::string_view why, int status) {
+        reason = why;
+        ended = status;
+    };
     settings.HasTerminal = [] { return false; };
     settings.Errors = &errors;
     const auto type = App::WebView2ErrorPageHost::Type(settings);
@@ -50,6 +59,7 @@ TEST_F(PlatformSideTest, WithoutATerminalTheErrorPageEndsTheProgram) {
     ui_.Run([&] { type.Create()->OnNavigatedTo(std::any(std::string("no runtime works"))); });
 
     EXPECT_EQ(ended, App::WebView2ErrorPageHost::NoTerminalStatus);
+    EXPECT_EQ(reason, "no terminal to show the runtime error page on");
     EXPECT_THAT(errors.str(), HasSubstr("dravin: no runtime works"));
     EXPECT_THAT(Lines(), HasSubstr("there is no terminal to show the runtime error page on"));
 }
@@ -61,7 +71,7 @@ TEST_F(PlatformSideTest, OnATerminalTheErrorPageIsShown) {
     App::WebView2ErrorPageHost::Settings settings;
     settings.Dispatcher = ui_.Dispatcher();
     settings.NavigateToHostPage = [] {};
-    settings.EndProgram = [](int) {};
+    settings.EndProgram = [](std::string_view, int) {};
     settings.HasTerminal = [] { return true; };
     settings.InputFd = input[0];
     settings.Output = &output;

@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Dravin::Platform::AppModel {
@@ -54,10 +57,11 @@ TeardownWitness witness;
             Architecture::Logger::Log::Debug("still running");
         }
     }).detach();
-    CoreApplication::Exit(3);
+    CoreApplication::Exit("the exit test is done", 3);
     return false;
 }();
 
+// The log's last line: another thread logs on until the process ends.
 TEST(CoreApplication, ExitFlushesTheLogEndsTheBrowserAndSkipsStaticTeardownWithItsStatus) {
     TempFolder folder;
     // Appended piecewise: g++ 12 warns falsely on a chain of string additions here.
@@ -75,15 +79,20 @@ TEST(CoreApplication, ExitFlushesTheLogEndsTheBrowserAndSkipsStaticTeardownWithI
         logs += TempFolder::ReadAll(file.path());
     }
     EXPECT_THAT(logs, ::testing::HasSubstr("last line before exit"));
+    ASSERT_TRUE(logs.ends_with("\r\n"));
+    logs.resize(logs.size() - 2);
+    const auto last = logs.substr(logs.rfind('\n') + 1);
+    EXPECT_THAT(last, ::testing::HasSubstr("] [INF] ["));
+    EXPECT_THAT(last, ::testing::EndsWith("] The application ends (the exit test is done); exit status 3"));
 }
 
 TEST(CoreApplication, AnOverriddenExitRunsInsteadOfEndingTheProcess) {
-    std::vector<int> statuses;
-    CoreApplication::OverrideExit([&](int status) { statuses.push_back(status); });
-    CoreApplication::Exit();
-    CoreApplication::Exit(2);
+    std::vector<std::pair<std::string, int>> ends;
+    CoreApplication::OverrideExit([&](std::string_view reason, int status) { ends.emplace_back(reason, status); });
+    CoreApplication::Exit("asked");
+    CoreApplication::Exit("failed", 2);
     CoreApplication::OverrideExit(nullptr);
-    EXPECT_EQ(statuses, (std::vector<int>{0, 2}));
+    EXPECT_EQ(ends, (std::vector<std::pair<std::string, int>>{{"asked", 0}, {"failed", 2}}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
+#include "Platform/ChildEnvironment.h"
 #include "Platform/Storage/FileOpenPicker.h"
 #include "Platform/Storage/ZenityFilePicker.h"
 #include "fixtures/MemorySink.h"
@@ -149,6 +150,17 @@ TEST(ZenityFilePicker, NothingIsPickedWhenTheDialogGivesNoPath) {
 TEST(ZenityFilePicker, TheAnswerIsTheWholeLineAsWritten) {
     FakeZenity zenity("printf '%s\\n' ' /a b/-x.ufw '");
     EXPECT_EQ(ZenityFilePicker().PickSingleFileAsync({".ufw"}).Get(), std::filesystem::path(" /a b/-x.ufw "));
+}
+
+TEST(ZenityFilePicker, ZenityIsGivenNoWithheldVariable) {
+    ZenityEnvironment secret({{"DRAVIN_TEST_PICKER_SECRET", "secret"}, {"DRAVIN_TEST_PICKER_KEPT", "kept"}});
+    ChildEnvironment::Withhold("DRAVIN_TEST_PICKER_SECRET");
+    TempFolder out;
+    FakeZenity zenity("env > '" + (out.Path() / "environment").string() + "'");
+    EXPECT_EQ(ZenityFilePicker().PickSingleFileAsync({".ufw"}).Get(), std::nullopt);
+    const auto environment = TempFolder::ReadAll(out.Path() / "environment");
+    EXPECT_THAT(environment, ::testing::HasSubstr("\nDRAVIN_TEST_PICKER_KEPT=kept\n"));
+    EXPECT_THAT(environment, ::testing::Not(::testing::HasSubstr("DRAVIN_TEST_PICKER_SECRET")));
 }
 
 TEST(ZenityFilePicker, WithoutADisplayZenityNeverRuns) {
