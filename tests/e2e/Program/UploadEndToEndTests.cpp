@@ -8,10 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace Dravin::Testing {
 namespace {
@@ -20,6 +22,7 @@ using namespace std::chrono_literals;
 
 using ::testing::AllOf;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -84,6 +87,33 @@ TEST(UploadEndToEnd, ControlCharactersInTheBackendsRefusalReachTheLogEscaped) {
         EXPECT_THAT(line, Not(HasSubstr("\xE2\x80\xA8")));
         EXPECT_FALSE(line.starts_with("forged")) << "a line of the backend's own";
     }
+}
+
+TEST(UploadEndToEnd, ManyRequestsAtOnceUploadOneAtATimeAndThoseBeyondTheWaitingFewAreRefusedAtOnce) {
+    LoopbackHttpServer backend;
+    // Held long enough that every request of the page has come before the first upload ends.
+    backend.Respond(LoopbackHttpServer::Reply::Later(1s, LoopbackHttpServer::Reply::Ok(R"({"uploadId":"1"})")));
+
+    const auto upload = ProgramRun::RunPage(
+        "uploadmany/index.html",
+        {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token"});
+
+    ASSERT_TRUE(upload.outcome.exited) << "the program did not end by itself";
+    EXPECT_EQ(backend.Requests().size(), 4u) << "one upload and the three that waited";
+    EXPECT_EQ(backend.MostHeldAtOnce(), 1u);
+    std::vector<std::string> answers;
+    for (const auto& answer : ScenarioProgram::PageJson(upload.logLines, "answer: ")) answers.push_back(answer.dump());
+    const std::string refused = R"({"data":{"message":"上传失败"},"status":"error"})";
+    const std::string uploaded = R"({"data":{"downloadUrl":null,"expiresAt":null,"uploadId":"1"},"status":"success"})";
+    EXPECT_THAT(answers, ElementsAre(refused, refused, refused, refused, refused, refused, refused, refused, uploaded,
+                                     uploaded, uploaded, uploaded));
+    EXPECT_EQ(std::ranges::count_if(upload.logLines,
+                                    [](const std::string& line) {
+                                        return line.find("[WRN]") != std::string::npos &&
+                                               line.find("The log upload is refused: one is under way and 3 more "
+                                                         "wait their turn") != std::string::npos;
+                                    }),
+              8);
 }
 
 TEST(UploadEndToEnd, EachControllersDumpIsWrittenWithTheLogsOwnLineBreaksAndNoEmptyLine) {
