@@ -36,13 +36,14 @@ public:
     std::chrono::milliseconds Timeout() const noexcept { return timeout_; }
     HttpRequestHeaders& DefaultRequestHeaders() noexcept { return defaultHeaders_; }
 
-    // POSTs `content` with the default headers to `address`. A reply of any status is a
+    // POSTs `content` with the default headers to `address`. The request takes the form
+    // over and lets go of each piece of its body once sent. A reply of any status is a
     // result. The task fails with HttpRequestException when the request cannot be sent or
     // its reply not received (no connection, a broken one, a reply longer than
     // MaxResponseContentBufferSize), with TaskCanceledException when the time-out runs out
     // (IsTimeout) or the client is disposed while the request is under way, and with
     // InvalidOperationException for a client already disposed.
-    Async::Task<HttpResponseMessage> PostAsync(const std::string& address, const MultipartFormDataContent& content);
+    Async::Task<HttpResponseMessage> PostAsync(const std::string& address, MultipartFormDataContent content);
 
     // Cancels the requests under way and refuses later ones.
     void Dispose() noexcept;

@@ -90,8 +90,9 @@ public:
     static Async::Task<std::optional<std::filesystem::path>> SelectOptimalLogFileAsync(
         std::vector<std::filesystem::path> newestFirst);
     // The text to send: the whole file, or behind a truncation header its last
-    // MaxLogBytes; up to three attempts, waiting between them.
-    Async::Task<std::string> ProcessLogFileAsync(std::filesystem::path file);
+    // MaxLogBytes; up to three attempts, waiting between them. Megabytes, so held by a
+    // pointer: awaiting the task copies none of it.
+    Async::Task<std::shared_ptr<std::string>> ProcessLogFileAsync(std::filesystem::path file);
     // Posts the form and reads the reply.
     Async::Task<LogUploadResult> UploadFileAsync(std::filesystem::path file, std::string uploadId);
 
