@@ -1,6 +1,7 @@
 #include "Core/Architecture/Http/HttpClient.h"
 
 #include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Architecture/Http/HttpAddress.h"
 #include "Core/Architecture/Http/HttpRequestException.h"
 
 #include <curl/curl.h>
@@ -23,9 +24,11 @@ namespace {
 // so it may outlive the client that started it.
 class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
 public:
-    HttpTransfer(std::string address, std::vector<std::string> headerLines, std::vector<std::string> body,
-                 std::chrono::milliseconds timeout, std::shared_ptr<std::atomic<bool>> cancelled)
+    HttpTransfer(std::string address, bool direct, std::vector<std::string> headerLines,
+                 std::vector<std::string> body, std::chrono::milliseconds timeout,
+                 std::shared_ptr<std::atomic<bool>> cancelled)
         : address_(std::move(address)),
+          direct_(direct),
           headerLines_(std::move(headerLines)),
           body_(std::move(body)),
           timeout_(timeout),
@@ -77,6 +80,8 @@ private:
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        // A proxy would see what goes to a loopback host in the clear.
+        if (direct_) curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(handle, CURLOPT_POST, 1L);
         curl_easy_setopt(handle, CURLOPT_READFUNCTION, &HttpTransfer::onSend);
         curl_easy_setopt(handle, CURLOPT_READDATA, this);
@@ -167,6 +172,8 @@ private:
     }
 
     std::string address_;
+    // To a loopback host: past any proxy.
+    bool direct_;
     std::vector<std::string> headerLines_;
     std::vector<std::string> body_;
     std::size_t bodySize_ = 0;
@@ -192,6 +199,7 @@ void HttpClient::Dispose() noexcept { disposed_->store(true); }
 Async::Task<HttpResponseMessage> HttpClient::PostAsync(const std::string& address, MultipartFormDataContent content) {
     try {
         if (disposed_->load()) throw Basic::InvalidOperationException("The HTTP client has been disposed");
+        const bool loopback = HttpAddress::Parse(address).IsLoopback();
         std::vector<std::string> headerLines;
         for (const auto& [name, value] : defaultHeaders_.Items()) {
             // "Name;" is how libcurl sends a header with an empty value; "Name:" would drop it.
@@ -200,8 +208,8 @@ Async::Task<HttpResponseMessage> HttpClient::PostAsync(const std::string& addres
         headerLines.push_back("Content-Type: " + content.ContentType());
         // The whole body goes at once, without waiting for a "100 Continue".
         headerLines.emplace_back("Expect:");
-        auto transfer = std::make_shared<HttpTransfer>(address, std::move(headerLines), content.TakeBody(), timeout_,
-                                                       disposed_);
+        auto transfer = std::make_shared<HttpTransfer>(address, loopback, std::move(headerLines), content.TakeBody(),
+                                                       timeout_, disposed_);
         return transfer->Start();
     } catch (...) {
         return Async::Task<HttpResponseMessage>::FromException(std::current_exception());

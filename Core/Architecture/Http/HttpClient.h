@@ -18,9 +18,10 @@ namespace Dravin::Architecture::Http {
 // completes on that thread, so a caller that awaits it on the UI thread resumes there.
 //
 // Requests verify the server's certificate and host name, go through the proxy that the
-// environment's proxy variables name, speak only http and https and follow no redirect:
-// a 3xx reply is a reply like any other. Not for concurrent use while its default
-// headers are being changed; a request takes a copy of them when it starts.
+// environment's proxy variables name (but those to a loopback host, which stay on this
+// machine), speak only http and https and follow no redirect: a 3xx reply is a reply like
+// any other. Not for concurrent use while its default headers are being changed; a
+// request takes a copy of them when it starts.
 class HttpClient {
 public:
     // The longest reply body a request takes in.
@@ -41,7 +42,8 @@ public:
     // result. The task fails with HttpRequestException when the request cannot be sent or
     // its reply not received (no connection, a broken one, a reply longer than
     // MaxResponseContentBufferSize), with TaskCanceledException when the time-out runs out
-    // (IsTimeout) or the client is disposed while the request is under way, and with
+    // (IsTimeout) or the client is disposed while the request is under way, with
+    // ArgumentException for an address that is not http or https, and with
     // InvalidOperationException for a client already disposed.
     Async::Task<HttpResponseMessage> PostAsync(const std::string& address, MultipartFormDataContent content);
 

@@ -4,6 +4,7 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Architecture/Basic/Utf8.h"
+#include "Core/Architecture/Http/HttpAddress.h"
 #include "Core/Architecture/Http/HttpClient.h"
 #include "Core/Architecture/Http/HttpRequestException.h"
 #include "Core/Architecture/Http/MultipartFormDataContent.h"
@@ -192,6 +193,19 @@ void checkUploadConfigured(const LogUploader::Options& options) {
     }
     if (options.Token.empty()) {
         throw InvalidOperationException("上传过程中发生错误: the log upload has no access token configured");
+    }
+    // The token must not cross the network in the clear; a local test backend may.
+    std::optional<Http::HttpAddress> address;
+    try {
+        address = Http::HttpAddress::Parse(uploadAddress(options.Endpoint));
+    } catch (const Basic::ArgumentException& unreadable) {
+        throw InvalidOperationException(std::string("上传过程中发生错误: the log upload's endpoint is not usable: ") +
+                                        unreadable.what());
+    }
+    if (!address->IsHttps() && !address->IsLoopback()) {
+        throw InvalidOperationException("上传过程中发生错误: the log upload's endpoint must be https; plain http is "
+                                        "taken only for a loopback host, not for " +
+                                        address->Host());
     }
 }
 

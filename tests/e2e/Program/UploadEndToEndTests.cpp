@@ -116,6 +116,46 @@ TEST(UploadEndToEnd, ManyRequestsAtOnceUploadOneAtATimeAndThoseBeyondTheWaitingF
               8);
 }
 
+TEST(UploadEndToEnd, OnlyAnHttpsOrLoopbackEndpointGetsTheTokenAndALoopbackOneNoProxy) {
+    struct Case {
+        std::string title;
+        bool loopback;       // the backend's own origin, else a host off this machine
+        std::string answer;  // the page's answer
+    };
+    const std::vector<Case> cases{
+        {"loopback", true, R"({"status":"success","data":{"uploadId":"1","downloadUrl":null,"expiresAt":null}})"},
+        {"off the machine", false,
+         R"({"status":"error","data":{"message":"上传过程中发生错误: the log upload's endpoint must be https; plain )"
+         R"(http is taken only for a loopback host, not for logs.velmora.test"}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        LoopbackHttpServer backend;
+        backend.Respond(LoopbackHttpServer::Reply::Ok(R"({"uploadId":"1"})"));
+        // What the environment names as the proxy would see a plain request in the clear.
+        LoopbackHttpServer proxy;
+        proxy.Respond(LoopbackHttpServer::Reply::Ok(R"({"uploadId":"1"})"));
+        const std::string endpoint = c.loopback ? backend.Origin() : "http://logs.velmora.test";
+
+        const auto upload = ProgramRun::RunPage(
+            "upload/index.html", {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + endpoint, "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token",
+                                  "http_proxy=" + proxy.Origin(), "no_proxy=", "NO_PROXY="});
+
+        ASSERT_TRUE(upload.outcome.exited) << "the program did not end by itself";
+        EXPECT_EQ(backend.Requests().size(), c.loopback ? 1u : 0u);
+        for (const auto& request : proxy.Requests()) {
+            EXPECT_THAT(request.RequestLine, Not(HasSubstr("rapid-processor")));
+            EXPECT_THAT(request.Header("Authorization"), IsEmpty());
+        }
+        EXPECT_THAT(upload.logLines, Contains(HasSubstr("[Web]answer: " + c.answer)));
+        if (!c.loopback) {
+            EXPECT_THAT(upload.logLines,
+                        Contains(AllOf(HasSubstr("[ERR]"), HasSubstr("日志上传失败: 上传过程中发生错误: the log upload's "
+                                                                  "endpoint must be https"))));
+        }
+    }
+}
+
 TEST(UploadEndToEnd, EachControllersDumpIsWrittenWithTheLogsOwnLineBreaksAndNoEmptyLine) {
     ScenarioProgram run(R"({"controllers": [{"model": "RowanPro"}]})", false, "dumps/index.html");
     ASSERT_TRUE(run.program->Wait(60s).exited) << "the program did not end by itself";
