@@ -5,6 +5,7 @@
 #include "Platform/Storage/ApplicationData.h"
 
 #include <curl/curl.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +53,12 @@ int Program::Main(const ProgramOptions& options) {
     }
     if (instance && !instance->IsCurrentInstance()) return handOver(*instance, folder, options);
 
+    // Blocks of a megabyte and more (a log upload's text, a firmware image) come from the
+    // system and go back to it when freed. Left alone, the allocator raises that bound to
+    // the largest block freed so far and keeps later ones in the heap of the thread that
+    // made them, where they stay: a few uploads read on different threads held tens of
+    // megabytes for good.
+    ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
     curl_global_init(CURL_GLOBAL_DEFAULT);
     std::shared_ptr<void> accessory;
     return Application::Start(

@@ -113,6 +113,18 @@ nlohmann::ordered_json uploadFailedPayload(const std::string& message) {
     return {{"status", "error"}, {"data", {{"message", message}}}};
 }
 
+// Hands the log upload's turn on however the request ends.
+class LogUploadTurn {
+public:
+    explicit LogUploadTurn(Architecture::Async::TurnQueue& turns) : turns_(turns) {}
+    ~LogUploadTurn() { turns_.Leave(); }
+    LogUploadTurn(const LogUploadTurn&) = delete;
+    LogUploadTurn& operator=(const LogUploadTurn&) = delete;
+
+private:
+    Architecture::Async::TurnQueue& turns_;
+};
+
 // Disposes the request's uploader however the request ends.
 struct UploaderLease {
     std::shared_ptr<Architecture::Logger::ILogUploader> uploader;
@@ -488,6 +500,15 @@ WebMessageService::Task WebMessageService::exitApp(Object) {
 
 WebMessageService::Task WebMessageService::uploadLogs(Object) {
     auto self = shared_from_this();
+    // Each upload holds megabytes of the log and a connection for up to its time-out.
+    const auto turn = logUploadTurns_.TryEnter();
+    if (!turn) {
+        Log::Warning("The log upload is refused: one is under way and {0} more wait their turn", MaxWaitingLogUploads);
+        co_await SendMsgToWeb("ResponseUploadLogs", uploadFailedPayload("上传失败"));
+        co_return;
+    }
+    const LogUploadTurn held(logUploadTurns_);
+    co_await *turn;
     UploaderLease lease;
     std::exception_ptr failure;
     try {

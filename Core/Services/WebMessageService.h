@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Architecture/Async/Task.h"
+#include "Core/Architecture/Async/TurnQueue.h"
 #include "Core/Architecture/Event/EventBusMediator.h"
 #include "Core/Architecture/Event/Object.h"
 #include "Core/Architecture/Event/TypedEvent.h"
@@ -11,6 +12,7 @@
 #include "Core/Services/SettingServices.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,6 +68,10 @@ public:
     KeyChangedEvent OnKeyChanged;
 
     const std::shared_ptr<Services::SettingServices>& SettingServices() const { return settings_; }
+
+    // Log uploads run one at a time; this many more requests wait their turn, and one that
+    // comes while they wait is refused at once.
+    static constexpr std::size_t MaxWaitingLogUploads = 3;
 
     // How "uploadLogs" makes its uploader, one per request; by default the real one.
     using LogUploaderFactory = std::function<std::shared_ptr<Architecture::Logger::ILogUploader>()>;
@@ -129,6 +135,7 @@ private:
     std::shared_ptr<Services::SettingServices> settings_;
     std::shared_ptr<Services::DeviceService> devices_;
     LogUploaderFactory uploaders_;
+    Architecture::Async::TurnQueue logUploadTurns_{MaxWaitingLogUploads};
     Architecture::Event::SubscriptionToken webMessageReceived_ = 0;
     Architecture::Event::SubscriptionToken promptMsg_ = 0;
 };

@@ -42,33 +42,33 @@ std::size_t fittingBytes(std::span<const std::uint8_t> bytes, std::size_t at, co
     return taken;
 }
 
-void appendWellFormed(std::span<const std::uint8_t> bytes, std::string& out) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const Lead lead = leadOf(bytes[i]);
-        const std::size_t taken = fittingBytes(bytes, i, lead);
-        if (taken == 0) {
-            out += replacementUtf8;
-            ++i;
-            continue;
-        }
-        // A break ends the maximal subpart, which becomes one replacement character.
-        if (taken == lead.length) {
-            out.append(reinterpret_cast<const char*>(bytes.data() + i), taken);
-        } else {
-            out += replacementUtf8;
-        }
-        i += taken;
-    }
-}
-
 }  // namespace
 
 std::string Utf8::Decode(std::span<const std::uint8_t> bytes) {
     std::string text;
     text.reserve(bytes.size());
-    appendWellFormed(bytes, text);
+    AppendDecoded(text, bytes);
     return text;
+}
+
+void Utf8::AppendDecoded(std::string& text, std::span<const std::uint8_t> bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const Lead lead = leadOf(bytes[i]);
+        const std::size_t taken = fittingBytes(bytes, i, lead);
+        if (taken == 0) {
+            text += replacementUtf8;
+            ++i;
+            continue;
+        }
+        // A break ends the maximal subpart, which becomes one replacement character.
+        if (taken == lead.length) {
+            text.append(reinterpret_cast<const char*>(bytes.data() + i), taken);
+        } else {
+            text += replacementUtf8;
+        }
+        i += taken;
+    }
 }
 
 std::vector<std::uint8_t> Utf8::Encode(std::string_view text) {

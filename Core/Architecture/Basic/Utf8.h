@@ -15,6 +15,8 @@ class Utf8 {
 public:
     // The bytes as well-formed UTF-8 text; NUL bytes stay NUL characters.
     static std::string Decode(std::span<const std::uint8_t> bytes);
+    // Appends the bytes to `text` as Decode gives them, without a text of their own.
+    static void AppendDecoded(std::string& text, std::span<const std::uint8_t> bytes);
 
     // The text's bytes, with any ill-formed part replaced by U+FFFD, so what is stored is
     // always well-formed.

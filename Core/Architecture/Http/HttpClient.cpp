@@ -1,12 +1,15 @@
 #include "Core/Architecture/Http/HttpClient.h"
 
 #include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Architecture/Http/HttpAddress.h"
 #include "Core/Architecture/Http/HttpRequestException.h"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <exception>
 #include <string_view>
 #include <thread>
@@ -21,13 +24,17 @@ namespace {
 // so it may outlive the client that started it.
 class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
 public:
-    HttpTransfer(std::string address, std::vector<std::string> headerLines, std::string body,
-                 std::chrono::milliseconds timeout, std::shared_ptr<std::atomic<bool>> cancelled)
+    HttpTransfer(std::string address, bool direct, std::vector<std::string> headerLines,
+                 std::vector<std::string> body, std::chrono::milliseconds timeout,
+                 std::shared_ptr<std::atomic<bool>> cancelled)
         : address_(std::move(address)),
+          direct_(direct),
           headerLines_(std::move(headerLines)),
           body_(std::move(body)),
           timeout_(timeout),
-          cancelled_(std::move(cancelled)) {}
+          cancelled_(std::move(cancelled)) {
+        for (const auto& piece : body_) bodySize_ += piece.size();
+    }
 
     Async::Task<HttpResponseMessage> Start() {
         std::thread([self = shared_from_this()] { self->run(); }).detach();
@@ -73,9 +80,12 @@ private:
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        // A proxy would see what goes to a loopback host in the clear.
+        if (direct_) curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
         curl_easy_setopt(handle, CURLOPT_POST, 1L);
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body_.data());
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+        curl_easy_setopt(handle, CURLOPT_READFUNCTION, &HttpTransfer::onSend);
+        curl_easy_setopt(handle, CURLOPT_READDATA, this);
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize_));
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error.data());
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
@@ -125,6 +135,27 @@ private:
         return size * count;
     }
 
+    // Copies the body out piece by piece and frees each piece once it is sent: nothing
+    // asks for it again, since no redirect is followed and a connection is never reused.
+    static std::size_t onSend(char* buffer, std::size_t size, std::size_t count, void* self) {
+        auto& transfer = *static_cast<HttpTransfer*>(self);
+        const std::size_t room = size * count;
+        std::size_t written = 0;
+        while (written < room && transfer.sending_ < transfer.body_.size()) {
+            std::string& piece = transfer.body_[transfer.sending_];
+            const std::size_t length = std::min(room - written, piece.size() - transfer.sent_);
+            std::memcpy(buffer + written, piece.data() + transfer.sent_, length);
+            written += length;
+            transfer.sent_ += length;
+            if (transfer.sent_ == piece.size()) {
+                std::string().swap(piece);
+                ++transfer.sending_;
+                transfer.sent_ = 0;
+            }
+        }
+        return written;
+    }
+
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* self) {
         auto& transfer = *static_cast<HttpTransfer*>(self);
         const std::size_t length = size * count;
@@ -141,8 +172,14 @@ private:
     }
 
     std::string address_;
+    // To a loopback host: past any proxy.
+    bool direct_;
     std::vector<std::string> headerLines_;
-    std::string body_;
+    std::vector<std::string> body_;
+    std::size_t bodySize_ = 0;
+    // The piece being sent and how much of it is.
+    std::size_t sending_ = 0;
+    std::size_t sent_ = 0;
     std::chrono::milliseconds timeout_;
     std::shared_ptr<std::atomic<bool>> cancelled_;
     Async::TaskCompletionSource<HttpResponseMessage> completion_;
@@ -159,10 +196,10 @@ HttpClient::~HttpClient() { Dispose(); }
 
 void HttpClient::Dispose() noexcept { disposed_->store(true); }
 
-Async::Task<HttpResponseMessage> HttpClient::PostAsync(const std::string& address,
-                                                       const MultipartFormDataContent& content) {
+Async::Task<HttpResponseMessage> HttpClient::PostAsync(const std::string& address, MultipartFormDataContent content) {
     try {
         if (disposed_->load()) throw Basic::InvalidOperationException("The HTTP client has been disposed");
+        const bool loopback = HttpAddress::Parse(address).IsLoopback();
         std::vector<std::string> headerLines;
         for (const auto& [name, value] : defaultHeaders_.Items()) {
             // "Name;" is how libcurl sends a header with an empty value; "Name:" would drop it.
@@ -171,8 +208,8 @@ Async::Task<HttpResponseMessage> HttpClient::PostAsync(const std::string& addres
         headerLines.push_back("Content-Type: " + content.ContentType());
         // The whole body goes at once, without waiting for a "100 Continue".
         headerLines.emplace_back("Expect:");
-        auto transfer = std::make_shared<HttpTransfer>(address, std::move(headerLines), content.Render(), timeout_,
-                                                       disposed_);
+        auto transfer = std::make_shared<HttpTransfer>(address, loopback, std::move(headerLines), content.TakeBody(),
+                                                       timeout_, disposed_);
         return transfer->Start();
     } catch (...) {
         return Async::Task<HttpResponseMessage>::FromException(std::current_exception());

@@ -18,9 +18,10 @@ namespace Dravin::Architecture::Http {
 // completes on that thread, so a caller that awaits it on the UI thread resumes there.
 //
 // Requests verify the server's certificate and host name, go through the proxy that the
-// environment's proxy variables name, speak only http and https and follow no redirect:
-// a 3xx reply is a reply like any other. Not for concurrent use while its default
-// headers are being changed; a request takes a copy of them when it starts.
+// environment's proxy variables name (but those to a loopback host, which stay on this
+// machine), speak only http and https and follow no redirect: a 3xx reply is a reply like
+// any other. Not for concurrent use while its default headers are being changed; a
+// request takes a copy of them when it starts.
 class HttpClient {
 public:
     // The longest reply body a request takes in.
@@ -36,13 +37,15 @@ public:
     std::chrono::milliseconds Timeout() const noexcept { return timeout_; }
     HttpRequestHeaders& DefaultRequestHeaders() noexcept { return defaultHeaders_; }
 
-    // POSTs `content` with the default headers to `address`. A reply of any status is a
+    // POSTs `content` with the default headers to `address`. The request takes the form
+    // over and lets go of each piece of its body once sent. A reply of any status is a
     // result. The task fails with HttpRequestException when the request cannot be sent or
     // its reply not received (no connection, a broken one, a reply longer than
     // MaxResponseContentBufferSize), with TaskCanceledException when the time-out runs out
-    // (IsTimeout) or the client is disposed while the request is under way, and with
+    // (IsTimeout) or the client is disposed while the request is under way, with
+    // ArgumentException for an address that is not http or https, and with
     // InvalidOperationException for a client already disposed.
-    Async::Task<HttpResponseMessage> PostAsync(const std::string& address, const MultipartFormDataContent& content);
+    Async::Task<HttpResponseMessage> PostAsync(const std::string& address, MultipartFormDataContent content);
 
     // Cancels the requests under way and refuses later ones.
     void Dispose() noexcept;

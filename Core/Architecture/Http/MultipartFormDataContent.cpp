@@ -29,24 +29,24 @@ void MultipartFormDataContent::Add(Part part) {
 
 std::string MultipartFormDataContent::ContentType() const { return "multipart/form-data; boundary=" + boundary_; }
 
-std::string MultipartFormDataContent::Render() const {
-    std::string body;
-    std::size_t contentSize = 0;
-    for (const auto& part : parts_) contentSize += part.Content.size();
-    // A log file part can be megabytes: one allocation for the whole body.
-    body.reserve(contentSize + (parts_.size() + 1) * (boundary_.size() + 160));
-    for (const auto& part : parts_) {
-        body += "--" + boundary_ + "\r\n";
-        body += "Content-Disposition: form-data; name=\"" + part.Name + "\"";
-        if (!part.FileName.empty()) body += "; filename=\"" + part.FileName + "\"";
-        body += "\r\n";
-        if (!part.ContentType.empty()) body += "Content-Type: " + part.ContentType + "\r\n";
-        body += "\r\n";
-        body += part.Content;
-        body += "\r\n";
+std::vector<std::string> MultipartFormDataContent::TakeBody() {
+    std::vector<std::string> pieces;
+    pieces.reserve(parts_.size() * 2 + 1);
+    std::string between;
+    for (auto& part : parts_) {
+        between += "--" + boundary_ + "\r\n";
+        between += "Content-Disposition: form-data; name=\"" + part.Name + "\"";
+        if (!part.FileName.empty()) between += "; filename=\"" + part.FileName + "\"";
+        between += "\r\n";
+        if (!part.ContentType.empty()) between += "Content-Type: " + part.ContentType + "\r\n";
+        between += "\r\n";
+        pieces.push_back(std::move(between));
+        pieces.push_back(std::move(part.Content));
+        between = "\r\n";
     }
-    body += "--" + boundary_ + "--\r\n";
-    return body;
+    pieces.push_back(between + "--" + boundary_ + "--\r\n");
+    parts_.clear();
+    return pieces;
 }
 
 }  // namespace Dravin::Architecture::Http

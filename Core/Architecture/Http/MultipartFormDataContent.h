@@ -30,9 +30,12 @@ public:
     // The request's Content-Type: "multipart/form-data; boundary=" and the boundary.
     std::string ContentType() const;
 
-    // Each part as "--boundary", its Content-Disposition and Content-Type headers, a blank
-    // line and its content; then "--boundary--". Lines end with CR LF.
-    std::string Render() const;
+    // The body in the pieces it is sent in: each part as "--boundary", its
+    // Content-Disposition and Content-Type headers and a blank line, then its content, then
+    // a line break; last "--boundary--". Lines end with CR LF. The contents are moved into
+    // the pieces, not copied (a log file part can be megabytes), so the form is left
+    // without parts.
+    std::vector<std::string> TakeBody();
 
 private:
     std::string boundary_;

@@ -4,6 +4,7 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Architecture/Basic/Utf8.h"
+#include "Core/Architecture/Http/HttpAddress.h"
 #include "Core/Architecture/Http/HttpClient.h"
 #include "Core/Architecture/Http/HttpRequestException.h"
 #include "Core/Architecture/Http/MultipartFormDataContent.h"
@@ -99,19 +100,23 @@ LogUploader::LogFileTail readLogFileTail(const fs::path& file, std::size_t limit
     return tail;
 }
 
+// Built in one buffer: a log text is megabytes.
 std::string logTextOf(const fs::path& file, const LogUploader::LogFileTail& tail) {
     std::span<const std::uint8_t> bytes = tail.Bytes;
+    std::string text;
     if (tail.Length > LogUploader::MaxLogBytes) {
         // The size in the current culture's form (en-US): "5.0".
         const std::string megabytes = fmt::format("{:.1f}", static_cast<double>(LogUploader::MaxLogBytes) / 1048576.0);
-        return "[文件 " + file.filename().string() + " 已截断 - 显示最后 " + megabytes + "MB]\n\n" +
-               Basic::Utf8::Decode(bytes);
+        text = "[文件 " + file.filename().string() + " 已截断 - 显示最后 " + megabytes + "MB]\n\n";
+    } else {
+        constexpr std::array<std::uint8_t, 3> byteOrderMark{0xEF, 0xBB, 0xBF};
+        if (bytes.size() >= byteOrderMark.size() && std::ranges::equal(bytes.first(3), byteOrderMark)) {
+            bytes = bytes.subspan(3);
+        }
     }
-    constexpr std::array<std::uint8_t, 3> byteOrderMark{0xEF, 0xBB, 0xBF};
-    if (bytes.size() >= byteOrderMark.size() && std::ranges::equal(bytes.first(3), byteOrderMark)) {
-        bytes = bytes.subspan(3);
-    }
-    return Basic::Utf8::Decode(bytes);
+    text.reserve(text.size() + bytes.size());
+    Basic::Utf8::AppendDecoded(text, bytes);
+    return text;
 }
 
 bool isLogFileName(std::string_view name) {
@@ -189,6 +194,19 @@ void checkUploadConfigured(const LogUploader::Options& options) {
     if (options.Token.empty()) {
         throw InvalidOperationException("上传过程中发生错误: the log upload has no access token configured");
     }
+    // The token must not cross the network in the clear; a local test backend may.
+    std::optional<Http::HttpAddress> address;
+    try {
+        address = Http::HttpAddress::Parse(uploadAddress(options.Endpoint));
+    } catch (const Basic::ArgumentException& unreadable) {
+        throw InvalidOperationException(std::string("上传过程中发生错误: the log upload's endpoint is not usable: ") +
+                                        unreadable.what());
+    }
+    if (!address->IsHttps() && !address->IsLoopback()) {
+        throw InvalidOperationException("上传过程中发生错误: the log upload's endpoint must be https; plain http is "
+                                        "taken only for a loopback host, not for " +
+                                        address->Host());
+    }
 }
 
 Task<std::optional<fs::path>> latestLogFile(std::shared_ptr<LogUploaderState> state) {
@@ -224,14 +242,17 @@ Task<std::optional<fs::path>> latestLogFile(std::shared_ptr<LogUploaderState> st
     co_return std::nullopt;
 }
 
-Task<std::string> processLogFile(std::shared_ptr<LogUploaderState> state, fs::path file) {
+Task<std::shared_ptr<std::string>> processLogFile(std::shared_ptr<LogUploaderState> state, fs::path file) {
     const LogUploader::LogFileReader reader = state->options.ReadFile ? state->options.ReadFile : readLogFileTail;
     for (int attempt = 1;; ++attempt) {
         std::exception_ptr failure;
         try {
-            auto reading = Task<>::Run([reader, file] { return reader(file, LogUploader::MaxLogBytes); });
-            const LogUploader::LogFileTail tail = co_await reading;
-            co_return logTextOf(file, tail);
+            // Read and decoded on the pool, so the file's bytes are gone before the text
+            // comes back.
+            auto reading = Task<>::Run([reader, file] {
+                return std::make_shared<std::string>(logTextOf(file, reader(file, LogUploader::MaxLogBytes)));
+            });
+            co_return co_await reading;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -254,9 +275,10 @@ Task<LogUploadResult> uploadLogFile(std::shared_ptr<LogUploaderState> state, fs:
     try {
         Http::MultipartFormDataContent form;
         const auto processing = processLogFile(state, file);
-        std::string text = co_await processing;
+        const std::shared_ptr<std::string> text = co_await processing;
         const std::string version = packageVersionText();
-        form.Add({"files", "main.log", "text/plain", std::move(text)});
+        // Nobody else awaits the text: the form takes it over.
+        form.Add({"files", "main.log", "text/plain", std::move(*text)});
         form.Add({"uploadId", "", "text/plain; charset=utf-8", uploadId});
         form.Add({"timestamp", "", "text/plain; charset=utf-8", roundTripUtcNow()});
         form.Add({"appVersion", "", "text/plain; charset=utf-8", version});
@@ -268,7 +290,7 @@ Task<LogUploadResult> uploadLogFile(std::shared_ptr<LogUploaderState> state, fs:
         headers.Clear();
         headers.Add("User-Agent", "Velmora-Dravin/" + version);
         headers.Add("Authorization", "Bearer " + state->options.Token);
-        const auto posting = state->client.PostAsync(uploadAddress(state->options.Endpoint), form);
+        const auto posting = state->client.PostAsync(uploadAddress(state->options.Endpoint), std::move(form));
         response = co_await posting;
     } catch (...) {
         std::rethrow_exception(translateUploadFailure(std::current_exception(), timeout));
@@ -350,7 +372,9 @@ Task<std::optional<fs::path>> LogUploader::SelectOptimalLogFileAsync(std::vector
     return Task<std::optional<fs::path>>::FromResult(std::move(newestFirst.front()));
 }
 
-Task<std::string> LogUploader::ProcessLogFileAsync(fs::path file) { return processLogFile(state_, std::move(file)); }
+Task<std::shared_ptr<std::string>> LogUploader::ProcessLogFileAsync(fs::path file) {
+    return processLogFile(state_, std::move(file));
+}
 
 Task<LogUploadResult> LogUploader::UploadFileAsync(fs::path file, std::string uploadId) {
     return uploadLogFile(state_, std::move(file), std::move(uploadId));

@@ -33,9 +33,11 @@ struct LogUploaderState;
 // - a status outside 200..299: Http::HttpRequestException "上传失败: " with the status's
 //   name, the reason phrase, " - " and the reply body;
 // - anything else (the log file cannot be read, the reply is no JSON record, no endpoint
-//   or access token is configured): InvalidOperationException "上传过程中发生错误: " and
-//   the cause's text, with the cause nested (std::rethrow_if_nested).
-// The access token reaches no log line and no failure text.
+//   or access token is configured, the endpoint is neither https nor plain http to a
+//   loopback host): InvalidOperationException "上传过程中发生错误: " and the cause's text,
+//   with the cause nested (std::rethrow_if_nested) when there is one.
+// The access token reaches no log line and no failure text, and no host but an https or a
+// loopback one.
 class LogUploader final : public ILogUploader {
 public:
     static constexpr std::chrono::milliseconds DefaultTimeout{30'000};
@@ -54,7 +56,8 @@ public:
     struct Options {
         // Where the rolling log files are.
         std::filesystem::path LogFolder;
-        // The backend's origin ("https://host[:port]"); requests go to UploadPath there.
+        // The backend's origin ("https://host[:port]", or "http://" for a loopback host);
+        // requests go to UploadPath there.
         std::string Endpoint;
         // The bearer credential.
         std::string Token;
@@ -90,8 +93,9 @@ public:
     static Async::Task<std::optional<std::filesystem::path>> SelectOptimalLogFileAsync(
         std::vector<std::filesystem::path> newestFirst);
     // The text to send: the whole file, or behind a truncation header its last
-    // MaxLogBytes; up to three attempts, waiting between them.
-    Async::Task<std::string> ProcessLogFileAsync(std::filesystem::path file);
+    // MaxLogBytes; up to three attempts, waiting between them. Megabytes, so held by a
+    // pointer: awaiting the task copies none of it.
+    Async::Task<std::shared_ptr<std::string>> ProcessLogFileAsync(std::filesystem::path file);
     // Posts the form and reads the reply.
     Async::Task<LogUploadResult> UploadFileAsync(std::filesystem::path file, std::string uploadId);
 

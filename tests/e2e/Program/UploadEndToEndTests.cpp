@@ -8,10 +8,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace Dravin::Testing {
 namespace {
@@ -20,6 +22,7 @@ using namespace std::chrono_literals;
 
 using ::testing::AllOf;
 using ::testing::Contains;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -83,6 +86,73 @@ TEST(UploadEndToEnd, ControlCharactersInTheBackendsRefusalReachTheLogEscaped) {
         EXPECT_THAT(line, Not(HasSubstr("\xC2\x9B")));
         EXPECT_THAT(line, Not(HasSubstr("\xE2\x80\xA8")));
         EXPECT_FALSE(line.starts_with("forged")) << "a line of the backend's own";
+    }
+}
+
+TEST(UploadEndToEnd, ManyRequestsAtOnceUploadOneAtATimeAndThoseBeyondTheWaitingFewAreRefusedAtOnce) {
+    LoopbackHttpServer backend;
+    // Held long enough that every request of the page has come before the first upload ends.
+    backend.Respond(LoopbackHttpServer::Reply::Later(1s, LoopbackHttpServer::Reply::Ok(R"({"uploadId":"1"})")));
+
+    const auto upload = ProgramRun::RunPage(
+        "uploadmany/index.html",
+        {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token"});
+
+    ASSERT_TRUE(upload.outcome.exited) << "the program did not end by itself";
+    EXPECT_EQ(backend.Requests().size(), 4u) << "one upload and the three that waited";
+    EXPECT_EQ(backend.MostHeldAtOnce(), 1u);
+    std::vector<std::string> answers;
+    for (const auto& answer : ScenarioProgram::PageJson(upload.logLines, "answer: ")) answers.push_back(answer.dump());
+    const std::string refused = R"({"data":{"message":"上传失败"},"status":"error"})";
+    const std::string uploaded = R"({"data":{"downloadUrl":null,"expiresAt":null,"uploadId":"1"},"status":"success"})";
+    EXPECT_THAT(answers, ElementsAre(refused, refused, refused, refused, refused, refused, refused, refused, uploaded,
+                                     uploaded, uploaded, uploaded));
+    EXPECT_EQ(std::ranges::count_if(upload.logLines,
+                                    [](const std::string& line) {
+                                        return line.find("[WRN]") != std::string::npos &&
+                                               line.find("The log upload is refused: one is under way and 3 more "
+                                                         "wait their turn") != std::string::npos;
+                                    }),
+              8);
+}
+
+TEST(UploadEndToEnd, OnlyAnHttpsOrLoopbackEndpointGetsTheTokenAndALoopbackOneNoProxy) {
+    struct Case {
+        std::string title;
+        bool loopback;       // the backend's own origin, else a host off this machine
+        std::string answer;  // the page's answer
+    };
+    const std::vector<Case> cases{
+        {"loopback", true, R"({"status":"success","data":{"uploadId":"1","downloadUrl":null,"expiresAt":null}})"},
+        {"off the machine", false,
+         R"({"status":"error","data":{"message":"上传过程中发生错误: the log upload's endpoint must be https; plain )"
+         R"(http is taken only for a loopback host, not for logs.velmora.test"}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        LoopbackHttpServer backend;
+        backend.Respond(LoopbackHttpServer::Reply::Ok(R"({"uploadId":"1"})"));
+        // What the environment names as the proxy would see a plain request in the clear.
+        LoopbackHttpServer proxy;
+        proxy.Respond(LoopbackHttpServer::Reply::Ok(R"({"uploadId":"1"})"));
+        const std::string endpoint = c.loopback ? backend.Origin() : "http://logs.velmora.test";
+
+        const auto upload = ProgramRun::RunPage(
+            "upload/index.html", {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + endpoint, "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token",
+                                  "http_proxy=" + proxy.Origin(), "no_proxy=", "NO_PROXY="});
+
+        ASSERT_TRUE(upload.outcome.exited) << "the program did not end by itself";
+        EXPECT_EQ(backend.Requests().size(), c.loopback ? 1u : 0u);
+        for (const auto& request : proxy.Requests()) {
+            EXPECT_THAT(request.RequestLine, Not(HasSubstr("rapid-processor")));
+            EXPECT_THAT(request.Header("Authorization"), IsEmpty());
+        }
+        EXPECT_THAT(upload.logLines, Contains(HasSubstr("[Web]answer: " + c.answer)));
+        if (!c.loopback) {
+            EXPECT_THAT(upload.logLines,
+                        Contains(AllOf(HasSubstr("[ERR]"), HasSubstr("日志上传失败: 上传过程中发生错误: the log upload's "
+                                                                  "endpoint must be https"))));
+        }
     }
 }
 

@@ -7,10 +7,13 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -48,6 +51,16 @@ public:
 
 private:
     std::function<LogUploadResult()> answer_;
+};
+
+// An uploader whose upload ends when the test says.
+class HeldUploader final : public Architecture::Logger::ILogUploader {
+public:
+    Task<LogUploadResult> HandleLogUploadAsync() override { return done.GetTask(); }
+    void Dispose() override { ++disposals; }
+
+    Architecture::Async::TaskCompletionSource<LogUploadResult> done;
+    std::atomic<int> disposals{0};
 };
 
 // A controller whose dump is a log line of its name, written after a short wait so that
@@ -188,6 +201,59 @@ TEST_F(UploadLogsActionTest, EachKindOfFailureGivesItsTextToThePageAndItsLineToT
         EXPECT_EQ(log.back(), (Entry{LogEventLevel::Error, c.logged}));
         EXPECT_EQ(uploaders_.back()->disposals.load(), 1);
     }
+}
+
+TEST_F(UploadLogsActionTest, UploadsRunOneAtATimeAndRequestsBeyondTheWaitingFewAreRefusedAtOnce) {
+    std::mutex mutex;
+    std::vector<std::shared_ptr<HeldUploader>> held;
+    bridge_->UseLogUploaders([&] {
+        std::lock_guard lock(mutex);
+        return held.emplace_back(std::make_shared<HeldUploader>());
+    });
+    const auto started = [&] {
+        std::lock_guard lock(mutex);
+        return held.size();
+    };
+    const auto uploader = [&](std::size_t index) {
+        std::lock_guard lock(mutex);
+        return held.at(index);
+    };
+    constexpr std::size_t admitted = 1 + Services::WebMessageService::MaxWaitingLogUploads;
+    std::vector<Task<>> requests;
+    for (std::size_t i = 0; i < admitted + 2; ++i) requests.push_back(Deliver(R"({"action":"uploadLogs"})"));
+
+    ASSERT_TRUE(UiThread::WaitUntil([&] { return requests[admitted].IsCompleted() && requests[admitted + 1].IsCompleted(); }))
+        << "the requests beyond the line were not answered at once";
+    ui_.Drain();
+    EXPECT_THAT(Answers(), ElementsAre(ErrorAnswer("上传失败"), ErrorAnswer("上传失败")));
+    const std::string refused = "The log upload is refused: one is under way and 3 more wait their turn";
+    EXPECT_EQ(std::ranges::count(Log(), Entry{LogEventLevel::Warning, refused}), 2);
+    for (std::size_t turn = 0; turn < admitted; ++turn) {
+        SCOPED_TRACE(turn);
+        ASSERT_EQ(started(), turn + 1) << "one upload at a time";
+        EXPECT_FALSE(requests[turn].IsCompleted());
+        const auto current = uploader(turn);
+        current->done.SetResult(LogUploadResult{.DownloadUrl = {}, .ExpiresAt = {}, .UploadId = std::to_string(turn)});
+        requests[turn].Get();
+        EXPECT_EQ(current->disposals.load(), 1);
+        if (turn + 1 < admitted) {
+            ASSERT_TRUE(UiThread::WaitUntil([&] { return started() == turn + 2; }));
+        }
+    }
+    ui_.Drain();
+    EXPECT_EQ(started(), admitted);
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), admitted + 2);
+    for (std::size_t turn = 0; turn < admitted; ++turn) {
+        EXPECT_EQ(answers[2 + turn], R"(sendFromBackend(ResponseUploadLogs,{"status":"success","data":{"uploadId":")" +
+                                         std::to_string(turn) + R"(","downloadUrl":null,"expiresAt":null}}))");
+    }
+
+    // With nobody in line, the next request runs at once.
+    const auto next = Deliver(R"({"action":"uploadLogs"})");
+    ASSERT_TRUE(UiThread::WaitUntil([&] { return started() == admitted + 1; }));
+    uploader(admitted)->done.SetResult(LogUploadResult{});
+    next.Get();
 }
 
 TEST_F(UploadLogsActionTest, EveryControllerIsDumpedInTurnBeforeTheUpload) {

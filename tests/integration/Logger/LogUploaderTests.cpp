@@ -398,15 +398,26 @@ TEST_F(LogUploaderTest, TheTimeOutTextNamesTheConfiguredSeconds) {
     EXPECT_EQ(LogUploader::TimeoutMessage(300ms), "上传超时（0.3秒），请检查网络连接");
 }
 
-TEST_F(LogUploaderTest, WithoutEndpointOrTokenNothingIsReadOrSent) {
+TEST_F(LogUploaderTest, WithoutEndpointOrTokenOrOverPlainHttpOffTheLoopbackHostNothingIsReadOrSent) {
     struct Case {
         std::string endpoint;
         std::string token;
         std::string text;
     };
+    const std::string plain =
+        "上传过程中发生错误: the log upload's endpoint must be https; plain http is taken only for a loopback host, "
+        "not for ";
     const std::vector<Case> cases{
         {server_.Origin(), "", "上传过程中发生错误: the log upload has no access token configured"},
         {"", token, "上传过程中发生错误: the log upload has no endpoint configured"},
+        {"http://192.0.2.7", token, plain + "192.0.2.7"},
+        {"http://logs.example:8080", token, plain + "logs.example"},
+        {"HTTP://127.0.0.1.example", token, plain + "127.0.0.1.example"},
+        {"http://[::ffff:127.0.0.1]", token, plain + "[::ffff:127.0.0.1]"},
+        {"ftp://127.0.0.1", token,
+         "上传过程中发生错误: the log upload's endpoint is not usable: The address is neither http nor https but ftp"},
+        {"logs.example", token,
+         "上传过程中发生错误: the log upload's endpoint is not usable: The address cannot be read: Bad scheme"},
     };
     WriteLog("Log - 20250307.log", "line\n");
     for (const auto& c : cases) {
@@ -430,6 +441,18 @@ TEST_F(LogUploaderTest, WithoutEndpointOrTokenNothingIsReadOrSent) {
         EXPECT_TRUE(server_.Requests().empty());
         EXPECT_EQ(Messages(LogEventLevel::Error).back(), "日志上传失败: " + c.text);
         EXPECT_THAT(AllMessages(), Not(HasSubstr("选择日志文件")));
+    }
+}
+
+TEST_F(LogUploaderTest, PlainHttpIsTakenForEverySpellingOfTheLoopbackHost) {
+    const std::string port = server_.Origin().substr(server_.Origin().rfind(':'));
+    WriteLog("Log - 20250307.log", "line\n");
+    for (const std::string host : {"localhost", "LOCALHOST", "127.1", "2130706433"}) {
+        SCOPED_TRACE(host);
+        const auto before = server_.Requests().size();
+        LogUploader uploader(Options("http://" + host + port));
+        EXPECT_EQ(uploader.HandleLogUploadAsync().Get().UploadId, "250307A1B2C3");
+        EXPECT_EQ(server_.Requests().size(), before + 1);
     }
 }
 
