@@ -6,6 +6,8 @@
 // DRAVIN_SOAK_WARMUP_MINUTES (5 unless set; at most half the run), so a short look is possible:
 //   DRAVIN_SOAK_MINUTES=10 DRAVIN_SOAK_WARMUP_MINUTES=2 build/default/bench/bench_SoakMemory
 
+#include "ProcessMemory.h"
+
 #include "fixtures/StartedProgram.h"
 #include "fixtures/TempFolder.h"
 
@@ -17,11 +19,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
@@ -37,27 +37,8 @@ Minutes minutesFrom(const char* variable, double otherwise) {
     return Minutes(*end == '\0' && value > 0 ? value : otherwise);
 }
 
-// VmRSS of process `pid` in MB; nothing once it has gone.
-std::optional<double> residentMb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return std::nullopt;
-}
-
-// The median of five readings a second apart, so a dump being written at one of them does
-// not decide the figure.
 std::optional<double> settledResidentMb(pid_t pid) {
-    std::vector<double> readings;
-    for (int i = 0; i < 5; ++i) {
-        if (i > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
-        const auto reading = residentMb(pid);
-        if (!reading) return std::nullopt;
-        readings.push_back(*reading);
-    }
-    std::nth_element(readings.begin(), readings.begin() + 2, readings.end());
-    return readings[2];
+    return SettledMb([pid] { return ProcessMemoryMb(pid, "status", "VmRSS:"); });
 }
 
 // Whether some dump was rewritten within the last `recently`: a controller's dump is
