@@ -4,8 +4,9 @@
 //
 // LiveInputPaced: four controllers at 1000 reports a second for 10 s; reports a second
 // reaching the page, reports lost, report times missed, the latency from the simulator's
-// hand-over to the page's function running (median, p90, p99 against its ceiling of 20 ms)
-// and the process's resident memory from the run's second second to its end.
+// hand-over to the page's function running (median, p90, p99 against its ceiling of 20 ms),
+// the host process's CPU time (all its threads) per report handed over, and its resident
+// memory from the run's second second to its end.
 // LiveInputEveryModel: one controller of each model, the Maple's at old firmware sending
 // 32-byte reports, at 1000 reports a second each for 10 s; the same figures as
 // LiveInputPaced, each second's calls unanswered by the page and latency p99, and the
@@ -41,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,6 +90,13 @@ double residentMegabytes() {
     long resident = 0;
     statm >> size >> resident;
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// CPU time of all of this process's threads (the host's, not the browser's), in seconds.
+double processCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -355,6 +364,7 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         const auto feeds = controllers.Feeds();
         clearFeeds(feeds, static_cast<std::size_t>(seconds + 1) * 1000);
         const double startMs = nowMs();
+        const double cpuAtStart = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         controllers.Start(1ms);
         std::vector<double> unanswered;
@@ -366,6 +376,7 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         }
         const double ranFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         controllers.StopAndDrain(feeds);
+        const double cpu = processCpuSeconds() - cpuAtStart;
 
         const auto record = takePageRecord(rig, controllers, feeds, startMs, seconds);
         const auto handed = record.handed;
@@ -376,6 +387,7 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         state.counters["page_count"] = static_cast<double>(received);
         FigureWithCeiling(state, "lost", static_cast<double>(handed - std::min(handed, received)), 0);
         state.counters["missed_report_times"] = static_cast<double>(missed);
+        state.counters["host_cpu_us_per_report"] = 1e6 * cpu / static_cast<double>(std::max<std::uint64_t>(1, handed));
         state.counters["missed_pct"] =
             100.0 * static_cast<double>(missed) / static_cast<double>(std::max<std::uint64_t>(1, handed + missed));
         latencyFigures(state, record, run.p99CeilingMs);
