@@ -272,10 +272,37 @@
     if (!parts.input.isConnected) parts.block.append(parts.input);
   }
 
+  // The input counter changes with every report; shown at most four times a second, it
+  // does not cost the renderer a frame at every refresh while reports flow.
+  const inputCountEveryMs = 250;
+  let inputCountShownAt = -Infinity;
+  let inputCountTimer = null;
+
+  function renderInputCountInTime() {
+    const wait = inputCountShownAt + inputCountEveryMs - performance.now();
+    if (wait <= 0) {
+      renderInputCount();
+      inputCountShownAt = performance.now();
+      return true;
+    }
+    if (inputCountTimer === null) {
+      inputCountTimer = setTimeout(() => {
+        inputCountTimer = null;
+        scheduleRender();
+      }, wait);
+    }
+    return false;
+  }
+
   function render() {
     renderPending = false;
-    if (changed.host) renderHost();
-    else if (changed.inputCount) renderInputCount();
+    let inputCountShown = true;
+    if (changed.host) {
+      renderHost();
+      inputCountShownAt = performance.now();
+    } else if (changed.inputCount) {
+      inputCountShown = renderInputCountInTime();
+    }
     if (changed.deviceList) renderDeviceList();
     for (const id of changed.profiles) renderProfiles(id);
     for (const id of changed.input) renderInput(id);
@@ -288,7 +315,8 @@
         .getElementById("messages")
         .replaceChildren(...state.messages.map((m) => element("li", `${m.page} ${m.action} ${m.payload}`)));
     }
-    changed.host = changed.inputCount = changed.deviceList = changed.share = changed.prompts = changed.messages = false;
+    changed.host = changed.deviceList = changed.share = changed.prompts = changed.messages = false;
+    changed.inputCount = !inputCountShown;
     changed.profiles.clear();
     changed.input.clear();
   }
