@@ -13,11 +13,9 @@
 // controllers miss less than 1 % of their report times behind it. DRAVIN_PAGE_WARMUP_S and
 // DRAVIN_PAGE_WATCH_S change the warm-up (30 s unless set) and the watched time (20 s).
 
+#include "DefaultScenarioRun.h"
 #include "ProcessMemory.h"
 #include "TargetFigures.h"
-
-#include "fixtures/StartedProgram.h"
-#include "fixtures/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -37,8 +35,6 @@
 
 namespace {
 
-using Dravin::Testing::StartedProgram;
-using Dravin::Testing::TempFolder;
 using nlohmann::json;
 
 std::chrono::seconds secondsFrom(const char* variable, int otherwise) {
@@ -124,21 +120,11 @@ struct PageRun {
     double reportsPerSecond = 0;
 };
 
-// The program on the default scenario showing the page in `webFolder`.
-std::optional<PageRun> runProgram(const std::filesystem::path& webFolder, std::string& failure) {
-    const std::filesystem::path built = std::filesystem::path(DRAVIN_PROGRAM).parent_path();
-    TempFolder install;
-    TempFolder local;
-    std::filesystem::copy(webFolder, install.Path() / "Web", std::filesystem::copy_options::recursive);
-    for (const auto* folder : {"FactoryImages", "Scenarios"}) {
-        std::filesystem::copy(built / folder, install.Path() / folder, std::filesystem::copy_options::recursive);
-    }
-    const auto dumps = install.Path() / "dump";
-    StartedProgram program(DRAVIN_PROGRAM,
-                           {"--headless", "--scenario", (install.Path() / "Scenarios" / "default.json").string(),
-                            "--simulator-dump", dumps.string()},
-                           {"DRAVIN_INSTALL_DIR=" + install.Path().string(), "DRAVIN_LOCAL_DIR=" + local.Path().string()},
-                           install.Path() / "stderr.log", install.Path() / "stdout.log");
+// The program on the default scenario showing `page` (see DefaultScenarioRun).
+std::optional<PageRun> runProgram(const std::filesystem::path& page, std::string& failure) {
+    DefaultScenarioRun run(page);
+    auto& program = run.Program();
+    const auto dumps = run.Dumps();
     std::this_thread::sleep_for(secondsFrom("DRAVIN_PAGE_WARMUP_S", 30));
     const auto before = reportTimes(dumps);
     const auto watchedFrom = std::chrono::steady_clock::now();
@@ -168,7 +154,7 @@ std::optional<PageRun> runProgram(const std::filesystem::path& webFolder, std::s
 void ShippedPageWithDefaultScenario(benchmark::State& state) {
     for (auto _ : state) {
         std::string failure;
-        const auto minimal = runProgram(std::filesystem::path(DRAVIN_MINIMAL_PAGE).parent_path(), failure);
+        const auto minimal = runProgram(DRAVIN_MINIMAL_PAGE, failure);
         const auto shipped = minimal ? runProgram(DRAVIN_SHIPPED_PAGE, failure) : std::nullopt;
         if (!shipped) {
             state.SkipWithError(failure.c_str());

@@ -6,10 +6,8 @@
 // DRAVIN_SOAK_WARMUP_MINUTES (5 unless set; at most half the run), so a short look is possible:
 //   DRAVIN_SOAK_MINUTES=10 DRAVIN_SOAK_WARMUP_MINUTES=2 build/default/bench/bench_SoakMemory
 
+#include "DefaultScenarioRun.h"
 #include "ProcessMemory.h"
-
-#include "fixtures/StartedProgram.h"
-#include "fixtures/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,8 +23,6 @@
 
 namespace {
 
-using Dravin::Testing::StartedProgram;
-using Dravin::Testing::TempFolder;
 using Minutes = std::chrono::duration<double, std::ratio<60>>;
 
 Minutes minutesFrom(const char* variable, double otherwise) {
@@ -55,22 +51,10 @@ bool dumpsFresh(const std::filesystem::path& folder, std::chrono::seconds recent
 void SoakWithSimulatorDumps(benchmark::State& state) {
     const auto run = minutesFrom("DRAVIN_SOAK_MINUTES", 30);
     const auto warmUp = std::min(minutesFrom("DRAVIN_SOAK_WARMUP_MINUTES", 5), run / 2);
-    const std::filesystem::path built = std::filesystem::path(DRAVIN_PROGRAM).parent_path();
     for (auto _ : state) {
-        TempFolder install;
-        TempFolder local;
-        std::filesystem::create_directories(install.Path() / "Web");
-        std::filesystem::copy_file(DRAVIN_SOAK_PAGE, install.Path() / "Web" / "index.html");
-        for (const auto* folder : {"FactoryImages", "Scenarios"}) {
-            std::filesystem::copy(built / folder, install.Path() / folder, std::filesystem::copy_options::recursive);
-        }
-        const auto dumps = install.Path() / "dump";
-        StartedProgram program(DRAVIN_PROGRAM,
-                               {"--headless", "--scenario", (install.Path() / "Scenarios" / "default.json").string(),
-                                "--simulator-dump", dumps.string()},
-                               {"DRAVIN_INSTALL_DIR=" + install.Path().string(),
-                                "DRAVIN_LOCAL_DIR=" + local.Path().string()},
-                               install.Path() / "stderr.log", install.Path() / "stdout.log");
+        DefaultScenarioRun soak(DRAVIN_SOAK_PAGE);
+        auto& program = soak.Program();
+        const auto dumps = soak.Dumps();
         const auto started = std::chrono::steady_clock::now();
         std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::seconds>(warmUp));
         const auto before = settledResidentMb(program.Pid());
