@@ -37,17 +37,25 @@ bool EntranceLiveInputGate::mayWait() const {
 
 EntranceLiveInputGate::Slot EntranceLiveInputGate::Enter() {
     const bool waits = mayWait();
-    std::unique_lock lock(mutex_);
-    if (waits && !closed_) {
-        const auto ticket = nextTicket_++;
-        changed_.wait(lock, [&] { return closed_ || (ticket == served_ && unanswered_ < limit_); });
-        ++served_;
-        // The next in line may find room too.
-        if (served_ != nextTicket_) changed_.notify_all();
+    std::shared_ptr<Waiter> waiter;
+    {
+        std::lock_guard lock(mutex_);
+        if (!waits || closed_ || (waiters_.empty() && unanswered_ < limit_)) {
+            countOneMoreLocked();
+            return Slot(shared_from_this());
+        }
+        waiter = std::make_shared<Waiter>();
+        waiters_.push_back(waiter);
     }
+    // Whoever wakes this thread has counted its place already.
+    waiter->goOn.acquire();
+    wakeUps_.fetch_add(1, std::memory_order_relaxed);
+    return Slot(shared_from_this());
+}
+
+void EntranceLiveInputGate::countOneMoreLocked() {
     ++unanswered_;
     peak_ = std::max(peak_, unanswered_);
-    return Slot(shared_from_this());
 }
 
 void EntranceLiveInputGate::FreeWhenAnswered(const Architecture::Async::Task<std::string>& call, Slot slot) {
@@ -63,21 +71,28 @@ void EntranceLiveInputGate::FreeWhenAnswered(const Architecture::Async::Task<std
 }
 
 void EntranceLiveInputGate::Close() {
+    std::deque<std::shared_ptr<Waiter>> released;
     {
         std::lock_guard lock(mutex_);
         closed_ = true;
+        released.swap(waiters_);
+        for (std::size_t i = 0; i < released.size(); ++i) countOneMoreLocked();
     }
-    changed_.notify_all();
+    for (const auto& waiter : released) waiter->goOn.release();
 }
 
 void EntranceLiveInputGate::leave() {
-    bool waiters;
+    std::shared_ptr<Waiter> next;
     {
         std::lock_guard lock(mutex_);
         --unanswered_;
-        waiters = served_ != nextTicket_;
+        // Calls of threads that never wait may keep the count above the limit for a while.
+        if (waiters_.empty() || unanswered_ >= limit_) return;
+        next = std::move(waiters_.front());
+        waiters_.pop_front();
+        countOneMoreLocked();
     }
-    if (waiters) changed_.notify_all();
+    next->goOn.release();
 }
 
 bool EntranceLiveInputGate::IsClosed() const {
@@ -97,7 +112,11 @@ std::size_t EntranceLiveInputGate::PeakUnanswered() const {
 
 std::size_t EntranceLiveInputGate::Waiting() const {
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(nextTicket_ - served_);
+    return waiters_.size();
+}
+
+std::uint64_t EntranceLiveInputGate::WakeUps() const {
+    return wakeUps_.load(std::memory_order_relaxed);
 }
 
 }  // namespace Dravin::Views

@@ -3,11 +3,13 @@
 #include "Core/Architecture/Async/Task.h"
 #include "Platform/AppModel/CoreDispatcher.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 
 namespace Dravin::Views {
@@ -15,7 +17,8 @@ namespace Dravin::Views {
 // Back-pressure for the live-input calls into the page: at most Limit of them may be
 // unanswered by the page. A reporting thread that finds that many waits for room, so a
 // page slower than the controllers slows the controllers instead of growing a queue.
-// Waiters go on in the order they came, so no controller starves the others.
+// Waiters go on in the order they came, so no controller starves the others. An answer
+// hands its place straight to the first waiter and wakes that one alone.
 //
 // Who waits: a controller's own thread, that is any thread but the UI thread (the thread
 // that hands calls to the browser, known by its dispatcher's thread access) and the shared
@@ -28,7 +31,11 @@ namespace Dravin::Views {
 // Safe from any thread.
 class EntranceLiveInputGate final : public std::enable_shared_from_this<EntranceLiveInputGate> {
 public:
-    static constexpr std::size_t Limit = 128;
+    // Small on purpose: behind a slow page a report waits for every call ahead of it, so the
+    // window is how stale a report may arrive (16 at 0.5 ms each: 8 ms), while a page that
+    // keeps up answers within a millisecond or so, and 16 in flight still carry thousands
+    // of reports a second. A report that finds no room is missed at the controller either way.
+    static constexpr std::size_t Limit = 16;
 
     // One unanswered call's place; freed when the slot goes.
     class Slot {
@@ -66,23 +73,31 @@ public:
     std::size_t PeakUnanswered() const;
     // Threads waiting for room now.
     std::size_t Waiting() const;
+    // How often a waiting thread has woken: once for each waiter, when it may go on.
+    std::uint64_t WakeUps() const;
 
 private:
+    // One waiting thread; shared so that the thread that wakes it may still touch it after
+    // the waiter has gone on.
+    struct Waiter {
+        std::binary_semaphore goOn{0};
+    };
+
     EntranceLiveInputGate(std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher, std::size_t limit);
     bool mayWait() const;
     void leave();
+    void countOneMoreLocked();
 
     const std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher_;
     const std::size_t limit_;
 
     mutable std::mutex mutex_;
-    std::condition_variable changed_;
     std::size_t unanswered_ = 0;
     std::size_t peak_ = 0;
-    // Waiters take numbers; the one whose number is served goes on when there is room.
-    std::uint64_t nextTicket_ = 0;
-    std::uint64_t served_ = 0;
+    // In the order they came; while any waits there is no room (a place freed goes to the first).
+    std::deque<std::shared_ptr<Waiter>> waiters_;
     bool closed_ = false;
+    std::atomic<std::uint64_t> wakeUps_{0};
 };
 
 }  // namespace Dravin::Views

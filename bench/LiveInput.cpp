@@ -3,15 +3,26 @@
 // stand-in, and a page that records when each "GamepadStateChanged" call ran.
 //
 // LiveInputPaced: four controllers at 1000 reports a second for 10 s; reports a second
-// reaching the page, reports lost, report times missed, and the latency from the
-// simulator's hand-over to the page's function running (median, p90, p99).
+// reaching the page, reports lost, report times missed, the latency from the simulator's
+// hand-over to the page's function running (median, p90, p99 against its ceiling of 20 ms),
+// the host process's CPU time (all its threads) per report handed over, and its resident
+// memory from the run's second second to its end.
 // LiveInputEveryModel: one controller of each model, the Maple's at old firmware sending
 // 32-byte reports, at 1000 reports a second each for 10 s; the same figures as
 // LiveInputPaced, each second's calls unanswered by the page and latency p99, and the
 // worst of those seconds, which stay flat while no backlog grows.
+// LiveInputSlowPage: as LiveInputPaced for 20 s, behind a page that takes 0.5 ms for each
+// report, so about half the report times are missed at the controllers; nothing taken may
+// be lost, p99 at most 25 ms, resident memory flat.
+// LiveInputUnpacedFour: four controllers as fast as the host takes their reports for 10 s
+// to a page that keeps up; reports a second (at least 4000) and their latency (p99 at most
+// 20 ms).
 // LiveInputUnpaced: eight controllers as fast as the host takes their reports for 30 s;
 // reports a second, the most calls the page had unanswered at once, and the process's
 // resident memory before, during and after.
+// Each figure with a target is printed beside it (_ceiling or _floor) with their _ratio.
+
+#include "TargetFigures.h"
 
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
@@ -31,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,6 +90,13 @@ double residentMegabytes() {
     long resident = 0;
     statm >> size >> resident;
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// CPU time of all of this process's threads (the host's, not the browser's), in seconds.
+double processCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 double percentile(std::vector<double> values, double fraction) {
@@ -268,87 +287,173 @@ private:
     std::size_t removedBefore_ = rig_.Evaluate("window.vueApp.actions.removeDeviceById || 0").get<std::size_t>();
 };
 
-// Controllers `setups` at 1000 reports a second each for 10 s, with the figures as counters;
-// with `bySecond`, each second's calls unanswered by the page and latency p99 as well.
-void livePaced(benchmark::State& state, const std::vector<LiveController>& setups, bool bySecond) {
-    constexpr int seconds = 10;
+// What the page ran of the reports the controllers handed over: the counts, and each
+// report's latency from its hand-over to the page's function running, also by the second
+// of the run it was handed over in.
+struct PageRecord {
+    std::uint64_t handed = 0;
+    std::uint64_t received = 0;
+    std::uint64_t missed = 0;
+    std::vector<double> latencies;
+    std::vector<std::vector<double>> latenciesBySecond;
+};
+
+PageRecord takePageRecord(Rig& rig, const Controllers& controllers, const std::vector<std::shared_ptr<Feed>>& feeds,
+                          double startMs, int seconds) {
+    const auto page = rig.Evaluate("window.vueApp.take()");
+    PageRecord record;
+    record.latenciesBySecond.resize(static_cast<std::size_t>(seconds));
+    for (std::size_t i = 0; i < feeds.size(); ++i) {
+        const auto id = std::to_string(controllers.All()[i]->Device()->InstanceId());
+        const auto ran = page["times"].value(id, json::array());
+        std::lock_guard lock(feeds[i]->mutex);
+        record.handed += feeds[i]->count;
+        record.received += ran.size();
+        // Nothing is lost or reordered, so the n-th call the page ran is the n-th report.
+        for (std::size_t n = 0; n < std::min(ran.size(), feeds[i]->times.size()); ++n) {
+            const double latency = ran[n].get<double>() - feeds[i]->times[n];
+            record.latencies.push_back(latency);
+            const auto second = static_cast<int>((feeds[i]->times[n] - startMs) / 1000.0);
+            record.latenciesBySecond[static_cast<std::size_t>(std::clamp(second, 0, seconds - 1))].push_back(latency);
+        }
+        record.missed += controllers.All()[i]->MissedInputReports();
+    }
+    return record;
+}
+
+void clearFeeds(const std::vector<std::shared_ptr<Feed>>& feeds, std::size_t keptTimes) {
+    for (const auto& feed : feeds) {
+        std::lock_guard lock(feed->mutex);
+        feed->count = 0;
+        feed->times.clear();
+        // Grown before the run, so the process's own memory shows only the host's.
+        feed->times.reserve(keptTimes);
+    }
+}
+
+void latencyFigures(benchmark::State& state, const PageRecord& record, double p99CeilingMs) {
+    state.counters["latency_median_ms"] = percentile(record.latencies, 0.5);
+    state.counters["latency_p90_ms"] = percentile(record.latencies, 0.9);
+    FigureWithCeiling(state, "latency_p99_ms", percentile(record.latencies, 0.99), p99CeilingMs);
+    state.counters["latency_max_ms"] = percentile(record.latencies, 1.0);
+}
+
+// A run of paced controllers: `setups` at 1000 reports a second each for `seconds`, with a
+// page that takes `pageWorkMs` for each report.
+struct PacedRun {
+    std::vector<LiveController> setups;
+    int seconds = 10;
+    double pageWorkMs = 0;
+    double p99CeilingMs = 20;
+    // Each second's calls unanswered by the page and latency p99 as well.
+    bool bySecond = false;
+};
+
+// The process's resident memory may grow by this much from the end of the run's second
+// second to its end: the host keeps no backlog.
+constexpr double residentGrowthCeilingMb = 2;
+
+void livePaced(benchmark::State& state, const PacedRun& run) {
+    const int seconds = run.seconds;
     auto& rig = Rig::Instance();
     rig.keepTimes = true;
     rig.Evaluate("window.vueApp.keepTimes = true");
+    rig.Evaluate("window.vueApp.workMs = " + std::to_string(run.pageWorkMs));
     for (auto _ : state) {
-        Controllers controllers(rig, setups);
+        Controllers controllers(rig, run.setups);
         const auto feeds = controllers.Feeds();
-        for (const auto& feed : feeds) {
-            std::lock_guard lock(feed->mutex);
-            feed->count = 0;
-            feed->times.clear();
-        }
+        clearFeeds(feeds, static_cast<std::size_t>(seconds + 1) * 1000);
         const double startMs = nowMs();
+        const double cpuAtStart = processCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         controllers.Start(1ms);
         std::vector<double> unanswered;
+        std::vector<double> resident;
         for (int second = 1; second <= seconds; ++second) {
             std::this_thread::sleep_until(start + std::chrono::seconds(second));
             unanswered.push_back(static_cast<double>(rig.Gate().Unanswered()));
+            resident.push_back(residentMegabytes());
         }
         const double ranFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         controllers.StopAndDrain(feeds);
+        const double cpu = processCpuSeconds() - cpuAtStart;
 
-        const auto page = rig.Evaluate("window.vueApp.take()");
-        std::vector<double> latencies;
-        // By the second of the run the report was handed over in.
-        std::vector<std::vector<double>> latenciesBySecond(seconds);
-        std::uint64_t handed = 0;
-        std::uint64_t received = 0;
-        std::uint64_t missed = 0;
-        for (std::size_t i = 0; i < feeds.size(); ++i) {
-            const auto id = std::to_string(controllers.All()[i]->Device()->InstanceId());
-            const auto ran = page["times"].value(id, json::array());
-            std::lock_guard lock(feeds[i]->mutex);
-            handed += feeds[i]->count;
-            received += ran.size();
-            // Nothing is lost or reordered, so the n-th call the page ran is the n-th report.
-            for (std::size_t n = 0; n < std::min(ran.size(), feeds[i]->times.size()); ++n) {
-                const double latency = ran[n].get<double>() - feeds[i]->times[n];
-                latencies.push_back(latency);
-                const auto second = static_cast<int>((feeds[i]->times[n] - startMs) / 1000.0);
-                latenciesBySecond[static_cast<std::size_t>(std::clamp(second, 0, seconds - 1))].push_back(latency);
-            }
-            missed += controllers.All()[i]->MissedInputReports();
-        }
+        const auto record = takePageRecord(rig, controllers, feeds, startMs, seconds);
+        const auto handed = record.handed;
+        const auto received = record.received;
+        const auto missed = record.missed;
         state.counters["reports_per_s"] = static_cast<double>(received) / ranFor;
         state.counters["handed_over"] = static_cast<double>(handed);
-        state.counters["lost"] = static_cast<double>(handed - std::min(handed, received));
+        state.counters["page_count"] = static_cast<double>(received);
+        FigureWithCeiling(state, "lost", static_cast<double>(handed - std::min(handed, received)), 0);
         state.counters["missed_report_times"] = static_cast<double>(missed);
-        state.counters["latency_median_ms"] = percentile(latencies, 0.5);
-        state.counters["latency_p90_ms"] = percentile(latencies, 0.9);
-        state.counters["latency_p99_ms"] = percentile(latencies, 0.99);
-        state.counters["latency_max_ms"] = percentile(latencies, 1.0);
-        if (bySecond) {
+        state.counters["host_cpu_us_per_report"] = 1e6 * cpu / static_cast<double>(std::max<std::uint64_t>(1, handed));
+        state.counters["missed_pct"] =
+            100.0 * static_cast<double>(missed) / static_cast<double>(std::max<std::uint64_t>(1, handed + missed));
+        latencyFigures(state, record, run.p99CeilingMs);
+        state.counters["most_unanswered"] = *std::ranges::max_element(unanswered);
+        state.counters["rss_at_2s_mb"] = resident[1];
+        state.counters["rss_at_end_mb"] = resident.back();
+        FigureWithCeiling(state, "rss_growth_mb", resident.back() - resident[1], residentGrowthCeilingMb);
+        if (run.bySecond) {
             double worstP99 = 0;
             for (int second = 0; second < seconds; ++second) {
-                const auto p99 = percentile(latenciesBySecond[static_cast<std::size_t>(second)], 0.99);
+                const auto p99 = percentile(record.latenciesBySecond[static_cast<std::size_t>(second)], 0.99);
                 worstP99 = std::max(worstP99, p99);
                 const auto at = std::to_string(second + 1);
                 state.counters["s" + at + "_p99_ms"] = p99;
                 state.counters["s" + at + "_unanswered"] = unanswered[static_cast<std::size_t>(second)];
             }
             state.counters["worst_second_p99_ms"] = worstP99;
-            state.counters["most_unanswered"] = *std::ranges::max_element(unanswered);
         }
         if (received < handed) state.SetLabel("reports lost; the log says: " + rig.Log().substr(0, 4000));
     }
+    rig.Evaluate("window.vueApp.workMs = 0");
 }
 
-void LiveInputPaced(benchmark::State& state) { livePaced(state, liveRowanPros(4), false); }
+void LiveInputPaced(benchmark::State& state) { livePaced(state, {.setups = liveRowanPros(4)}); }
 BENCHMARK(LiveInputPaced)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void LiveInputEveryModel(benchmark::State& state) {
     const std::vector<LiveController> setups{{"RowanPro"}, {"CedarPro"},  {"BirchProAir"}, {"Maple", true},
                                              {"Birch"},    {"RowanLite"}, {"RowanLitePlus"}, {"BirchPro"}};
-    livePaced(state, setups, true);
+    livePaced(state, {.setups = setups, .bySecond = true});
 }
 BENCHMARK(LiveInputEveryModel)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// Four controllers behind a page that takes 0.5 ms for each report, half of what they send:
+// every report taken still reaches the page, fresh, and nothing piles up.
+void LiveInputSlowPage(benchmark::State& state) {
+    livePaced(state, {.setups = liveRowanPros(4), .seconds = 20, .pageWorkMs = 0.5, .p99CeilingMs = 25});
+}
+BENCHMARK(LiveInputSlowPage)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+
+// Four controllers as fast as the host takes their reports, to a page that keeps up: how many
+// a second reach it, and how late.
+void LiveInputUnpacedFour(benchmark::State& state) {
+    constexpr int seconds = 10;
+    auto& rig = Rig::Instance();
+    rig.keepTimes = true;
+    rig.Evaluate("window.vueApp.keepTimes = true");
+    for (auto _ : state) {
+        Controllers controllers(rig, liveRowanPros(4));
+        const auto feeds = controllers.Feeds();
+        clearFeeds(feeds, static_cast<std::size_t>(seconds) * 20000);
+        const double startMs = nowMs();
+        const auto start = std::chrono::steady_clock::now();
+        for (const auto& controller : controllers.All()) controller->StartUnpacedInputReports();
+        std::this_thread::sleep_until(start + std::chrono::seconds(seconds));
+        const auto handedInTime = Controllers::Handed(feeds);
+        const double ranFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        controllers.StopAndDrain(feeds);
+        const auto record = takePageRecord(rig, controllers, feeds, startMs, seconds);
+        FigureWithFloor(state, "reports_per_s", static_cast<double>(handedInTime) / ranFor, 4000);
+        FigureWithCeiling(state, "lost", static_cast<double>(record.handed - std::min(record.handed, record.received)), 0);
+        latencyFigures(state, record, 20);
+        state.counters["peak_unanswered"] = static_cast<double>(rig.Gate().PeakUnanswered());
+    }
+}
+BENCHMARK(LiveInputUnpacedFour)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void LiveInputUnpaced(benchmark::State& state) {
     auto& rig = Rig::Instance();

@@ -8,8 +8,8 @@
 // DRAVIN_SOAK_WARMUP_MINUTES (5 unless set; at most half the run), so a short look is possible:
 //   DRAVIN_SOAK_MINUTES=10 DRAVIN_SOAK_WARMUP_MINUTES=2 build/default/bench/bench_SoakMemory
 
-#include "fixtures/StartedProgram.h"
-#include "fixtures/TempFolder.h"
+#include "DefaultScenarioRun.h"
+#include "ProcessMemory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -17,19 +17,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
-using Dravin::Testing::StartedProgram;
-using Dravin::Testing::TempFolder;
 using Minutes = std::chrono::duration<double, std::ratio<60>>;
 
 Minutes minutesFrom(const char* variable, double otherwise) {
@@ -48,38 +43,12 @@ struct Resident {
     double AnonymousMb = 0;
 };
 
-// Nothing once the process has gone.
-std::optional<Resident> residentOf(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::optional<double> all;
-    std::optional<double> anonymous;
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) all = std::stod(line.substr(6)) / 1024.0;
-        if (line.rfind("RssAnon:", 0) == 0) anonymous = std::stod(line.substr(8)) / 1024.0;
-    }
+// Each the median of readings a second apart (see SettledMb); nothing once the process has gone.
+std::optional<Resident> settledResident(pid_t pid) {
+    const auto all = SettledMb([pid] { return ProcessMemoryMb(pid, "status", "VmRSS:"); });
+    const auto anonymous = SettledMb([pid] { return ProcessMemoryMb(pid, "status", "RssAnon:"); });
     if (!all || !anonymous) return std::nullopt;
     return Resident{*all, *anonymous};
-}
-
-double medianOf(std::vector<double> values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
-// The median of five readings a second apart, so a dump being written at one of them does
-// not decide the figure.
-std::optional<Resident> settledResident(pid_t pid) {
-    std::vector<double> all;
-    std::vector<double> anonymous;
-    for (int i = 0; i < 5; ++i) {
-        if (i > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
-        const auto reading = residentOf(pid);
-        if (!reading) return std::nullopt;
-        all.push_back(reading->AllMb);
-        anonymous.push_back(reading->AnonymousMb);
-    }
-    return Resident{medianOf(all), medianOf(anonymous)};
 }
 
 // Whether some dump was rewritten within the last `recently`: a controller's dump is
@@ -96,22 +65,10 @@ bool dumpsFresh(const std::filesystem::path& folder, std::chrono::seconds recent
 void SoakWithSimulatorDumps(benchmark::State& state) {
     const auto run = minutesFrom("DRAVIN_SOAK_MINUTES", 30);
     const auto warmUp = std::min(minutesFrom("DRAVIN_SOAK_WARMUP_MINUTES", 5), run / 2);
-    const std::filesystem::path built = std::filesystem::path(DRAVIN_PROGRAM).parent_path();
     for (auto _ : state) {
-        TempFolder install;
-        TempFolder local;
-        std::filesystem::create_directories(install.Path() / "Web");
-        std::filesystem::copy_file(DRAVIN_SOAK_PAGE, install.Path() / "Web" / "index.html");
-        for (const auto* folder : {"FactoryImages", "Scenarios"}) {
-            std::filesystem::copy(built / folder, install.Path() / folder, std::filesystem::copy_options::recursive);
-        }
-        const auto dumps = install.Path() / "dump";
-        StartedProgram program(DRAVIN_PROGRAM,
-                               {"--headless", "--scenario", (install.Path() / "Scenarios" / "default.json").string(),
-                                "--simulator-dump", dumps.string()},
-                               {"DRAVIN_INSTALL_DIR=" + install.Path().string(),
-                                "DRAVIN_LOCAL_DIR=" + local.Path().string()},
-                               install.Path() / "stderr.log", install.Path() / "stdout.log");
+        DefaultScenarioRun soak(DRAVIN_SOAK_PAGE);
+        auto& program = soak.Program();
+        const auto dumps = soak.Dumps();
         const auto started = std::chrono::steady_clock::now();
         std::this_thread::sleep_until(started + std::chrono::duration_cast<std::chrono::seconds>(warmUp));
         const auto before = settledResident(program.Pid());

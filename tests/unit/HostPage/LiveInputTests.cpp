@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace Dravin::Testing {
 namespace {
@@ -91,6 +92,33 @@ TEST_F(LiveInputTest, AControllerThreadWaitsAtTheLimitAndTheWaitersGoOnInTurnAsT
     EXPECT_TRUE(UiThread::WaitUntil([&] { return Gate().Unanswered() == 0; }));
 }
 
+TEST_F(LiveInputTest, EachAnswerWakesOnlyTheFirstWaiter) {
+    StartHeld();
+    Reporter("a", limit).join();
+    ASSERT_TRUE(HandedOver(limit, 0));
+    // Four controllers wait, in a known order.
+    std::vector<std::thread> waiting;
+    for (std::size_t i = 0; i < 4; ++i) {
+        waiting.push_back(Reporter("w" + std::to_string(i), 1));
+        ASSERT_TRUE(HandedOver(limit, i + 1));
+    }
+    EXPECT_EQ(Gate().WakeUps(), 0u);
+
+    for (std::size_t answered = 1; answered <= waiting.size(); ++answered) {
+        EXPECT_EQ(Core()->AnswerHeld(1), 1u);
+        ASSERT_TRUE(HandedOver(limit + answered, waiting.size() - answered));
+        ASSERT_TRUE(UiThread::WaitUntil([&] { return Gate().WakeUps() >= answered; }));
+        EXPECT_EQ(Gate().WakeUps(), answered);
+        EXPECT_EQ(Reports().back(), "w" + std::to_string(answered - 1) + "-0");
+    }
+    for (auto& thread : waiting) thread.join();
+    // One wake-up each: nobody was woken only to wait again.
+    EXPECT_EQ(Gate().WakeUps(), waiting.size());
+    EXPECT_EQ(Gate().Unanswered(), limit);
+    Core()->AnswerHeld(limit);
+    EXPECT_TRUE(UiThread::WaitUntil([&] { return Gate().Unanswered() == 0; }));
+}
+
 TEST_F(LiveInputTest, TheUiThreadAndPoolThreadsNeverWaitButAreCounted) {
     StartHeld();
     Reporter("a", limit).join();
@@ -145,6 +173,7 @@ TEST_P(BrowserGoneTest, ReleasesTheWaitersAndNobodyWaitsAgain) {
     GetParam().happen(*Core(), ui_);
     reporter.join();
     EXPECT_TRUE(Gate().IsClosed());
+    EXPECT_EQ(Gate().WakeUps(), 1u);
     // Nothing answers any more, and nobody waits for it.
     Reporter("b", limit).join();
     ASSERT_TRUE(HandedOver(2 * limit + 1, 0));
