@@ -45,20 +45,13 @@ std::size_t fittingBytes(std::span<const std::uint8_t> bytes, std::size_t at, co
 void appendWellFormed(std::span<const std::uint8_t> bytes, std::string& out) {
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const Lead lead = leadOf(bytes[i]);
-        const std::size_t taken = fittingBytes(bytes, i, lead);
-        if (taken == 0) {
-            out += replacementUtf8;
-            ++i;
-            continue;
-        }
-        // A break ends the maximal subpart, which becomes one replacement character.
-        if (taken == lead.length) {
-            out.append(reinterpret_cast<const char*>(bytes.data() + i), taken);
+        const auto piece = Utf8::PieceAt(bytes, i);
+        if (piece.WellFormed) {
+            out.append(reinterpret_cast<const char*>(bytes.data() + i), piece.Length);
         } else {
             out += replacementUtf8;
         }
-        i += taken;
+        i += piece.Length;
     }
 }
 
@@ -90,6 +83,14 @@ std::size_t Utf8::CharacterLength(std::span<const std::uint8_t> bytes, std::size
     if (at >= bytes.size()) return 0;
     const Lead lead = leadOf(bytes[at]);
     return fittingBytes(bytes, at, lead) == lead.length ? lead.length : 0;
+}
+
+Utf8::Piece Utf8::PieceAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+    const Lead lead = leadOf(bytes[at]);
+    const std::size_t taken = fittingBytes(bytes, at, lead);
+    // A break ends the maximal subpart; a byte that cannot lead is one by itself.
+    if (taken == 0) return {1, false};
+    return {taken, taken == lead.length};
 }
 
 std::size_t Utf8::Utf16Length(std::string_view text) {
