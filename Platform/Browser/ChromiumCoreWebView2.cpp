@@ -249,13 +249,19 @@ Task<> ChromiumCoreWebView2::attachAsync() {
         if (!targetId_.empty()) break;
         co_await Task<>::Delay(std::chrono::milliseconds(50));
     }
-    session_ = textOf(co_await client_->SendCommand("Target.attachToTarget", attachParameters(targetId_)), "sessionId");
+    // Asked together with the attachment: the window needs only the target.
+    auto attached = client_->SendCommand("Target.attachToTarget", attachParameters(targetId_));
+    auto window = client_->SendCommand("Browser.getWindowForTarget", parameter("targetId", targetId_));
+    window.State()->OnCompleted([window] { window.State()->MarkObserved(); });
+    session_ = textOf(co_await attached, "sessionId");
+    // Sent together, not one after the other's answer; every answer is looked at, and the
+    // first failure in their order fails the start.
     auto prepared = prepareSession(session_, true);
-    for (auto& step : prepared) co_await step;
+    auto all = Task<>::WhenAll(std::vector<Task<>>(prepared.begin(), prepared.end()));
+    co_await all;
     // Without a window id the window cannot go full screen; the page works all the same.
     try {
-        auto window = co_await client_->SendCommand("Browser.getWindowForTarget", parameter("targetId", targetId_));
-        window_.SetWindowId(window.value("windowId", std::int64_t{0}));
+        window_.SetWindowId((co_await window).value("windowId", std::int64_t{0}));
     } catch (const DevToolsError& failure) {
         Log::Warning("The browser window is not known: {Failure}", failure);
     }
@@ -344,21 +350,26 @@ std::string ChromiumCoreWebView2::Source() const {
 }
 
 Task<std::string> ChromiumCoreWebView2::ExecuteScriptAsync(std::string javaScript) {
-    // Copied before the first wait: the call may outlive this object.
-    auto client = client_;
-    auto session = session_;
-    json reply;
-    try {
-        reply = co_await client->SendCommand("Runtime.evaluate", evaluateParameters(std::move(javaScript)), session);
-    } catch (const DevToolsError&) {
-        // A value that cannot be returned, or a document going away under the script.
-        co_return std::string("null");
-    }
-    // A thrown error is held by the browser for inspection; let it go.
-    if (reply.contains("exceptionDetails")) {
-        client->Post("Runtime.releaseObjectGroup", parameter("objectGroup", scriptObjectGroup), session);
-    }
-    co_return scriptResultText(reply);
+    Architecture::Async::TaskCompletionSource<std::string> result;
+    auto reply = client_->SendCommand("Runtime.evaluate", evaluateParameters(std::move(javaScript)), session_);
+    // Finished where the answer is handled, without a turn of its own. The call may
+    // outlive this object.
+    reply.State()->OnCompleted([reply, result, client = client_, session = session_] {
+        try {
+            const auto value = reply.Get();
+            // A thrown error is held by the browser for inspection; let it go.
+            if (value.contains("exceptionDetails")) {
+                client->Post("Runtime.releaseObjectGroup", parameter("objectGroup", scriptObjectGroup), session);
+            }
+            result.TrySetResult(scriptResultText(value));
+        } catch (const DevToolsError&) {
+            // A value that cannot be returned, or a document going away under the script.
+            result.TrySetResult(std::string("null"));
+        } catch (...) {
+            result.TrySetException(std::current_exception());
+        }
+    });
+    return result.GetTask();
 }
 
 void ChromiumCoreWebView2::OpenDevToolsWindow() {
