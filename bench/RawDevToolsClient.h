@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -139,38 +140,39 @@ private:
         out.resize(static_cast<std::size_t>(p - out.data()));
     }
 
-    // Writes what it can, waits for the pipe, and hands every whole message read to
-    // `onMessage`.
+    // Waits for the pipe, writes all it takes and reads all there is, handing every whole
+    // message to `onMessage`.
     template <typename OnMessage>
     void pump(OnMessage&& onMessage) {
         pollfd fds[2] = {{events_, POLLIN, 0}, {commands_, static_cast<short>(written_ < out_.size() ? POLLOUT : 0), 0}};
         // A loaded machine may keep a starting browser from answering for many seconds.
         if (::poll(fds, 2, 60'000) <= 0) throw std::runtime_error("the raw client's browser does not answer");
-        if (fds[1].revents & POLLOUT) {
+        while ((fds[1].revents & POLLOUT) && written_ < out_.size()) {
             const ssize_t n = ::write(commands_, out_.data() + written_, out_.size() - written_);
-            if (n > 0) written_ += static_cast<std::size_t>(n);
-            if (written_ == out_.size()) {
-                out_.clear();
-                written_ = 0;
-            } else if (written_ > out_.size() / 2) {
-                out_.erase(0, written_);
-                written_ = 0;
-            }
+            if (n <= 0) break;
+            written_ += static_cast<std::size_t>(n);
         }
-        if (fds[0].revents & (POLLIN | POLLHUP)) {
-            char buffer[64 * 1024];
-            const ssize_t n = ::read(events_, buffer, sizeof buffer);
+        if (written_ == out_.size()) {
+            out_.clear();
+            written_ = 0;
+        } else if (written_ > out_.size() / 2) {
+            out_.erase(0, written_);
+            written_ = 0;
+        }
+        if (!(fds[0].revents & (POLLIN | POLLHUP))) return;
+        for (;;) {
+            const ssize_t n = ::read(events_, buffer_.data(), buffer_.size());
             if (n == 0) throw std::runtime_error("the raw client's browser closed its pipe");
-            if (n < 0) return;
-            in_.append(buffer, static_cast<std::size_t>(n));
-            std::size_t begin = 0;
-            for (auto end = in_.find('\0'); end != std::string::npos; end = in_.find('\0', begin)) {
-                auto message = nlohmann::json::parse(std::string_view(in_).substr(begin, end - begin));
-                onMessage(message);
-                begin = end + 1;
-            }
-            in_.erase(0, begin);
+            if (n < 0) break;
+            in_.append(buffer_.data(), static_cast<std::size_t>(n));
         }
+        std::size_t begin = 0;
+        for (auto end = in_.find('\0'); end != std::string::npos; end = in_.find('\0', begin)) {
+            auto message = nlohmann::json::parse(std::string_view(in_).substr(begin, end - begin));
+            onMessage(message);
+            begin = end + 1;
+        }
+        in_.erase(0, begin);
     }
 
     std::unique_ptr<Dravin::Platform::Browser::BrowserProcess> process_;
@@ -181,4 +183,5 @@ private:
     std::string out_;
     std::size_t written_ = 0;
     std::string in_;
+    std::array<char, 256 * 1024> buffer_{};
 };
