@@ -6,7 +6,7 @@
 // CPU: the program's is getrusage(RUSAGE_SELF) over its rounds, so every thread of the
 // process counts (the calling thread, the UI thread, the pipe's, the pool); the raw client
 // runs on the calling thread only in its own rounds, and its CPU is that thread's clock.
-// The UI thread's own share is given apart.
+// The UI thread's share and the DevTools pipe thread's are given apart.
 
 #include "Platform/AppModel/CoreDispatcher.h"
 #include "Platform/Browser/ChromiumWebView2.h"
@@ -26,6 +26,8 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,6 +61,8 @@ public:
 
     CoreWebView2& Core() { return *core_; }
     clockid_t UiThreadClock() const { return uiClock_; }
+    // The clock of the thread that serves the DevTools pipe, when there is one.
+    std::optional<clockid_t> PipeThreadClock() const { return pipeClock_; }
 
     ~Browser() {
         control_->CloseAsync().Get();
@@ -85,6 +89,21 @@ private:
         // The page's entry function answers with the page's clock when it ran, in
         // milliseconds since the epoch.
         core_->ExecuteScriptAsync(pageDefinition).Get();
+        pipeClock_ = threadClockNamed("devtools-pipe");
+    }
+
+    // A thread's CPU clock found by its name (the clock id of a thread id, as the C library
+    // makes it for pthread_getcpuclockid).
+    static std::optional<clockid_t> threadClockNamed(const std::string& name) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string found;
+            std::getline(comm, found);
+            if (found != name) continue;
+            const auto tid = static_cast<clockid_t>(std::stoi(task.path().filename().string()));
+            return static_cast<clockid_t>((~tid << 3) | 6);
+        }
+        return std::nullopt;
     }
 
     std::filesystem::path profile_;
@@ -92,6 +111,7 @@ private:
     std::shared_ptr<ChromiumWebView2> control_;
     std::shared_ptr<CoreWebView2> core_;
     clockid_t uiClock_{};
+    std::optional<clockid_t> pipeClock_;
 };
 
 // The raw client's browser, likewise one for the run.
@@ -152,6 +172,7 @@ struct Totals {
     double wall = 0;
     double cpu = 0;
     double uiCpu = 0;
+    double pipeCpu = 0;
     std::size_t calls = 0;
 };
 
@@ -160,6 +181,8 @@ void programRound(const std::string& script, std::size_t count, std::size_t inFl
     const double wall = wallSeconds();
     const double cpu = processCpuSeconds();
     const double ui = clockSeconds(browser.UiThreadClock());
+    const auto pipeClock = browser.PipeThreadClock();
+    const double pipe = pipeClock ? clockSeconds(*pipeClock) : 0;
     std::deque<Task<std::string>> pending;
     for (std::size_t i = 0; i < count; ++i) {
         pending.push_back(browser.Core().ExecuteScriptAsync(script));
@@ -172,6 +195,7 @@ void programRound(const std::string& script, std::size_t count, std::size_t inFl
     totals.wall += wallSeconds() - wall;
     totals.cpu += processCpuSeconds() - cpu;
     totals.uiCpu += clockSeconds(browser.UiThreadClock()) - ui;
+    if (pipeClock) totals.pipeCpu += clockSeconds(*pipeClock) - pipe;
     totals.calls += count;
 }
 
@@ -222,6 +246,7 @@ void ScriptCalls(benchmark::State& state) {
     state.counters["cpu_ratio"] = cpu / rawCpu;
     state.counters["cpu_ceiling"] = cpuCeiling;
     state.counters["ui_cpu_us_per_call"] = program.uiCpu / static_cast<double>(program.calls) * 1e6;
+    state.counters["pipe_cpu_us_per_call"] = program.pipeCpu / static_cast<double>(program.calls) * 1e6;
 }
 BENCHMARK(ScriptCalls)
     ->ArgNames({"KiB", "in_flight"})
