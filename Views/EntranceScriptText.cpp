@@ -1,6 +1,7 @@
 #include "Views/EntranceScriptText.h"
 
 #include "Core/Architecture/Basic/ExtensionMethod.h"
+#include "Core/Architecture/Basic/JsonString.h"
 #include "Core/Models/InputStateJsonWriter.h"
 
 #include <nlohmann/json.hpp>
@@ -13,8 +14,6 @@ namespace Dravin::Views {
 using Architecture::Event::Object;
 
 namespace {
-
-constexpr auto replaceInvalid = nlohmann::ordered_json::error_handler_t::replace;
 
 template <typename Json>
 bool appendJson(std::string& out, const Json& json) {
@@ -112,7 +111,7 @@ bool EntranceScriptText::AppendArgument(std::string& out, const Object& argument
 }
 
 void EntranceScriptText::appendString(std::string& out, std::string_view text) {
-    out += nlohmann::ordered_json(text).dump(-1, ' ', false, replaceInvalid);
+    Architecture::Basic::JsonString::AppendQuoted(out, text);
 }
 
 void EntranceScriptText::appendKeyState(std::string& out, const Models::KeyStateArgs& args) {

@@ -1,11 +1,23 @@
-// Script calls into headless Chromium through the browser stand-in, with a payload the
-// size of one live-input report.
+// Script calls into headless Chromium through the browser stand-in, beside the ceiling: a raw
+// DevTools client (RawDevToolsClient.h) driving a Chromium of its own, started with the same
+// switches, with the same session domains enabled. Each case alternates rounds of the two,
+// the order swapped every round, so both see the same machine.
+//
+// CPU: the program's is getrusage(RUSAGE_SELF) over its rounds, so every thread of the
+// process counts (the calling thread, the UI thread, the pipe's, the pool); the raw client
+// runs on the calling thread only in its own rounds, and its CPU is that thread's clock.
+// The UI thread's share and the DevTools pipe thread's are given apart.
 
 #include "Platform/AppModel/CoreDispatcher.h"
 #include "Platform/Browser/ChromiumWebView2.h"
 #include "Platform/Browser/CoreWebView2Environment.h"
 
+#include "RawDevToolsClient.h"
+
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
@@ -14,17 +26,32 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 using Dravin::Architecture::Async::Task;
 using Dravin::Platform::AppModel::CoreDispatcher;
+using Dravin::Platform::AppModel::CoreDispatcherPriority;
 using namespace Dravin::Platform::Browser;
 
 namespace {
 
-// One headless browser for the whole run.
+constexpr double cpuCeiling = 1.3;
+constexpr double rateFloor = 0.95;
+
+const char* const pageDefinition = R"(window.vueApp = {
+    received: 0,
+    sendFromBackend(action, payload) { this.received++; return performance.timeOrigin + performance.now(); }
+}; true)";
+
+std::filesystem::path benchFolder(const char* name) {
+    return std::filesystem::temp_directory_path() / (std::string(name) + "-" + std::to_string(::getpid()));
+}
+
+// One headless browser for the whole run, driven through the browser stand-in.
 class Browser {
 public:
     static Browser& Instance() {
@@ -33,7 +60,9 @@ public:
     }
 
     CoreWebView2& Core() { return *core_; }
-    const std::string& Call() const { return call_; }
+    clockid_t UiThreadClock() const { return uiClock_; }
+    // The clock of the thread that serves the DevTools pipe, when there is one.
+    std::optional<clockid_t> PipeThreadClock() const { return pipeClock_; }
 
     ~Browser() {
         control_->CloseAsync().Get();
@@ -46,9 +75,11 @@ public:
 
 private:
     Browser() {
-        profile_ = std::filesystem::temp_directory_path() / ("dravin-browser-bench-" + std::to_string(::getpid()));
+        profile_ = benchFolder("dravin-browser-bench");
         dispatcher_ = CoreDispatcher::Create();
         dispatcher_->Start();
+        dispatcher_->RunAsync(CoreDispatcherPriority::High, [this] { pthread_getcpuclockid(pthread_self(), &uiClock_); })
+            .Get();
         CoreWebView2EnvironmentOptions options;
         options.Headless = true;
         control_ =
@@ -57,30 +88,172 @@ private:
         core_ = control_->CoreWebView2();
         // The page's entry function answers with the page's clock when it ran, in
         // milliseconds since the epoch.
-        core_
-            ->ExecuteScriptAsync(R"(window.vueApp = {
-            received: 0,
-            sendFromBackend(action, payload) { this.received++; return performance.timeOrigin + performance.now(); }
-        }; true)")
-            .Get();
-        call_ = "window.vueApp.sendFromBackend(\"GamepadStateChanged\"," + payload() + ")";
+        core_->ExecuteScriptAsync(pageDefinition).Get();
+        pipeClock_ = threadClockNamed("devtools-pipe");
     }
 
-    // About 6 KB of two-space indented JSON, as a live-input report becomes.
-    static std::string payload() {
-        nlohmann::ordered_json state = nlohmann::ordered_json::object();
-        for (int i = 0; state.dump(2).size() < 6 * 1024 - 40; ++i) {
-            state["Key" + std::to_string(i)] = {{"IsPressed", i % 3 == 0}, {"Value", i * 7 % 256}};
+    // A thread's CPU clock found by its name (the clock id of a thread id, as the C library
+    // makes it for pthread_getcpuclockid).
+    static std::optional<clockid_t> threadClockNamed(const std::string& name) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string found;
+            std::getline(comm, found);
+            if (found != name) continue;
+            const auto tid = static_cast<clockid_t>(std::stoi(task.path().filename().string()));
+            return static_cast<clockid_t>((~tid << 3) | 6);
         }
-        return state.dump(2);
+        return std::nullopt;
     }
 
     std::filesystem::path profile_;
     std::shared_ptr<CoreDispatcher> dispatcher_;
     std::shared_ptr<ChromiumWebView2> control_;
     std::shared_ptr<CoreWebView2> core_;
-    std::string call_;
+    clockid_t uiClock_{};
+    std::optional<clockid_t> pipeClock_;
 };
+
+// The raw client's browser, likewise one for the run.
+class RawBrowser {
+public:
+    static RawDevToolsClient& Client() {
+        static RawBrowser browser;
+        return *browser.client_;
+    }
+
+    ~RawBrowser() {
+        client_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(profile_, ignored);
+    }
+
+private:
+    RawBrowser() : profile_(benchFolder("dravin-raw-browser-bench")) {
+        client_ = std::make_unique<RawDevToolsClient>(profile_);
+        nlohmann::json expression = pageDefinition;
+        client_->Call("Runtime.evaluate", R"({"expression":)" + expression.dump() + "}",
+                      client_->Session());
+    }
+
+    std::filesystem::path profile_;
+    std::unique_ptr<RawDevToolsClient> client_;
+};
+
+// A call of the page's entry function with `size` bytes of script: two-space indented
+// JSON, as the host page writes a payload.
+std::string callOfSize(std::size_t size) {
+    const std::string prefix = "window.vueApp.sendFromBackend(\"GamepadStateChanged\",";
+    nlohmann::ordered_json state = nlohmann::ordered_json::object();
+    for (int i = 0; prefix.size() + state.dump(2).size() + 1 < size - 40; ++i) {
+        state["Key" + std::to_string(i)] = {{"IsPressed", i % 3 == 0}, {"Value", i * 7 % 256}};
+    }
+    return prefix + state.dump(2) + ")";
+}
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double clockSeconds(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Totals {
+    double wall = 0;
+    double cpu = 0;
+    double uiCpu = 0;
+    double pipeCpu = 0;
+    std::size_t calls = 0;
+};
+
+void programRound(const std::string& script, std::size_t count, std::size_t inFlight, Totals& totals) {
+    auto& browser = Browser::Instance();
+    const double wall = wallSeconds();
+    const double cpu = processCpuSeconds();
+    const double ui = clockSeconds(browser.UiThreadClock());
+    const auto pipeClock = browser.PipeThreadClock();
+    const double pipe = pipeClock ? clockSeconds(*pipeClock) : 0;
+    std::deque<Task<std::string>> pending;
+    for (std::size_t i = 0; i < count; ++i) {
+        pending.push_back(browser.Core().ExecuteScriptAsync(script));
+        if (pending.size() >= inFlight) {
+            pending.front().Get();
+            pending.pop_front();
+        }
+    }
+    for (auto& call : pending) call.Get();
+    totals.wall += wallSeconds() - wall;
+    totals.cpu += processCpuSeconds() - cpu;
+    totals.uiCpu += clockSeconds(browser.UiThreadClock()) - ui;
+    if (pipeClock) totals.pipeCpu += clockSeconds(*pipeClock) - pipe;
+    totals.calls += count;
+}
+
+void rawRound(const std::string& script, std::size_t count, std::size_t inFlight, Totals& totals) {
+    auto& client = RawBrowser::Client();
+    const double wall = wallSeconds();
+    const double cpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+    client.Evaluate(script, count, inFlight);
+    totals.wall += wallSeconds() - wall;
+    totals.cpu += clockSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    totals.calls += count;
+}
+
+// Arguments: the script's size in KiB and the calls in flight.
+void ScriptCalls(benchmark::State& state) {
+    const auto script = callOfSize(static_cast<std::size_t>(state.range(0)) * 1024);
+    const auto inFlight = static_cast<std::size_t>(state.range(1));
+    const std::size_t perRound = std::max<std::size_t>(4 * inFlight, 24576 / static_cast<std::size_t>(state.range(0)));
+    constexpr int rounds = 4;
+    // Warm both browsers' compilers and buffers.
+    Totals ignored;
+    programRound(script, inFlight, inFlight, ignored);
+    rawRound(script, inFlight, inFlight, ignored);
+
+    Totals program;
+    Totals raw;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            if (round % 2 == 0) {
+                programRound(script, perRound, inFlight, program);
+                rawRound(script, perRound, inFlight, raw);
+            } else {
+                rawRound(script, perRound, inFlight, raw);
+                programRound(script, perRound, inFlight, program);
+            }
+        }
+    }
+    const double rate = static_cast<double>(program.calls) / program.wall;
+    const double rawRate = static_cast<double>(raw.calls) / raw.wall;
+    const double cpu = program.cpu / static_cast<double>(program.calls) * 1e6;
+    const double rawCpu = raw.cpu / static_cast<double>(raw.calls) * 1e6;
+    state.counters["calls_per_s"] = rate;
+    state.counters["raw_calls_per_s"] = rawRate;
+    state.counters["rate_ratio"] = rate / rawRate;
+    state.counters["rate_floor"] = rateFloor;
+    state.counters["cpu_us_per_call"] = cpu;
+    state.counters["raw_cpu_us_per_call"] = rawCpu;
+    state.counters["cpu_ratio"] = cpu / rawCpu;
+    state.counters["cpu_ceiling"] = cpuCeiling;
+    state.counters["ui_cpu_us_per_call"] = program.uiCpu / static_cast<double>(program.calls) * 1e6;
+    state.counters["pipe_cpu_us_per_call"] = program.pipeCpu / static_cast<double>(program.calls) * 1e6;
+}
+BENCHMARK(ScriptCalls)
+    ->ArgNames({"KiB", "in_flight"})
+    ->ArgsProduct({{2, 6, 12}, {64, 1024}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 double nowMs() {
     using namespace std::chrono;
@@ -94,29 +267,12 @@ double percentile(std::vector<double> values, double p) {
     return values[at];
 }
 
-// As many calls as the browser takes, never more than `inFlight` unanswered.
-void ScriptCallsThroughput(benchmark::State& state) {
-    auto& browser = Browser::Instance();
-    const auto inFlight = static_cast<std::size_t>(state.range(0));
-    std::deque<Task<std::string>> pending;
-    for (auto _ : state) {
-        pending.push_back(browser.Core().ExecuteScriptAsync(browser.Call()));
-        if (pending.size() >= inFlight) {
-            pending.front().Get();
-            pending.pop_front();
-        }
-    }
-    for (auto& call : pending) call.Get();
-    state.counters["calls_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * browser.Call().size()));
-}
-BENCHMARK(ScriptCallsThroughput)->Arg(64)->Arg(1024)->UseRealTime()->MinTime(3.0);
-
-// Calls paced at `rate` per second, not waiting for each other (as the host page hands
-// them over): from ExecuteScriptAsync to the page's function running, and to the answer.
+// Calls of 6 KiB paced at `rate` per second, not waiting for each other (as the host page
+// hands them over): from ExecuteScriptAsync to the page's function running, and to the
+// answer.
 void ScriptCallLatencyAtRate(benchmark::State& state) {
     auto& browser = Browser::Instance();
+    static const auto script = callOfSize(6 * 1024);
     const auto interval = std::chrono::nanoseconds(1'000'000'000 / state.range(0));
     const auto count = static_cast<std::size_t>(state.max_iterations);
     std::vector<double> sentAt(count);
@@ -131,7 +287,7 @@ void ScriptCallLatencyAtRate(benchmark::State& state) {
         }
         const auto i = calls.size();
         sentAt[i] = nowMs();
-        auto call = browser.Core().ExecuteScriptAsync(browser.Call());
+        auto call = browser.Core().ExecuteScriptAsync(script);
         call.State()->OnCompleted([&answeredAt, i] { answeredAt[i].store(nowMs()); });
         calls.push_back(std::move(call));
     }

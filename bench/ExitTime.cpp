@@ -6,6 +6,7 @@
 #include "fixtures/ChildProgram.h"
 #include "fixtures/TempFolder.h"
 
+#include "MeasuredProgram.h"
 #include "ProcessRuns.h"
 
 #include <benchmark/benchmark.h>
@@ -61,9 +62,10 @@ long long nowSinceEpoch() {
 // closely: the time measured is short.
 std::optional<std::pair<int, long long>> runToEnd(const std::vector<std::string>& variables) {
     auto environment = ChildProgram::EnvironmentWith(variables);
-    auto arguments = ChildProgram::CommandLine(DRAVIN_PROGRAM, {"--headless"});
+    const auto program = MeasuredProgram();
+    auto arguments = ChildProgram::CommandLine(program, {"--headless"});
     pid_t pid = 0;
-    if (posix_spawn(&pid, DRAVIN_PROGRAM, nullptr, nullptr, ChildProgram::Pointers(arguments).data(),
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, ChildProgram::Pointers(arguments).data(),
                     ChildProgram::Pointers(environment).data()) != 0) {
         return std::nullopt;
     }

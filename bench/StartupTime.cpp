@@ -1,10 +1,11 @@
 // Time from starting the program (headless) to its page receiving "helloFromBackend",
 // beside the time the browser alone takes from its start to the first script of a small
-// page, started with the switches the program gives it. Fresh: every repetition with
-// fresh local data (a first start: the browser's version is asked, its profile made).
-// Again: every repetition with the local data of the one before (an ordinary start).
-// The page reports the moment of delivery through the page log and then ends the
-// program; the browser alone reports its script's moment on its console, which it logs.
+// page, started with the switches the program gives it. One start at a time, program and
+// browser alone in turn. First start: fresh local data (the browser's version is asked,
+// its profile made) and a fresh profile for the browser alone. Ordinary start: the local
+// data and profile of the start before. The page reports the moment of delivery through
+// the page log and then ends the program; the browser alone reports its script's moment
+// on its console, which it logs.
 
 #include "Platform/Browser/BrowserCommandLine.h"
 #include "Platform/Browser/BrowserProcess.h"
@@ -13,18 +14,20 @@
 #include "fixtures/ChildProgram.h"
 #include "fixtures/TempFolder.h"
 
-#include "ProcessRuns.h"
+#include "MeasuredProgram.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,7 +69,7 @@ std::optional<long long> programStart(const std::filesystem::path& local) {
     std::filesystem::remove_all(local / "Logs", ignored);
     const auto startedAt = nowSinceEpoch();
     const auto outcome = ChildProgram::Run(
-        DRAVIN_PROGRAM, {"--headless"},
+        MeasuredProgram(), {"--headless"},
         {"DRAVIN_INSTALL_DIR=" + install.Path().string(), "DRAVIN_LOCAL_DIR=" + local.string()},
         std::chrono::seconds(60));
     const auto delivered = deliveredAt(local / "Logs");
@@ -109,47 +112,77 @@ std::optional<long long> rawStart(const std::filesystem::path& profile) {
     return *ran - startedAt;
 }
 
-void report(benchmark::State& state, std::optional<long long> milliseconds, const char* failure) {
-    if (!milliseconds) {
-        state.SkipWithError(failure);
-        return;
-    }
-    state.SetIterationTime(static_cast<double>(*milliseconds) / 1000.0);
+struct Figures {
+    std::vector<double> program;
+    std::vector<double> raw;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const auto n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void report(benchmark::State& state, const Figures& figures, double ceiling) {
+    const double program = median(figures.program);
+    const double raw = median(figures.raw);
+    state.SetIterationTime(program / 1000.0);
+    state.counters["program_ms"] = program;
+    state.counters["program_min_ms"] = *std::min_element(figures.program.begin(), figures.program.end());
+    state.counters["program_max_ms"] = *std::max_element(figures.program.begin(), figures.program.end());
+    state.counters["raw_ms"] = raw;
+    state.counters["raw_min_ms"] = *std::min_element(figures.raw.begin(), figures.raw.end());
+    state.counters["raw_max_ms"] = *std::max_element(figures.raw.begin(), figures.raw.end());
+    state.counters["ratio"] = program / raw;
+    state.counters["ceiling"] = ceiling;
 }
 
 constexpr const char* programFailed = "the program did not answer the page's greeting and end";
 constexpr const char* browserFailed = "the browser did not run the page's script";
+constexpr int pairs = 10;
 
-void BM_StartToFirstGreetingAnswer(benchmark::State& state) {
+// One start of each, alternating, the order swapped every pair, so both see the same
+// machine; `local` and `profile` give each start its folder.
+template <typename Local, typename Profile>
+void interleaved(benchmark::State& state, Local&& local, Profile&& profile, double ceiling) {
+    Figures figures;
     for (auto _ : state) {
-        TempFolder local;
-        report(state, programStart(local.Path()), programFailed);
+        for (int pair = 0; pair < pairs; ++pair) {
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (pair % 2 == 0)) {
+                    const auto took = programStart(local());
+                    if (!took) return state.SkipWithError(programFailed);
+                    figures.program.push_back(static_cast<double>(*took));
+                } else {
+                    const auto took = rawStart(profile());
+                    if (!took) return state.SkipWithError(browserFailed);
+                    figures.raw.push_back(static_cast<double>(*took));
+                }
+            }
+        }
     }
+    report(state, figures, ceiling);
 }
 
-void BM_StartToFirstGreetingAnswerAgain(benchmark::State& state) {
+// Every start with fresh local data and a fresh browser profile.
+void BM_FirstStart(benchmark::State& state) {
+    std::optional<TempFolder> local;
+    std::optional<TempFolder> profile;
+    interleaved(
+        state, [&] { return local.emplace().Path(); }, [&] { return profile.emplace().Path(); }, 1.25);
+}
+
+// Every start with the local data and profile of the one before.
+void BM_OrdinaryStart(benchmark::State& state) {
     TempFolder local;
-    if (!programStart(local.Path())) state.SkipWithError(programFailed);
-    for (auto _ : state) report(state, programStart(local.Path()), programFailed);
-}
-
-void BM_BrowserAloneStartToFirstScript(benchmark::State& state) {
-    for (auto _ : state) {
-        TempFolder profile;
-        report(state, rawStart(profile.Path()), browserFailed);
-    }
-}
-
-void BM_BrowserAloneStartToFirstScriptAgain(benchmark::State& state) {
     TempFolder profile;
-    if (!rawStart(profile.Path())) state.SkipWithError(browserFailed);
-    for (auto _ : state) report(state, rawStart(profile.Path()), browserFailed);
+    if (!programStart(local.Path())) return state.SkipWithError(programFailed);
+    if (!rawStart(profile.Path())) return state.SkipWithError(browserFailed);
+    interleaved(
+        state, [&] { return local.Path(); }, [&] { return profile.Path(); }, 1.15);
 }
 
-// Each beside its baseline, so that both see the same machine.
-BENCHMARK(BM_BrowserAloneStartToFirstScript)->Apply(TenProcessRuns);
-BENCHMARK(BM_StartToFirstGreetingAnswer)->Apply(TenProcessRuns);
-BENCHMARK(BM_BrowserAloneStartToFirstScriptAgain)->Apply(TenProcessRuns);
-BENCHMARK(BM_StartToFirstGreetingAnswerAgain)->Apply(TenProcessRuns);
+BENCHMARK(BM_FirstStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrdinaryStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

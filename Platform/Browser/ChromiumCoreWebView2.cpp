@@ -253,13 +253,19 @@ Task<> ChromiumCoreWebView2::attachAsync() {
         if (!targetId_.empty()) break;
         co_await Task<>::Delay(std::chrono::milliseconds(50));
     }
-    session_ = textOf(co_await client_->SendCommand("Target.attachToTarget", attachParameters(targetId_)), "sessionId");
+    // Asked together with the attachment: the window needs only the target.
+    auto attached = client_->SendCommand("Target.attachToTarget", attachParameters(targetId_));
+    auto window = client_->SendCommand("Browser.getWindowForTarget", parameter("targetId", targetId_));
+    window.State()->OnCompleted([window] { window.State()->MarkObserved(); });
+    session_ = textOf(co_await attached, "sessionId");
+    // Sent together, not one after the other's answer; every answer is looked at, and the
+    // first failure in their order fails the start.
     auto prepared = prepareSession(session_, true);
-    for (auto& step : prepared) co_await step;
+    auto all = Task<>::WhenAll(std::vector<Task<>>(prepared.begin(), prepared.end()));
+    co_await all;
     // Without a window id the window cannot go full screen; the page works all the same.
     try {
-        auto window = co_await client_->SendCommand("Browser.getWindowForTarget", parameter("targetId", targetId_));
-        window_.SetWindowId(window.value("windowId", std::int64_t{0}));
+        window_.SetWindowId((co_await window).value("windowId", std::int64_t{0}));
     } catch (const DevToolsError& failure) {
         Log::Warning("The browser window is not known: {Failure}", failure);
     }
@@ -348,42 +354,34 @@ std::string ChromiumCoreWebView2::Source() const {
 }
 
 Task<std::string> ChromiumCoreWebView2::ExecuteScriptAsync(std::string javaScript) {
-    auto call = evaluate(client_, session_, std::move(javaScript));
-    // Calls still under way when the browser dies fail at that moment, dozens of them under
-    // live input: they are expected, so they are counted into the line that tells of the
-    // browser's end rather than reported one by one. A caller that waits still sees the
-    // failure.
-    std::weak_ptr<Architecture::Async::Detail::TaskStateBase> state = call.State();
-    call.State()->OnCompleted([weak = weak_from_this(), state] {
-        const auto done = state.lock();
-        if (!done || !done->IsFaulted()) return;
+    Architecture::Async::TaskCompletionSource<std::string> result;
+    auto reply = client_->SendCommand("Runtime.evaluate", evaluateParameters(std::move(javaScript)), session_);
+    // Finished where the answer is handled, without a turn of its own. The call may
+    // outlive this object.
+    reply.State()->OnCompleted([reply, result, client = client_, session = session_, weak = weak_from_this()] {
         try {
-            std::rethrow_exception(done->Failure());
+            const auto value = reply.Get();
+            // A thrown error is held by the browser for inspection; let it go.
+            if (value.contains("exceptionDetails")) {
+                client->Post("Runtime.releaseObjectGroup", parameter("objectGroup", scriptObjectGroup), session);
+            }
+            result.TrySetResult(scriptResultText(value));
+        } catch (const DevToolsError&) {
+            // A value that cannot be returned, or a document going away under the script.
+            result.TrySetResult(std::string("null"));
         } catch (const BrowserDisconnectedError&) {
-            done->MarkObserved();
+            // Calls still under way when the browser dies fail at that moment, dozens of them
+            // under live input: they are expected, so they are counted into the line that
+            // tells of the browser's end rather than reported one by one. A caller that waits
+            // still sees the failure.
+            result.GetTask().State()->MarkObserved();
             if (const auto self = weak.lock()) self->droppedScriptCalls_.fetch_add(1);
+            result.TrySetException(std::current_exception());
         } catch (...) {
-            // Any other failure is reported as before.
+            result.TrySetException(std::current_exception());
         }
     });
-    return call;
-}
-
-// The client and session are copies: the call may outlive the core.
-Task<std::string> ChromiumCoreWebView2::evaluate(std::shared_ptr<DevToolsClient> client, std::string session,
-                                                 std::string javaScript) {
-    json reply;
-    try {
-        reply = co_await client->SendCommand("Runtime.evaluate", evaluateParameters(std::move(javaScript)), session);
-    } catch (const DevToolsError&) {
-        // A value that cannot be returned, or a document going away under the script.
-        co_return std::string("null");
-    }
-    // A thrown error is held by the browser for inspection; let it go.
-    if (reply.contains("exceptionDetails")) {
-        client->Post("Runtime.releaseObjectGroup", parameter("objectGroup", scriptObjectGroup), session);
-    }
-    co_return scriptResultText(reply);
+    return result.GetTask();
 }
 
 void ChromiumCoreWebView2::OpenDevToolsWindow() {

@@ -25,8 +25,10 @@
 
 namespace Dravin::Platform::Browser {
 
-// The browser core on a Chromium process driven over its DevTools pipe. The pipe is
-// served on the UI dispatcher's io_context, so every event arrives on the UI thread.
+// The browser core on a Chromium process driven over its DevTools pipe. The pipe's
+// answers and events are handled on the UI dispatcher's io_context, so every event
+// arrives on the UI thread; reading and writing the pipe are done on a thread of their
+// own.
 //
 // The page target gets one flattened session; frames of other sites (out-of-process
 // frames) are attached as child sessions and prepared the same way, so that every frame
@@ -77,8 +79,6 @@ private:
     ChromiumCoreWebView2(std::shared_ptr<AppModel::CoreDispatcher> dispatcher, bool headless,
                          std::unique_ptr<BrowserProcess> process);
 
-    static Architecture::Async::Task<std::string> evaluate(std::shared_ptr<DevToolsClient> client,
-                                                           std::string session, std::string javaScript);
     Architecture::Async::Task<> attachAsync();
     std::vector<Architecture::Async::Task<nlohmann::json>> prepareSession(const std::string& sessionId, bool top);
     nlohmann::json fetchPatterns(bool top) const;

@@ -2,9 +2,10 @@
 
 #include "Core/Architecture/Logger/Log.h"
 #include "Platform/Browser/BrowserDisconnectedError.h"
+#include "Platform/Browser/DevToolsCommandText.h"
 #include "Platform/Browser/DevToolsError.h"
+#include "Platform/Browser/DevToolsPipeThread.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <asio/buffer.hpp>
@@ -25,26 +26,6 @@ namespace {
 
 constexpr const char* closedByApplication = "the DevTools pipe was closed by the application";
 
-// Writes all of `bytes` to the non-blocking `fd`, waiting for room until `deadline`;
-// false when the pipe broke or stayed full.
-bool writeAll(int fd, std::string_view bytes, std::chrono::steady_clock::time_point deadline) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n >= 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-            continue;
-        }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd writable{fd, POLLOUT, 0};
-        if (poll(&writable, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::shared_ptr<DevToolsClient> DevToolsClient::Create(asio::io_context& io, int commandFd, int eventFd,
@@ -53,9 +34,12 @@ std::shared_ptr<DevToolsClient> DevToolsClient::Create(asio::io_context& io, int
 }
 
 DevToolsClient::DevToolsClient(asio::io_context& io, int commandFd, int eventFd, std::size_t maxMessageSize)
-    : io_(io), commands_(io, commandFd), events_(io, eventFd), framing_(maxMessageSize) {
-    // Commands are written by hand under the lock (see writeQueued); asio only says when
-    // there is room again.
+    : io_(io),
+      commands_(DevToolsPipeThread::Context(), commandFd),
+      events_(DevToolsPipeThread::Context(), eventFd),
+      framing_(maxMessageSize) {
+    // Commands are written by hand (see writeQueued); asio only says when there is room
+    // again.
     commands_.non_blocking(true);
 }
 
@@ -68,7 +52,7 @@ void DevToolsClient::OnEvent(const std::string& method, EventHandler handler) {
 void DevToolsClient::OnClosed(ClosedHandler handler) { closedHandler_ = std::move(handler); }
 
 void DevToolsClient::Start() {
-    asio::post(io_, [self = shared_from_this()] { self->readMore(); });
+    asio::post(DevToolsPipeThread::Context(), [self = shared_from_this()] { self->readMore(); });
 }
 
 bool DevToolsClient::IsClosed() const {
@@ -87,112 +71,168 @@ void DevToolsClient::Post(std::string_view method, json params, std::string_view
     enqueue(method, params, sessionId, std::nullopt);
 }
 
-std::string DevToolsClient::frame(std::int64_t id, std::string_view method, json params,
-                                  std::string_view sessionId) {
-    json message = json::object();
-    message["id"] = id;
-    message["method"] = method;
-    if (!sessionId.empty()) message["sessionId"] = sessionId;
-    message["params"] = std::move(params);
-    // Invalid UTF-8 in a script or a value is replaced rather than losing the command.
-    std::string framed;
-    DevToolsFraming::AppendFrame(framed, message.dump(-1, ' ', false, json::error_handler_t::replace));
-    return framed;
-}
-
-std::int64_t DevToolsClient::enqueue(std::string_view method, json& params, std::string_view sessionId,
-                                     std::optional<TaskCompletionSource<json>> source) {
-    std::int64_t id;
-    {
-        std::lock_guard lock(mutex_);
-        id = ++lastId_;
+void DevToolsClient::enqueue(std::string_view method, json& params, std::string_view sessionId,
+                             std::optional<TaskCompletionSource<json>> source) {
+    std::lock_guard lock(mutex_);
+    if (closed_) {
+        if (source) source->TrySetException(std::make_exception_ptr(BrowserDisconnectedError(closedReason_)));
+        return;
     }
-    // The text is built outside the lock; only the append fixes the order on the pipe.
-    std::string framed = frame(id, method, std::move(params), sessionId);
-
-    bool schedule = false;
-    {
-        std::lock_guard lock(mutex_);
-        if (closed_) {
-            if (source) source->TrySetException(std::make_exception_ptr(BrowserDisconnectedError(closedReason_)));
-            return id;
-        }
-        pending_.emplace(id, Pending{std::string(method), std::move(source)});
-        queued_ += framed;
-        if (!writeActive_) {
-            writeActive_ = true;
-            schedule = true;
-        }
+    // Only the command's place is taken here; its text is written on the pipe's thread.
+    const auto id = ++lastId_;
+    pending_.emplace(id, Pending{std::string(method), std::move(source)});
+    queued_.push_back(Command{id, std::string(method), std::move(params), std::string(sessionId)});
+    if (!writeActive_) {
+        writeActive_ = true;
+        asio::post(DevToolsPipeThread::Context(), [self = shared_from_this()] { self->writeQueued(); });
     }
-    if (schedule) asio::post(io_, [self = shared_from_this()] { self->writeQueued(); });
-    return id;
 }
 
 void DevToolsClient::writeQueued() {
-    std::unique_lock lock(mutex_);
     for (;;) {
-        if (closed_) {
-            writeActive_ = false;
-            return;
-        }
-        if (written_ == writing_.size()) {
-            writing_.clear();
-            written_ = 0;
-            writing_.swap(queued_);
-            if (writing_.empty()) {
-                writeActive_ = false;
-                return;
-            }
-        }
+        if (written_ == writing_.size() && !fillWriting()) return;
         const ssize_t n = ::write(commands_.native_handle(), writing_.data() + written_, writing_.size() - written_);
         if (n >= 0) {
             written_ += static_cast<std::size_t>(n);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             break;
         } else if (errno != EINTR) {
-            const std::error_code error(errno, std::generic_category());
-            lock.unlock();
-            shutDown("writing to the browser's DevTools pipe failed: " + error.message());
+            pipeFailed("writing to the browser's DevTools pipe failed: " +
+                       std::error_code(errno, std::generic_category()).message());
             return;
         }
     }
-    lock.unlock();
     commands_.async_wait(asio::posix::descriptor_base::wait_write,
                          [self = shared_from_this()](asio::error_code error) {
                              if (error) {
-                                 self->shutDown("writing to the browser's DevTools pipe failed: " + error.message());
+                                 self->pipeFailed("writing to the browser's DevTools pipe failed: " + error.message());
                                  return;
                              }
                              self->writeQueued();
                          });
 }
 
-void DevToolsClient::readMore() {
-    events_.async_read_some(
-        asio::buffer(readBuffer_), [self = shared_from_this()](asio::error_code error, std::size_t n) {
-            if (error) {
-                self->shutDown(error == asio::error::eof
-                                   ? std::string("the browser closed its DevTools pipe")
-                                   : "reading the browser's DevTools pipe failed: " + error.message());
-                return;
+bool DevToolsClient::fillWriting() {
+    // One very long command must not keep its memory for good.
+    if (writing_.capacity() > 4 * WritePieceSize) {
+        std::string().swap(writing_);
+    } else {
+        writing_.clear();
+    }
+    written_ = 0;
+    bool finished = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (descriptorsClosed_ || (closed_ && !finishing_)) {
+            writeActive_ = false;
+            return false;
+        }
+        if (nextCommand_ == writingCommands_.size()) {
+            writingCommands_.clear();
+            nextCommand_ = 0;
+            if (queued_.empty()) {
+                writeActive_ = false;
+                finished = finishing_;
+            } else {
+                writingCommands_.swap(queued_);
             }
-            self->framing_.Feed(
-                std::string_view(self->readBuffer_.data(), n),
-                [&](std::string_view message) { self->handleMessage(message); },
-                [&](std::size_t length) {
-                    Log::Warning("DevTools message of {Length} bytes skipped: longer than the limit of {Limit} bytes",
-                                 length, self->framing_.MaxMessageSize());
-                });
-            if (!self->IsClosed()) self->readMore();
-        });
+        }
+    }
+    if (finished) closeDescriptors();
+    if (writingCommands_.empty()) return false;
+    while (nextCommand_ < writingCommands_.size() && writing_.size() < WritePieceSize) {
+        const auto& command = writingCommands_[nextCommand_++];
+        DevToolsCommandText::Append(writing_, command.id, command.method, command.params, command.sessionId);
+    }
+    return true;
 }
 
-void DevToolsClient::handleMessage(std::string_view text) {
-    json message = json::parse(text, nullptr, false);
-    if (message.is_discarded() || !message.is_object()) {
-        Log::Warning("Unreadable DevTools message ignored ({Length} bytes)", text.size());
-        return;
+void DevToolsClient::readMore() {
+    events_.async_read_some(asio::buffer(readBuffer_), [self = shared_from_this()](asio::error_code error,
+                                                                                   std::size_t n) {
+        if (error) {
+            self->pipeFailed(error == asio::error::eof ? std::string("the browser closed its DevTools pipe")
+                                                       : "reading the browser's DevTools pipe failed: " + error.message());
+            return;
+        }
+        self->received(n);
+    });
+}
+
+void DevToolsClient::received(std::size_t length) {
+    std::vector<json> messages;
+    std::size_t bytes = 0;
+    framing_.Feed(
+        std::string_view(readBuffer_.data(), length),
+        [&](std::string_view text) {
+            json message = json::parse(text, nullptr, false);
+            if (message.is_discarded() || !message.is_object()) {
+                Log::Warning("Unreadable DevTools message ignored ({Length} bytes)", text.size());
+                return;
+            }
+            bytes += text.size();
+            messages.push_back(std::move(message));
+        },
+        [&](std::size_t skipped) {
+            Log::Warning("DevTools message of {Length} bytes skipped: longer than the limit of {Limit} bytes", skipped,
+                         framing_.MaxMessageSize());
+        });
+    {
+        std::lock_guard lock(mutex_);
+        // Once closed nothing of the pipe reaches the io_context any more; what the browser
+        // still writes is read and dropped, so that it never waits for room as it closes.
+        if (!closed_ && !messages.empty()) {
+            unhandled_ += bytes;
+            asio::post(io_, [self = shared_from_this(), messages = std::move(messages), bytes]() mutable {
+                self->handle(messages, bytes);
+            });
+        }
+        readingPaused_ = !closed_ && unhandled_ > MaxUnhandled;
+        if (readingPaused_) return;
     }
+    readMore();
+}
+
+void DevToolsClient::pipeFailed(const std::string& reason) {
+    bool report = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!closed_) {
+            closed_ = true;
+            closedReason_ = reason;
+            report = true;
+        }
+    }
+    closeDescriptors();
+    if (report) asio::post(io_, [self = shared_from_this(), reason] { self->shutDown(reason); });
+}
+
+void DevToolsClient::closeDescriptors() {
+    asio::error_code ignored;
+    commands_.close(ignored);
+    events_.close(ignored);
+    {
+        std::lock_guard lock(mutex_);
+        descriptorsClosed_ = true;
+    }
+    descriptorsClosedChanged_.notify_all();
+}
+
+void DevToolsClient::handle(std::vector<json>& messages, std::size_t bytes) {
+    for (auto& message : messages) handleMessage(message);
+    bool resume = false;
+    {
+        std::lock_guard lock(mutex_);
+        unhandled_ -= bytes;
+        if (readingPaused_ && unhandled_ <= MaxUnhandled / 2 && !closed_) {
+            readingPaused_ = false;
+            resume = true;
+        }
+    }
+    if (resume) asio::post(DevToolsPipeThread::Context(), [self = shared_from_this()] { self->readMore(); });
+}
+
+void DevToolsClient::handleMessage(json& message) {
     if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
         Pending pending;
         {
@@ -240,28 +280,30 @@ void DevToolsClient::Close() {
         std::lock_guard lock(mutex_);
         closeByApplication();
     }
+    asio::post(DevToolsPipeThread::Context(), [self = shared_from_this()] { self->closeDescriptors(); });
     asio::post(io_, [self = shared_from_this()] { self->shutDown(closedByApplication); });
 }
 
 void DevToolsClient::CloseWith(std::string_view method, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
-    const bool onIoThread = io_.get_executor().running_in_this_thread();
+    bool written;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (closed_) return;
         closeByApplication();
-        // The rest of a frame cut short, the frames queued, then the last command.
-        std::string rest = writing_.substr(written_);
-        rest += queued_;
-        rest += frame(++lastId_, method, json::object(), {});
-        writing_.clear();
-        written_ = 0;
-        queued_.clear();
-        (void)writeAll(commands_.native_handle(), rest, deadline);
-        // Nobody reads the pipe while this thread is held: closed now, a browser that
-        // writes as it closes is not left waiting for room.
-        if (onIoThread) closeDescriptors();
+        finishing_ = true;
+        queued_.push_back(Command{++lastId_, std::string(method), json::object(), {}});
+        if (!writeActive_) {
+            writeActive_ = true;
+            asio::post(DevToolsPipeThread::Context(), [self = shared_from_this()] { self->writeQueued(); });
+        }
+        // On the pipe's own thread (a client dropped there) nobody else could write.
+        if (!DevToolsPipeThread::Context().get_executor().running_in_this_thread()) {
+            descriptorsClosedChanged_.wait_until(lock, deadline, [this] { return descriptorsClosed_; });
+        }
+        written = descriptorsClosed_;
     }
+    if (!written) asio::post(DevToolsPipeThread::Context(), [self = shared_from_this()] { self->closeDescriptors(); });
     asio::post(io_, [self = shared_from_this()] { self->shutDown(closedByApplication); });
 }
 
@@ -272,12 +314,6 @@ void DevToolsClient::closeByApplication() {
     closedReason_ = closedByApplication;
 }
 
-void DevToolsClient::closeDescriptors() {
-    asio::error_code ignored;
-    commands_.close(ignored);
-    events_.close(ignored);
-}
-
 void DevToolsClient::shutDown(const std::string& reason) {
     std::unordered_map<std::int64_t, Pending> pending;
     std::string failure;
@@ -286,15 +322,10 @@ void DevToolsClient::shutDown(const std::string& reason) {
         std::lock_guard lock(mutex_);
         if (shutDown_) return;
         shutDown_ = true;
-        if (!closed_) {
-            closed_ = true;
-            closedReason_ = reason;
-        }
-        failure = closedReason_;
+        failure = closedReason_.empty() ? reason : closedReason_;
         byBrowser = !closedByApplication_;
         pending.swap(pending_);
         queued_.clear();
-        closeDescriptors();
     }
     for (auto& [id, each] : pending) {
         if (each.source) each.source->TrySetException(std::make_exception_ptr(BrowserDisconnectedError(failure)));

@@ -9,11 +9,12 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,7 +31,9 @@ struct DevToolsEvent {
 
 // A DevTools protocol client over the browser's pipe. Commands may be sent from any
 // thread and go out in the order they were sent; their answers and all events are
-// handled on the io_context's thread.
+// handled on the io_context's thread, in the order the browser sent them. The pipe itself
+// is read and written on DevToolsPipeThread, where commands are written out and messages
+// parsed, so none of that work waits for the io_context's thread or holds it up.
 class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
 public:
     using EventHandler = std::function<void(const DevToolsEvent&)>;
@@ -61,13 +64,15 @@ public:
     void Post(std::string_view method, nlohmann::json params = nlohmann::json::object(),
               std::string_view sessionId = {});
 
-    // Closes the pipe; pending commands fail. Safe from any thread.
+    // Closes the pipe; pending commands fail. Safe from any thread. Once it has returned,
+    // nothing more reaches the io_context from the pipe.
     void Close();
 
     // Writes `method` (a command without parameters, its answer unread) behind every
-    // command sent before, then closes the pipe. The writing is done on the calling
-    // thread, waiting at most `bound` for room in the pipe: the caller may be the
-    // io_context's own thread, blocked until the process ends.
+    // command sent before, then closes the pipe. Returns once that is written, or after
+    // `bound` when the browser leaves no room in the pipe; the caller may be the
+    // io_context's own thread, blocked until the process ends, since the pipe's thread does
+    // the writing.
     void CloseWith(std::string_view method, std::chrono::milliseconds bound);
 
     bool IsClosed() const;
@@ -78,44 +83,77 @@ private:
         // Absent for a posted command.
         std::optional<Architecture::Async::TaskCompletionSource<nlohmann::json>> source;
     };
+    struct Command {
+        std::int64_t id;
+        std::string method;
+        nlohmann::json params;
+        std::string sessionId;
+    };
+
+    // Messages read and not yet handled, in bytes: past this the pipe is not read until
+    // the io_context's thread has caught up, so a browser faster than it cannot make us
+    // buffer without bound.
+    static constexpr std::size_t MaxUnhandled = 16 * 1024 * 1024;
+    // Commands are written out in pieces of about this many bytes, so the first of many
+    // goes out while the others wait.
+    static constexpr std::size_t WritePieceSize = 256 * 1024;
 
     DevToolsClient(asio::io_context& io, int commandFd, int eventFd, std::size_t maxMessageSize);
-    std::string frame(std::int64_t id, std::string_view method, nlohmann::json params, std::string_view sessionId);
-    std::int64_t enqueue(std::string_view method, nlohmann::json& params, std::string_view sessionId,
-                         std::optional<Architecture::Async::TaskCompletionSource<nlohmann::json>> source);
-    void writeQueued();
-    void readMore();
-    void handleMessage(std::string_view text);
-    // With mutex_ held: no command goes out after it, and its close is not reported.
+    void enqueue(std::string_view method, nlohmann::json& params, std::string_view sessionId,
+                 std::optional<Architecture::Async::TaskCompletionSource<nlohmann::json>> source);
+    // With mutex_ held: no command goes out after it (but CloseWith's), and its close is
+    // not reported.
     void closeByApplication();
-    // With mutex_ held.
+
+    // On the pipe's thread.
+    void writeQueued();
+    // Writes the text of the next commands into writing_; false when nothing is left to
+    // write.
+    bool fillWriting();
+    void readMore();
+    void received(std::size_t length);
+    // The browser closed or broke the pipe.
+    void pipeFailed(const std::string& reason);
     void closeDescriptors();
-    // On the io_context's thread: closes the pipe, fails what is pending and, when the
-    // browser closed it, reports it.
+
+    // On the io_context's thread.
+    void handle(std::vector<nlohmann::json>& messages, std::size_t bytes);
+    void handleMessage(nlohmann::json& message);
+    // Fails what is pending and, when the browser closed the pipe, reports it.
     void shutDown(const std::string& reason);
 
     asio::io_context& io_;
+    // Both on DevToolsPipeThread's context, used on its thread only, as is what follows up
+    // to the handlers.
     asio::posix::stream_descriptor commands_;
     asio::posix::stream_descriptor events_;
     std::array<char, 64 * 1024> readBuffer_{};
     DevToolsFraming framing_;
+    std::string writing_;
+    std::size_t written_ = 0;  // of writing_
+    // Taken from queued_ and written up to nextCommand_.
+    std::vector<Command> writingCommands_;
+    std::size_t nextCommand_ = 0;
+
     std::unordered_map<std::string, std::vector<EventHandler>> handlers_;
     ClosedHandler closedHandler_;
 
-    // Guards what follows, and every write to the command pipe, so that a closing write
-    // from another thread never lands inside a frame.
-    mutable std::mutex mutex_;
+    mutable std::mutex mutex_;  // guards what follows
+    std::condition_variable descriptorsClosedChanged_;
     std::int64_t lastId_ = 0;
     std::unordered_map<std::int64_t, Pending> pending_;
-    std::string queued_;
-    std::string writing_;
-    std::size_t written_ = 0;  // of writing_
+    std::vector<Command> queued_;
     bool writeActive_ = false;
-    // No command goes out any more; set before the pipe is shut down.
+    // No command goes out any more (but CloseWith's last); set before the pipe is shut down.
     bool closed_ = false;
     bool closedByApplication_ = false;
+    // CloseWith's command is queued: the pipe is closed once it is written.
+    bool finishing_ = false;
+    bool descriptorsClosed_ = false;
     bool shutDown_ = false;
     std::string closedReason_;
+    std::size_t unhandled_ = 0;  // bytes
+    bool readingPaused_ = false;
 };
 
 }  // namespace Dravin::Platform::Browser

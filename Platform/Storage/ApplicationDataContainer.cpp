@@ -111,6 +111,8 @@ std::size_t ApplicationDataContainer::Size() const {
 void ApplicationDataContainer::Insert(const std::string& key, PropertyValue value) {
     checkValue(key, value);
     std::lock_guard lock(mutex_);
+    // No change, no write: the host page stores the same folder at every start.
+    if (const auto found = values_.find(key); found != values_.end() && found->second == value) return;
     Values changed = values_;
     changed.insert_or_assign(key, std::move(value));
     persist(changed);

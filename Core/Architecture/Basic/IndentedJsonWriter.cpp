@@ -1,5 +1,7 @@
 #include "Core/Architecture/Basic/IndentedJsonWriter.h"
 
+#include "Core/Architecture/Basic/JsonString.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -87,39 +89,11 @@ void IndentedJsonWriter::Double(double value) {
 }
 
 void IndentedJsonWriter::String(std::string_view text) {
-    out_ += '"';
-    if (!std::ranges::any_of(text, needsEscaping)) {
-        out_ += text;
-        out_ += '"';
-        return;
-    }
-    if (std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-        // Beyond ASCII the library validates the UTF-8; let it write the whole text.
-        out_.pop_back();
-        out_ += nlohmann::ordered_json(std::string(text)).dump();
-        return;
-    }
-    static constexpr char hexDigits[] = "0123456789abcdef";
-    for (const char c : text) {
-        switch (c) {
-            case '"': out_ += "\\\""; break;
-            case '\\': out_ += "\\\\"; break;
-            case '\b': out_ += "\\b"; break;
-            case '\f': out_ += "\\f"; break;
-            case '\n': out_ += "\\n"; break;
-            case '\r': out_ += "\\r"; break;
-            case '\t': out_ += "\\t"; break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    out_ += "\\u00";
-                    out_ += hexDigits[static_cast<unsigned char>(c) >> 4];
-                    out_ += hexDigits[static_cast<unsigned char>(c) & 0x0F];
-                } else {
-                    out_ += c;
-                }
-        }
-    }
-    out_ += '"';
+    const auto mark = out_.size();
+    if (JsonString::AppendQuoted(out_, text)) return;
+    // The library refuses ill-formed UTF-8 with the error that callers expect.
+    out_.resize(mark);
+    out_ += nlohmann::ordered_json(std::string(text)).dump();
 }
 
 }  // namespace Dravin::Architecture::Basic

@@ -54,20 +54,13 @@ std::string Utf8::Decode(std::span<const std::uint8_t> bytes) {
 void Utf8::AppendDecoded(std::string& text, std::span<const std::uint8_t> bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const Lead lead = leadOf(bytes[i]);
-        const std::size_t taken = fittingBytes(bytes, i, lead);
-        if (taken == 0) {
-            text += replacementUtf8;
-            ++i;
-            continue;
-        }
-        // A break ends the maximal subpart, which becomes one replacement character.
-        if (taken == lead.length) {
-            text.append(reinterpret_cast<const char*>(bytes.data() + i), taken);
+        const auto piece = PieceAt(bytes, i);
+        if (piece.WellFormed) {
+            text.append(reinterpret_cast<const char*>(bytes.data() + i), piece.Length);
         } else {
             text += replacementUtf8;
         }
-        i += taken;
+        i += piece.Length;
     }
 }
 
@@ -90,6 +83,14 @@ std::size_t Utf8::CharacterLength(std::span<const std::uint8_t> bytes, std::size
     if (at >= bytes.size()) return 0;
     const Lead lead = leadOf(bytes[at]);
     return fittingBytes(bytes, at, lead) == lead.length ? lead.length : 0;
+}
+
+Utf8::Piece Utf8::PieceAt(std::span<const std::uint8_t> bytes, std::size_t at) {
+    const Lead lead = leadOf(bytes[at]);
+    const std::size_t taken = fittingBytes(bytes, at, lead);
+    // A break ends the maximal subpart; a byte that cannot lead is one by itself.
+    if (taken == 0) return {1, false};
+    return {taken, taken == lead.length};
 }
 
 std::size_t Utf8::Utf16Length(std::string_view text) {

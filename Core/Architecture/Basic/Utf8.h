@@ -35,6 +35,14 @@ public:
     // 0 when the byte there opens none.
     static std::size_t CharacterLength(std::span<const std::uint8_t> bytes, std::size_t at);
 
+    // What starts at `at` of `bytes` (before their end): a well-formed character, or the
+    // maximal ill-formed subpart (at least one byte) that one U+FFFD stands for.
+    struct Piece {
+        std::size_t Length;
+        bool WellFormed;
+    };
+    static Piece PieceAt(std::span<const std::uint8_t> bytes, std::size_t at);
+
     // The code point of the well-formed character of `length` bytes (CharacterLength) that
     // starts at `at` of `bytes`.
     static char32_t CodePointAt(std::span<const std::uint8_t> bytes, std::size_t at, std::size_t length);

@@ -15,6 +15,7 @@
 #include <asio/post.hpp>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <limits>
@@ -206,6 +207,88 @@ TEST_F(DevToolsClientTest, InvalidUtf8IsReplacedNotRefused) {
     auto sent = browser_.Read(1);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0]["params"]["expression"], "say(\"\xEF\xBF\xBD\")");
+}
+
+TEST_F(DevToolsClientTest, ScriptsReachTheBrowserAsTheyWere) {
+    StartIo();
+    const std::vector<std::string> scripts{
+        "window.vueApp.sendFromBackend(\"promptMsg\",\"say \\\"hi\\\"\\n\")",
+        "f({\n  \"Key\": \"caf\xC3\xA9 \xF0\x9F\x8E\xAE\",\n  \"Tab\": \"\t\"\n})",
+        std::string("g(\"\0\x01\x1f\")", 8),
+    };
+    for (const auto& script : scripts) client_->Post("Runtime.evaluate", {{"expression", script}}, "S1");
+    const auto sent = browser_.Read(scripts.size());
+    ASSERT_EQ(sent.size(), scripts.size());
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        EXPECT_EQ(sent[i]["params"]["expression"], scripts[i]);
+        EXPECT_EQ(sent[i]["sessionId"], "S1");
+    }
+}
+
+// The pipe is served on its own thread: while the handlers' thread is busy, commands still
+// go out and the browser's messages are read, to be handled in their order afterwards.
+TEST_F(DevToolsClientTest, ThePipeIsServedWhileTheHandlersThreadIsBusy) {
+    std::vector<std::string> seen;
+    client_->OnEvent("Runtime.bindingCalled",
+                     [&](const DevToolsEvent& event) { seen.push_back(event.Params.value("payload", "")); });
+    StartIo();
+    std::promise<void> release;
+    std::promise<void> held;
+    asio::post(io_, [&] {
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+
+    auto answer = client_->SendCommand("Runtime.evaluate", {{"expression", "1"}});
+    const auto sent = browser_.Read(1);
+    ASSERT_EQ(sent.size(), 1u) << "the command waited for the busy thread";
+    browser_.Write({{"method", "Runtime.bindingCalled"}, {"params", {{"payload", "before"}}}});
+    browser_.Write({{"id", sent[0]["id"]}, {"result", {{"value", 1}}}});
+    browser_.Write({{"method", "Runtime.bindingCalled"}, {"params", {{"payload", "after"}}}});
+    EXPECT_FALSE(answer.IsCompleted());
+
+    release.set_value();
+    EXPECT_EQ(answer.Get()["value"], 1);
+    std::promise<std::vector<std::string>> handled;
+    asio::post(io_, [&] { handled.set_value(seen); });
+    EXPECT_EQ(handled.get_future().get(), (std::vector<std::string>{"before", "after"}));
+}
+
+// A browser that writes faster than the handlers' thread handles is held at the pipe, not
+// buffered without bound; nothing is lost once the thread catches up.
+TEST_F(DevToolsClientTest, ABusyHandlersThreadHoldsTheBrowserBackAndLosesNothing) {
+    // Well beyond what the client may hold unhandled, in messages below its size limit.
+    constexpr int count = 3000;
+    std::vector<int> seen;
+    std::promise<void> all;
+    client_->OnEvent("Network.dataReceived", [&](const DevToolsEvent& event) {
+        seen.push_back(event.Params.value("n", -1));
+        if (seen.size() == count) all.set_value();
+    });
+    StartIo();
+    std::promise<void> release;
+    asio::post(io_, [future = release.get_future().share()] { future.wait(); });
+
+    const std::string filler(8 * 1024, 'x');
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        for (int n = 0; n < count; ++n) {
+            browser_.Write({{"method", "Network.dataReceived"}, {"params", {{"n", n}, {"filler", filler}}}});
+            ++written;
+        }
+    });
+    // Until the browser's writes stop going through.
+    for (int last = -1; written.load() != last;) {
+        last = written.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_LT(written.load(), count) << "everything the browser wrote was taken in while nothing was handled";
+
+    release.set_value();
+    writer.join();
+    ASSERT_EQ(all.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    for (int n = 0; n < count; ++n) ASSERT_EQ(seen[static_cast<std::size_t>(n)], n);
 }
 
 TEST_F(DevToolsClientTest, AMessagePastTheLimitIsSkippedWithAWarningAndTheReadingGoesOn) {

@@ -122,6 +122,19 @@ TEST(ApplicationDataContainer, AFailedWriteReportsItAndKeepsTheOldValue) {
     EXPECT_EQ(settings.Lookup("Theme"), PropertyValue(std::string("dark")));
 }
 
+TEST(ApplicationDataContainer, StoringTheValueItHoldsWritesNothing) {
+    TempFolder folder;
+    const auto file = folder.Path() / "LocalSettings.json";
+    ApplicationDataContainer settings(file);
+    settings.Insert("vueAppPath", std::string("/opt/web"));
+    TempFolder::Write(file, "not rewritten");
+
+    settings.Insert("vueAppPath", std::string("/opt/web"));
+    EXPECT_EQ(TempFolder::ReadAll(file), "not rewritten");
+    settings.Insert("vueAppPath", std::string("/opt/web2"));
+    EXPECT_EQ(ApplicationDataContainer(file).Lookup("vueAppPath"), PropertyValue(std::string("/opt/web2")));
+}
+
 TEST(ApplicationDataContainer, AWriteThatCannotReplaceTheFileLeavesNoTemporaryCopy) {
     TempFolder folder;
     const auto file = folder.Path() / "LocalSettings.json";
