@@ -3,7 +3,10 @@
  * Every function runs on the calling thread and blocks it for the whole operation, except
  * QB_handleGipData, which the host calls from its message thread for every link frame the
  * controller sends. All state is process-global: one host drives one controller at a time.
- * No function lets an exception escape; failures are result codes.
+ * No function lets an exception escape; failures are result codes: a handle that is not open,
+ * and a null PID or VID buffer with a non-zero length, are refused with -8 before anything is
+ * sent; an error raised inside (running out of memory) becomes -21, QB_ERROR_INIT_COMMNICATION
+ * (a handle of 0 from QB_openDevice).
  *
  * Texts handed to the progress callback are NUL-terminated UTF-8 (the library's own texts
  * are plain ASCII; a controller's result text is passed on byte for byte). */
@@ -70,20 +73,35 @@ typedef void (*UpgradeCallbackFunc)(int code, int progress, const char* text);
 /* An opened device; 0 and the value with all bits set are invalid. */
 typedef uintptr_t QB_DEVICE_HANDLE;
 
+/* Stores the host's link callbacks (null ones too) and resets the link's state; always 0. */
 QB_API int QB_registerGipOperations(GIP_OPEN_FUNC open, GIP_CLOSE_FUNC close, GIP_WRITE_FUNC write);
+/* Takes the controller's link frame, the last 56 bytes of data; 0 (also when dropped out of order), -8 if refused. */
 QB_API int QB_handleGipData(const uint8_t* data, uint32_t length);
+/* Sets the product line's SDK id and tool id, which the next connect handshake uses. */
 QB_API void QB_setSdkAndToolId(uint32_t sdkId, uint16_t toolId);
+/* Non-zero selects the triple layout, 0 the single one, for the package and upgrade functions. */
 QB_API void QB_setDualUbootEnabled(uint32_t enabled);
+/* Non-zero makes the triple-layout upgrade write the slot image into both directory slots, with a reset between. */
 QB_API void QB_setDualBackupBurning(uint32_t enabled);
+/* Checks a package file and loads a copy for the selected layout; 0, 87 (single) or -8 (triple) if unusable. */
 QB_API int QB_loadFirmwareData(const uint8_t* data, uint32_t length);
+/* Copies the loaded package's PID (up to 17 bytes) and VID (up to 5) texts; 0, or -18 when none is loaded. */
 QB_API int QB_getFirmwarePidVid(char* pid, uint32_t pidLength, char* vid, uint32_t vidLength);
+/* The CRC-16 and CRC-32 of the loaded package file (either pointer may be null); 0, or -18 when none is loaded. */
 QB_API int QB_getFirmwareDataCRC(uint16_t* crc16, uint32_t* crc32);
+/* The CRCs the loaded package's authentication record holds (0 without one; either may be null); 0, or -18. */
 QB_API int QB_getFirmwareOrigCRC(uint16_t* crc16, uint32_t* crc32);
+/* Opens the link to the named device and connects to its boot code; the handle, or 0 on any failure. */
 QB_API QB_DEVICE_HANDLE QB_openDevice(const char* deviceName);
+/* Closes the device's link through the close callback and frees the handle; 0, or -8 for a handle not open. */
 QB_API int QB_closeDevice(QB_DEVICE_HANDLE handle);
+/* Tells the controller to restart; 0 (also when a write fails), -7, or -8 for a handle not open. */
 QB_API int QB_resetDevice(QB_DEVICE_HANDLE handle);
+/* Asks the controller for its PID and VID texts (up to 16 and 4 bytes, the rest zeroed); 0, or the query's failure. */
 QB_API int QB_getDevicePidVid(QB_DEVICE_HANDLE handle, char* pid, uint32_t pidLength, char* vid, uint32_t vidLength);
+/* Upgrades the opened device with the loaded package, reporting each step (callback may be null); 0, or the code. */
 QB_API int QB_upgradeDeviceByHandle(QB_DEVICE_HANDLE handle, UpgradeCallbackFunc callback);
+/* Opens the named device, upgrades it as QB_upgradeDeviceByHandle does and closes it; 0, or the code reported. */
 QB_API int QB_upgradeDevice(const char* deviceName, UpgradeCallbackFunc callback);
 
 #ifdef __cplusplus

@@ -179,6 +179,18 @@ std::optional<std::pair<Block, bool>> BootCode::decode(const Block& received) co
 }
 
 void BootCode::execute(const Block& received, Emissions& out) {
+    using Handler = void (BootCode::*)(const Request&, Emissions&);
+    static constexpr std::array<std::pair<std::uint8_t, Handler>, 8> Handlers{{
+        {BootBlock::Connect, &BootCode::connect},
+        {BootBlock::DeviceInfo, &BootCode::deviceInfo},
+        {BootBlock::ReadCrc, &BootCode::readCrc},
+        {BootBlock::Erase, &BootCode::erase},
+        {BootBlock::Write, &BootCode::write},
+        {BootBlock::FlashWindow, &BootCode::flashWindow},
+        {BootBlock::UpgradeResult, &BootCode::upgradeResult},
+        {BootBlock::Reset, &BootCode::reset},
+    }};
+
     auto decoded = decode(received);
     if (!decoded) {
         return;
@@ -190,106 +202,121 @@ void BootCode::execute(const Block& received, Emissions& out) {
             return;
         }
     }
-    std::uint32_t stamp = BootBlock::readU32(plain, BootBlock::StampOffset);
-    std::uint32_t first = BootBlock::readU32(plain, BootBlock::FirstArgumentOffset);
-    std::uint32_t second = BootBlock::readU32(plain, BootBlock::SecondArgumentOffset);
+    auto handler =
+        std::find_if(Handlers.begin(), Handlers.end(), [command](const auto& entry) { return entry.first == command; });
+    if (handler == Handlers.end()) {
+        return;
+    }
+    Request request{plain,
+                    underToolId,
+                    command,
+                    BootBlock::readU32(plain, BootBlock::StampOffset),
+                    BootBlock::readU32(plain, BootBlock::FirstArgumentOffset),
+                    BootBlock::readU32(plain, BootBlock::SecondArgumentOffset)};
+    (this->*handler->second)(request, out);
+}
+
+void BootCode::connect(const Request& request, Emissions& out) {
+    if (!request.underToolId) {
+        return;
+    }
+    log_.push_back({request.command, request.first, 0});
+    std::array<std::uint8_t, RandomSize> deviceRandom;
+    for (auto& byte : deviceRandom) {
+        byte = static_cast<std::uint8_t>(random_());
+    }
+    auto hostRandom = std::span<const std::uint8_t>(request.plain).subspan(BootBlock::SecondArgumentOffset, RandomSize);
     Block answer{};
+    BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, ConnectReplyType);
+    BootBlock::writeU32(answer, BootBlock::SecondArgumentOffset, config_.sdkId);
+    std::copy(deviceRandom.begin(), deviceRandom.end(), answer.begin() + 28);
+    reply(request.command, answer, ConnectReplyPayload, request.stamp, config_.toolId, out);
+    session_ =
+        static_cast<std::uint16_t>(Quorbel::Checksums::crc16(hostRandom) ^ Quorbel::Checksums::crc16(deviceRandom));
+}
 
-    switch (command) {
-    case BootBlock::Connect: {
-        if (!underToolId) {
-            return;
-        }
-        log_.push_back({command, first, 0});
-        std::array<std::uint8_t, RandomSize> deviceRandom;
-        for (auto& byte : deviceRandom) {
-            byte = static_cast<std::uint8_t>(random_());
-        }
-        auto hostRandom = std::span<const std::uint8_t>(plain).subspan(BootBlock::SecondArgumentOffset, RandomSize);
-        BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, ConnectReplyType);
-        BootBlock::writeU32(answer, BootBlock::SecondArgumentOffset, config_.sdkId);
-        std::copy(deviceRandom.begin(), deviceRandom.end(), answer.begin() + 28);
-        reply(command, answer, ConnectReplyPayload, stamp, config_.toolId, out);
-        session_ =
-            static_cast<std::uint16_t>(Quorbel::Checksums::crc16(hostRandom) ^ Quorbel::Checksums::crc16(deviceRandom));
-        return;
-    }
-    case BootBlock::DeviceInfo: {
-        auto key = static_cast<std::uint16_t>(first);
-        log_.push_back({command, key, 0});
-        bool accepted =
-            acceptedKeys_.empty() || std::find(acceptedKeys_.begin(), acceptedKeys_.end(), key) != acceptedKeys_.end();
-        BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, DeviceInfoReplyType);
-        BootBlock::writeU32(answer, BootBlock::FirstArgumentOffset, accepted ? 0 : KeyRefused);
-        auto info = config_.layout.storedInfo(config_.headerSeed);
-        std::copy(info.begin(), info.end(), answer.begin() + DeviceInfoOffset);
-        answer[DirectoryModeOffset] = config_.layout.directoryMode;
-        answer[AddressModeOffset] = config_.layout.addressMode;
-        reply(command, answer, DeviceInfoReplyPayload, stamp, *session_, out);
-        return;
-    }
-    case BootBlock::ReadCrc: {
-        log_.push_back({command, first, second});
-        bool inside = flash_.contains(first, second);
-        BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, StatusReplyType);
-        BootBlock::writeU32(answer, BootBlock::FirstArgumentOffset, inside ? 0 : OutOfRange);
-        BootBlock::writeU16(answer, BootBlock::SecondArgumentOffset, inside ? flash_.crc(first, second) : 0);
-        reply(command, answer, StatusReplyPayload, stamp, *session_, out);
-        return;
-    }
-    case BootBlock::Erase: {
-        std::uint32_t unit = eraseUnitBytes(plain[BootBlock::SecondArgumentOffset]);
-        if (unit == 0) {
-            return;
-        }
-        log_.push_back({command, first, unit});
-        // Flash erases whole sectors: an address inside one erases all of it.
-        flash_.erase(first - first % unit, unit);
-        break;
-    }
-    case BootBlock::Write: {
-        std::uint32_t length = BootBlock::readU32(plain, 28);
-        if (length > MaxWrite || BootBlock::readU16(plain, BootBlock::PayloadLengthOffset) != 24 + length) {
-            return;
-        }
-        auto data = std::span<const std::uint8_t>(plain).subspan(WriteDataOffset, length);
-        if (Quorbel::Checksums::crc16(data) != BootBlock::readU16(plain, 26)) {
-            return;
-        }
-        log_.push_back({command, first, length});
-        flash_.program(first, data);
-        break;
-    }
-    case BootBlock::FlashWindow:
-        log_.push_back({command, first, second});
-        break;
-    case BootBlock::UpgradeResult: {
-        log_.push_back({command, 0, 0});
-        resultQueried_ = true;
-        std::size_t length = std::min(config_.resultText.size(), MaxResultText);
-        auto text =
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(config_.resultText.data()), length);
-        BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, ResultReplyType);
-        BootBlock::writeU32(answer, BootBlock::FirstArgumentOffset, config_.resultStatus);
-        BootBlock::writeU16(answer, 24, Quorbel::Checksums::crc16(text));
-        BootBlock::writeU16(answer, 26, static_cast<std::uint16_t>(length));
-        std::copy(text.begin(), text.end(), answer.begin() + ResultTextOffset);
-        reply(command, answer, static_cast<std::uint16_t>(12 + length), stamp, *session_, out);
-        return;
-    }
-    case BootBlock::Reset:
-        log_.push_back({command, 0, 0});
-        restart();
-        return;
-    default:
-        return;
-    }
+void BootCode::deviceInfo(const Request& request, Emissions& out) {
+    auto key = static_cast<std::uint16_t>(request.first);
+    log_.push_back({request.command, key, 0});
+    bool accepted =
+        acceptedKeys_.empty() || std::find(acceptedKeys_.begin(), acceptedKeys_.end(), key) != acceptedKeys_.end();
+    Block answer{};
+    BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, DeviceInfoReplyType);
+    BootBlock::writeU32(answer, BootBlock::FirstArgumentOffset, accepted ? 0 : KeyRefused);
+    auto info = config_.layout.storedInfo(config_.headerSeed);
+    std::copy(info.begin(), info.end(), answer.begin() + DeviceInfoOffset);
+    answer[DirectoryModeOffset] = config_.layout.directoryMode;
+    answer[AddressModeOffset] = config_.layout.addressMode;
+    reply(request.command, answer, DeviceInfoReplyPayload, request.stamp, *session_, out);
+}
 
-    // Erase, write and window: a real controller answers nothing.
-    if (config_.replyToSilentCommands) {
-        BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, StatusReplyType);
-        reply(command, answer, StatusReplyPayload, stamp, *session_, out);
+void BootCode::readCrc(const Request& request, Emissions& out) {
+    log_.push_back({request.command, request.first, request.second});
+    bool inside = flash_.contains(request.first, request.second);
+    Block answer{};
+    BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, StatusReplyType);
+    BootBlock::writeU32(answer, BootBlock::FirstArgumentOffset, inside ? 0 : OutOfRange);
+    BootBlock::writeU16(answer, BootBlock::SecondArgumentOffset,
+                        inside ? flash_.crc(request.first, request.second) : 0);
+    reply(request.command, answer, StatusReplyPayload, request.stamp, *session_, out);
+}
+
+void BootCode::erase(const Request& request, Emissions& out) {
+    std::uint32_t unit = eraseUnitBytes(request.plain[BootBlock::SecondArgumentOffset]);
+    if (unit == 0) {
+        return;
     }
+    log_.push_back({request.command, request.first, unit});
+    // Flash erases whole sectors: an address inside one erases all of it.
+    flash_.erase(request.first - request.first % unit, unit);
+    acknowledgeSilent(request, out);
+}
+
+void BootCode::write(const Request& request, Emissions& out) {
+    std::uint32_t length = BootBlock::readU32(request.plain, 28);
+    if (length > MaxWrite || BootBlock::readU16(request.plain, BootBlock::PayloadLengthOffset) != 24 + length) {
+        return;
+    }
+    auto data = std::span<const std::uint8_t>(request.plain).subspan(WriteDataOffset, length);
+    if (Quorbel::Checksums::crc16(data) != BootBlock::readU16(request.plain, 26)) {
+        return;
+    }
+    log_.push_back({request.command, request.first, length});
+    flash_.program(request.first, data);
+    acknowledgeSilent(request, out);
+}
+
+void BootCode::flashWindow(const Request& request, Emissions& out) {
+    log_.push_back({request.command, request.first, request.second});
+    acknowledgeSilent(request, out);
+}
+
+void BootCode::upgradeResult(const Request& request, Emissions& out) {
+    log_.push_back({request.command, 0, 0});
+    resultQueried_ = true;
+    std::size_t length = std::min(config_.resultText.size(), MaxResultText);
+    auto text = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(config_.resultText.data()), length);
+    Block answer{};
+    BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, ResultReplyType);
+    BootBlock::writeU32(answer, BootBlock::FirstArgumentOffset, config_.resultStatus);
+    BootBlock::writeU16(answer, 24, Quorbel::Checksums::crc16(text));
+    BootBlock::writeU16(answer, 26, static_cast<std::uint16_t>(length));
+    std::copy(text.begin(), text.end(), answer.begin() + ResultTextOffset);
+    reply(request.command, answer, static_cast<std::uint16_t>(12 + length), request.stamp, *session_, out);
+}
+
+void BootCode::reset(const Request& request, Emissions&) {
+    log_.push_back({request.command, 0, 0});
+    restart();
+}
+
+void BootCode::acknowledgeSilent(const Request& request, Emissions& out) {
+    if (!config_.replyToSilentCommands) {
+        return;
+    }
+    Block answer{};
+    BootBlock::writeU32(answer, BootBlock::ReplyTypeOffset, StatusReplyType);
+    reply(request.command, answer, StatusReplyPayload, request.stamp, *session_, out);
 }
 
 void BootCode::reply(std::uint8_t command, Block block, std::uint16_t payloadLength, std::uint32_t stamp,

@@ -98,6 +98,27 @@ private:
     // The descrambled block, and whether it came scrambled with the tool id (a connect).
     std::optional<std::pair<BootBlock::Block, bool>> decode(const BootBlock::Block& received) const;
     void execute(const BootBlock::Block& received, Emissions& out);
+
+    // One command block from the host, descrambled, with the fields every command reads.
+    struct Request {
+        const BootBlock::Block& plain;
+        bool underToolId;
+        std::uint8_t command;
+        std::uint32_t stamp;
+        std::uint32_t first;
+        std::uint32_t second;
+    };
+    void connect(const Request& request, Emissions& out);
+    void deviceInfo(const Request& request, Emissions& out);
+    void readCrc(const Request& request, Emissions& out);
+    void erase(const Request& request, Emissions& out);
+    void write(const Request& request, Emissions& out);
+    void flashWindow(const Request& request, Emissions& out);
+    void upgradeResult(const Request& request, Emissions& out);
+    void reset(const Request& request, Emissions& out);
+    // Erase, write and window: a real controller answers nothing, unless the configuration asks
+    // for a status reply.
+    void acknowledgeSilent(const Request& request, Emissions& out);
     void reply(std::uint8_t command, BootBlock::Block block, std::uint16_t payloadLength, std::uint32_t stamp,
                std::uint16_t seed, Emissions& out);
     void restart();

@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -161,6 +162,7 @@ struct BrowserGone {
     const char* what;
     std::function<void(RecordingBrowserCore&, UiThread&)> happen;
 };
+void PrintTo(const BrowserGone& gone, std::ostream* out) { *out << gone.what; }
 
 class BrowserGoneTest : public LiveInputTest, public ::testing::WithParamInterface<BrowserGone> {};
 

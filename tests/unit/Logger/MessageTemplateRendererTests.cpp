@@ -39,9 +39,11 @@ struct TextCase {
 void PrintTo(const TextCase& c, std::ostream* out) { *out << '"' << c.messageTemplate << '"'; }
 
 // A test name from the case's position and the letters and digits of its template:
-// "03_1_then_0" for "{1} then {0}".
+// "03_1_then_0" for "{1} then {0}"; a template of braces alone is named after its braces,
+// "15_CloseCloseOpenOpen" for "}} {{".
 std::string caseName(const testing::TestParamInfo<TextCase>& info) {
     std::string name = (info.index < 10 ? "0" : "") + std::to_string(info.index);
+    const std::size_t numbered = name.size();
     bool gap = true;
     for (const char* p = info.param.messageTemplate; *p != '\0'; ++p) {
         const auto ch = static_cast<unsigned char>(*p);
@@ -51,6 +53,13 @@ std::string caseName(const testing::TestParamInfo<TextCase>& info) {
             gap = false;
         } else {
             gap = true;
+        }
+    }
+    if (name.size() == numbered) {
+        name += '_';
+        for (const char* p = info.param.messageTemplate; *p != '\0'; ++p) {
+            if (*p == '{') name += "Open";
+            if (*p == '}') name += "Close";
         }
     }
     return name;

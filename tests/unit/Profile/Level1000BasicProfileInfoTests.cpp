@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 // Named apart, as the tests of one folder are compiled together.
@@ -86,7 +87,19 @@ void expectPlaced(const Image& image, const Bytes& bytes, const std::vector<Plac
 template <typename T>
 class Level1000BasicImage : public ::testing::Test {};
 using Images = ::testing::Types<CedarProImage, BirchProImage>;
-TYPED_TEST_SUITE(Level1000BasicImage, Images);
+// "CedarPro/0": CMake's test discovery finds a typed suite's type only after a '/' and a number.
+struct ImageNames {
+    template <typename T>
+    static std::string GetName(int index) {
+        if constexpr (std::is_same_v<T, CedarProImage>) {
+            return "CedarPro/" + std::to_string(index);
+        } else {
+            static_assert(std::is_same_v<T, BirchProImage>, "each image needs a test name");
+            return "BirchPro/" + std::to_string(index);
+        }
+    }
+};
+TYPED_TEST_SUITE(Level1000BasicImage, Images, ImageNames);
 
 }  // namespace
 
