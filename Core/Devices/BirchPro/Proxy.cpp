@@ -31,8 +31,8 @@ ProfileProxy::Template birchProTemplate() {
 }  // namespace
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-             const Models::ModeConfig& mode)
-    : ProfileProxy(std::move(device), config, mode, "BirchPro", std::make_unique<Services::GamepadStateParseService>(),
+             const Models::ModeConfig& mode, const ProxyPorts& ports)
+    : ProfileProxy(std::move(device), config, mode, ports, "BirchPro", std::make_unique<Services::GamepadStateParseService>(),
                    birchProTemplate(), true) {}
 
 void Proxy::OnSaveWrite(const Profile::CompareInfo& changed) {
