@@ -9,12 +9,12 @@
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
+#include "Core/Devices/DispatchService.h"
 #include "Core/Devices/RequestPayload.h"
 #include "Core/Models/ConnectionType.h"
 #include "Core/Models/ImageType.h"
 #include "Core/Models/KeyStateArgs.h"
 #include "Core/Profile/Models/IProfileModel.h"
-#include "Core/Services/DispatchService.h"
 #include "Platform/Accessory/D4XDevice.h"
 
 #include <fmt/format.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Devices/DeviceProxy.h"
-#include "Core/Devices/InputReportParser.h"
+#include "Core/Devices/Input/InputReportParser.h"
 #include "Core/Models/BaseControllerState.h"
 
 #include <cstdint>

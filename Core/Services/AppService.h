@@ -2,9 +2,9 @@
 
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Event/EventBusMediator.h"
+#include "Core/Devices/DispatchService.h"
 #include "Core/Devices/IApplicationLink.h"
 #include "Core/Services/DeviceService.h"
-#include "Core/Services/DispatchService.h"
 #include "Core/Services/IHostPage.h"
 #include "Core/Services/SettingServices.h"
 #include "Core/Services/WebMessageService.h"

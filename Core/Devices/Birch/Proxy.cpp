@@ -1,6 +1,6 @@
 #include "Core/Devices/Birch/Proxy.h"
 
-#include "Core/Devices/XBoxXControllerKeyParser.h"
+#include "Core/Devices/Input/XBoxXControllerKeyParser.h"
 
 #include <utility>
 

@@ -3,6 +3,7 @@
 #include "Core/Architecture/Basic/BitConverter.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Devices/BasicProfileSlot.h"
+#include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/BirchPro/Commander.h"
@@ -10,7 +11,6 @@
 #include "Core/Profile/Templates/BirchPro/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/BirchPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
-#include "Core/Services/GamepadStateParseService.h"
 
 #include <fmt/format.h>
 

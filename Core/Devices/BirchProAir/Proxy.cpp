@@ -2,7 +2,7 @@
 
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Devices/BasicProfileSlot.h"
-#include "Core/Devices/BirchProAir/GamepadStateParseService.h"
+#include "Core/Devices/Input/BirchProAir/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Devices/VersionCheck.h"
 #include "Core/Profile/Templates/BirchProAir/BirchProAirRgbProfileInfo.h"

@@ -2,10 +2,10 @@
 
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Devices/BasicProfileSlot.h"
+#include "Core/Devices/Input/XBoxXControllerKeyParser.h"
 #include "Core/Devices/LightState.h"
 #include "Core/Devices/RawLightSlot.h"
 #include "Core/Devices/RequestPayload.h"
-#include "Core/Devices/XBoxXControllerKeyParser.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
 #include "Core/Profile/Templates/BirchProAir/Parsers/BasicProfileParser.h"

@@ -1,6 +1,6 @@
 #include "Core/Devices/Rowan/ProxyRowanLite.h"
 
-#include "Core/Devices/XBoxXControllerKeyParser.h"
+#include "Core/Devices/Input/XBoxXControllerKeyParser.h"
 
 #include <utility>
 

@@ -2,9 +2,9 @@
 
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Devices/Input/XBoxXControllerKeyParser.h"
 #include "Core/Devices/RequestPayload.h"
 #include "Core/Devices/RowanLitePlus/SampleLightProfile.h"
-#include "Core/Devices/XBoxXControllerKeyParser.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
 #include "Core/Profile/Models/SampleProfileModel.h"

@@ -1,12 +1,12 @@
 #include "Core/Devices/RowanPro/Proxy.h"
 
 #include "Core/Devices/BasicProfileSlot.h"
+#include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Devices/RawLightSlot.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/Commander.h"
 #include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
-#include "Core/Services/GamepadStateParseService.h"
 
 #include <utility>
 
