@@ -1,6 +1,6 @@
+#include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Models/InputStateJsonWriter.h"
 #include "Core/Models/KeyStateArgs.h"
-#include "Core/Services/GamepadStateParseService.h"
 
 #include <benchmark/benchmark.h>
 

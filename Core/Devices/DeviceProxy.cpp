@@ -9,15 +9,12 @@
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
+#include "Core/Devices/DispatchService.h"
 #include "Core/Devices/RequestPayload.h"
 #include "Core/Models/ConnectionType.h"
 #include "Core/Models/ImageType.h"
 #include "Core/Models/KeyStateArgs.h"
 #include "Core/Profile/Models/IProfileModel.h"
-#include "Core/Services/AppService.h"
-#include "Core/Services/DispatchService.h"
-#include "Core/Services/FirmwareUpdateService.h"
-#include "Core/Services/WebMessageService.h"
 #include "Platform/Accessory/D4XDevice.h"
 
 #include <fmt/format.h>
@@ -59,8 +56,9 @@ const std::string& deviceProxyShownName(const Models::DeviceConfig& config, cons
 }  // namespace
 
 DeviceProxy::DeviceProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-                         const Models::ModeConfig& mode)
+                         const Models::ModeConfig& mode, const ProxyPorts& ports)
     : device_(std::move(device)),
+      ports_(ports),
       config_(config),
       mode_(mode),
       deviceId_(std::to_string(device_->InstanceId())),
@@ -301,8 +299,8 @@ DeviceProxy::Task DeviceProxy::DispatchToPage(std::string action, Object payload
 }
 
 DeviceProxy::Task DeviceProxy::SendToPage(std::string action, Object payload) const {
-    return arrival_->Pass([action = std::move(action), payload = std::move(payload)] {
-        return MessageService().SendMsgToWeb(action, payload);
+    return arrival_->Pass([&page = MessageService(), action = std::move(action), payload = std::move(payload)] {
+        return page.SendMsgToWeb(action, payload);
     });
 }
 
@@ -317,14 +315,8 @@ void DeviceProxy::RaiseKeyChanged(const Models::KeyStateArgs& args) const {
         MessageService().RaiseKeyChanged(args);
         return;
     }
-    arrival_->Pass([args] { MessageService().RaiseKeyChanged(args); });
+    arrival_->Pass([&page = MessageService(), args] { page.RaiseKeyChanged(args); });
 }
-
-Services::AppService& DeviceProxy::AppService() { return Services::AppService::Instance(); }
-
-Services::WebMessageService& DeviceProxy::MessageService() { return *AppService().MessageService(); }
-
-Services::FirmwareUpdateService& DeviceProxy::UpdateService() { return Services::FirmwareUpdateService::Instance(); }
 
 void DeviceProxy::FirmwareUpdateService_OnProgressChange(const Object& payload) const {
     const auto info = RequestPayload::Read<DeviceProxyProgressLine>(payload).value_or(DeviceProxyProgressLine{});

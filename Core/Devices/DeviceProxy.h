@@ -4,6 +4,7 @@
 #include "Core/Architecture/Event/Object.h"
 #include "Core/Devices/ArrivalGate.h"
 #include "Core/Devices/DeviceState.h"
+#include "Core/Devices/ProxyPorts.h"
 #include "Core/Devices/TestingInfo.h"
 #include "Core/Models/DeviceConfig.h"
 #include "Core/Models/ModeConfig.h"
@@ -31,12 +32,6 @@ class IProfileModel;
 namespace Dravin::Models {
 class KeyStateArgs;
 }
-namespace Dravin::Services {
-class AppService;
-class WebMessageService;
-class FirmwareUpdateService;
-}  // namespace Dravin::Services
-
 namespace Dravin::Devices {
 
 // One connected controller, from its arrival to its removal. Each controller model's
@@ -54,9 +49,10 @@ public:
 
     static constexpr std::chrono::milliseconds HeartbeatInterval{300};
 
-    // `config` and `mode` are catalogue entries, which live as long as the process.
+    // `config` and `mode` are catalogue entries, which live as long as the process; the
+    // ports outlive the proxy.
     DeviceProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-                const Models::ModeConfig& mode);
+                const Models::ModeConfig& mode, const ProxyPorts& ports);
     virtual ~DeviceProxy();
     DeviceProxy(const DeviceProxy&) = delete;
     DeviceProxy& operator=(const DeviceProxy&) = delete;
@@ -124,9 +120,12 @@ public:
     // removal, which goes through it too.
     const std::shared_ptr<ArrivalGate>& Arrival() const { return arrival_; }
 
-    static Services::AppService& AppService();
-    static Services::WebMessageService& MessageService();
-    static Services::FirmwareUpdateService& UpdateService();
+    // The application as the proxy reaches it: its window (AppService) and its page bridge
+    // (MessageService) are the one port the hub implements; the firmware updates are the
+    // update service's port.
+    IApplicationLink& AppService() const { return ports_.Application; }
+    IApplicationLink& MessageService() const { return ports_.Application; }
+    IFirmwareUpdater& UpdateService() const { return ports_.Firmware; }
 
 protected:
     // What the proxy tells the page about the controller, each through the arrival gate:
@@ -162,6 +161,7 @@ private:
     void unregisterAll();
 
     const std::shared_ptr<Platform::Accessory::D4XDevice> device_;
+    const ProxyPorts ports_;
     const Models::DeviceConfig& config_;
     const Models::ModeConfig& mode_;
     const std::string deviceId_;

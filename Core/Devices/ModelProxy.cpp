@@ -5,7 +5,6 @@
 #include "Core/Models/KeyStateArgs.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
-#include "Core/Services/WebMessageService.h"
 #include "Platform/Accessory/D4XDevice.h"
 
 #include <fmt/format.h>
@@ -42,10 +41,10 @@ nlohmann::ordered_json modelProxyCalibrationState(const std::string& deviceId, s
 }  // namespace
 
 ModelProxy::ModelProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-                       const Models::ModeConfig& mode, std::string logName,
+                       const Models::ModeConfig& mode, const ProxyPorts& ports, std::string logName,
                        std::unique_ptr<InputReportParser> stateParser,
                        std::unique_ptr<InputReportParser> oldFirmwareParser)
-    : DeviceProxy(std::move(device), config, mode),
+    : DeviceProxy(std::move(device), config, mode, ports),
       logName_(std::move(logName)),
       stateParser_(std::move(stateParser)),
       oldFirmwareParser_(std::move(oldFirmwareParser)) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Devices/DeviceProxy.h"
-#include "Core/Devices/InputReportParser.h"
+#include "Core/Devices/Input/InputReportParser.h"
 #include "Core/Models/BaseControllerState.h"
 
 #include <cstdint>
@@ -25,7 +25,8 @@ public:
     // `logName` starts the start-up and dispose lines ("<logName> proxy initialization").
     // `oldFirmwareParser` is the 32-byte parser of the models that have one, else null.
     ModelProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-               const Models::ModeConfig& mode, std::string logName, std::unique_ptr<InputReportParser> stateParser,
+               const Models::ModeConfig& mode, const ProxyPorts& ports, std::string logName,
+               std::unique_ptr<InputReportParser> stateParser,
                std::unique_ptr<InputReportParser> oldFirmwareParser = nullptr);
     ~ModelProxy() override;
 

@@ -10,9 +10,10 @@ namespace Dravin::Devices {
 
 OldFirmwareProxy::OldFirmwareProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device,
                                    const Models::DeviceConfig& config, const Models::ModeConfig& mode,
-                                   std::unique_ptr<InputReportParser> oldFirmwareParser,
+                                   const ProxyPorts& ports, std::unique_ptr<InputReportParser> oldFirmwareParser,
                                    ProfileProxy::Template profileTemplate)
-    : BirchProAir::Proxy(std::move(device), config, mode, std::move(profileTemplate), std::move(oldFirmwareParser)) {}
+    : BirchProAir::Proxy(std::move(device), config, mode, ports, std::move(profileTemplate),
+                         std::move(oldFirmwareParser)) {}
 
 std::string OldFirmwareProxy::MinimumVersion() const {
     return ModeConfig().MinimumVersion.empty() ? Config().MinimumVersion : ModeConfig().MinimumVersion;

@@ -28,7 +28,8 @@ public:
 
 protected:
     OldFirmwareProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-                     const Models::ModeConfig& mode, std::unique_ptr<InputReportParser> oldFirmwareParser,
+                     const Models::ModeConfig& mode, const ProxyPorts& ports,
+                     std::unique_ptr<InputReportParser> oldFirmwareParser,
                      ProfileProxy::Template profileTemplate);
 
     // Against the mode's calibration version, else the model's own entry's.

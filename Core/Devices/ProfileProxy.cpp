@@ -17,8 +17,6 @@
 #include "Core/Profile/DeviceMessage.h"
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Models/SampleProfileModel.h"
-#include "Core/Services/AppService.h"
-#include "Core/Services/WebMessageService.h"
 #include "Platform/AppModel/CoreDispatcher.h"
 #include "Platform/Storage/FileOpenPicker.h"
 #include "Platform/Accessory/D4XDevice.h"
@@ -157,10 +155,10 @@ nlohmann::ordered_json ProfileProxy::PropertiesPayload() const {
 }
 
 ProfileProxy::ProfileProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-                           const Models::ModeConfig& mode, std::string logName,
+                           const Models::ModeConfig& mode, const ProxyPorts& ports, std::string logName,
                            std::unique_ptr<InputReportParser> stateParser, Template profileTemplate,
                            bool startupHeartbeat, std::unique_ptr<InputReportParser> oldFirmwareParser)
-    : ModelProxy(std::move(device), config, mode, std::move(logName), std::move(stateParser),
+    : ModelProxy(std::move(device), config, mode, ports, std::move(logName), std::move(stateParser),
                  std::move(oldFirmwareParser)),
       template_(std::move(profileTemplate)),
       startupHeartbeat_(startupHeartbeat) {
@@ -240,7 +238,7 @@ ProfileProxy::Task ProfileProxy::switchTo(std::shared_ptr<ProfileProxy> self, st
     auto shown = self->DispatchToPage("setDeviceProfileIndex",
                                        Object(profileProxyProfileIndex(self->DeviceId(), profileIndex)));
     co_await shown;
-    auto synced = MessageService().ReqSyncProfile();
+    auto synced = self->MessageService().ReqSyncProfile();
     co_await synced;
 }
 
@@ -263,7 +261,7 @@ ProfileProxy::Task ProfileProxy::backToLast(std::shared_ptr<ProfileProxy> self) 
     // The page hears of it twice, the second time as a number.
     auto shown = self->DispatchToPage("setDeviceProfileIndex", Object(profileProxyProfileIndex(self->DeviceId(), target)));
     co_await shown;
-    auto synced = MessageService().ReqSyncProfile();
+    auto synced = self->MessageService().ReqSyncProfile();
     co_await synced;
 }
 
@@ -346,9 +344,9 @@ void ProfileProxy::RequestSelectFileToUpdate() {
     const auto package = updatePackage("requestSelectFileToUpdate");
     if (!package) return;
     auto self = std::static_pointer_cast<ProfileProxy>(shared_from_this());
-    const auto page = AppService().Entrance();
-    if (!page) throw Architecture::Basic::InvalidOperationException("There is no window to pick a file in");
-    logged(page->Dispatcher()->RunAsync(Platform::AppModel::CoreDispatcherPriority::Normal,
+    const auto window = AppService().WindowDispatcher();
+    if (!window) throw Architecture::Basic::InvalidOperationException("There is no window to pick a file in");
+    logged(window->RunAsync(Platform::AppModel::CoreDispatcherPriority::Normal,
                                         [self, package] { return logged(pickAndUpdate(self, package)); }));
 }
 
@@ -365,15 +363,16 @@ std::shared_ptr<const Models::FirmwareInfo> ProfileProxy::updatePackage(std::str
 }
 
 ProfileProxy::Task ProfileProxy::announceUpdate(std::shared_ptr<ProfileProxy> self,
-                                                Services::FirmwareUpdateService::Reservation reservation,
+                                                IFirmwareUpdater::Reservation reservation,
                                                 std::shared_ptr<const Models::FirmwareInfo> package,
                                                 std::optional<bool> needToCalibrate) {
     const auto started = std::chrono::steady_clock::now();
-    auto shown = MessageService().SendMsgToWeb("UDiskUpgradeStarted",
+    auto shown = self->MessageService().SendMsgToWeb("UDiskUpgradeStarted",
                                               Object(profileProxyUpdateStarted(package->EstimatedDuration)));
     co_await shown;
     // Nobody waits for the update; its end reaches the page by itself.
-    auto update = UpdateService().Update(std::move(reservation), self->Device(), package->FwPath, package->UpdateType);
+    auto update =
+        self->UpdateService().Update(std::move(reservation), self->Device(), package->FwPath, package->UpdateType);
     logged(runUpdate(self, std::move(update), started, needToCalibrate));
 }
 
@@ -385,17 +384,17 @@ ProfileProxy::Task ProfileProxy::pickAndUpdate(std::shared_ptr<ProfileProxy> sel
     const auto file = co_await picking;
     if (!file) co_return;
     // Taken before the page hears of the start, so that a second request meanwhile is refused.
-    auto reservation = UpdateService().Reserve(self->InstanceId());
+    auto reservation = self->UpdateService().Reserve(self->InstanceId());
     if (!reservation) co_return;
-    auto shown = MessageService().SendMsgToWeb("UDiskUpgradeStarted",
+    auto shown = self->MessageService().SendMsgToWeb("UDiskUpgradeStarted",
                                               Object(profileProxyUpdateStarted(package->EstimatedDuration)));
     co_await shown;
     const auto started = std::chrono::steady_clock::now();
-    auto update = UpdateService().Update(std::move(reservation), self->Device(), *file, package->UpdateType);
+    auto update = self->UpdateService().Update(std::move(reservation), self->Device(), *file, package->UpdateType);
     logged(runUpdate(self, std::move(update), started, std::nullopt));
 }
 
-ProfileProxy::Task ProfileProxy::runUpdate([[maybe_unused]] std::shared_ptr<ProfileProxy> self,
+ProfileProxy::Task ProfileProxy::runUpdate(std::shared_ptr<ProfileProxy> self,
                                            Architecture::Async::Task<bool> update,
                                            std::chrono::steady_clock::time_point started,
                                            std::optional<bool> needToCalibrate) {
@@ -404,7 +403,7 @@ ProfileProxy::Task ProfileProxy::runUpdate([[maybe_unused]] std::shared_ptr<Prof
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     Log::Information(
         fmt::format("Update finished with result: {0}, cost: {1}ms", ExtensionMethod::ToStr(succeeded), cost));
-    auto finished = MessageService().SendMsgToWeb("UDiskUpgradeFinished",
+    auto finished = self->MessageService().SendMsgToWeb("UDiskUpgradeFinished",
                                                   Object(profileProxyUpdateFinished(succeeded, needToCalibrate)));
     co_await finished;
 }

@@ -6,7 +6,6 @@
 #include "Core/Profile/Templates/Spruce/Commander.h"
 #include "Core/Profile/Templates/Spruce/ProfileNumber.h"
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
-#include "Core/Services/FirmwareUpdateService.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,8 +49,8 @@ public:
     // `startupHeartbeat`: the model takes a 1-byte 0xF2 at once among its start-up reads.
     // `oldFirmwareParser`: the 32-byte parser of the models that have one.
     ProfileProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-                 const Models::ModeConfig& mode, std::string logName, std::unique_ptr<InputReportParser> stateParser,
-                 Template profileTemplate, bool startupHeartbeat,
+                 const Models::ModeConfig& mode, const ProxyPorts& ports, std::string logName,
+                 std::unique_ptr<InputReportParser> stateParser, Template profileTemplate, bool startupHeartbeat,
                  std::unique_ptr<InputReportParser> oldFirmwareParser = nullptr);
 
     // Listens to the controller first, then queues the start-up reads.
@@ -129,7 +128,7 @@ private:
     // The mode's package, or null with a Warning naming model, mode and `request`: nothing
     // is sent and the page hears nothing.
     std::shared_ptr<const Models::FirmwareInfo> updatePackage(std::string_view request) const;
-    static Task announceUpdate(std::shared_ptr<ProfileProxy> self, Services::FirmwareUpdateService::Reservation reservation,
+    static Task announceUpdate(std::shared_ptr<ProfileProxy> self, IFirmwareUpdater::Reservation reservation,
                                std::shared_ptr<const Models::FirmwareInfo> package,
                                std::optional<bool> needToCalibrate);
     static Task pickAndUpdate(std::shared_ptr<ProfileProxy> self, std::shared_ptr<const Models::FirmwareInfo> package);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Devices/ProxyPorts.h"
 #include "Core/Models/DeviceConfig.h"
 
 #include <memory>
@@ -8,12 +9,12 @@
 namespace Dravin::Devices {
 
 // The catalogue entry's maker of a model's proxy: `TProxy` built over the controller, the
-// entry and the matched mode.
+// entry, the matched mode and the ports.
 template <typename TProxy>
 Models::DeviceConfig::ProxyFactory ProxyFactoryOf() {
     return [](std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& entry,
-              const Models::ModeConfig& mode) -> std::shared_ptr<DeviceProxy> {
-        return std::make_shared<TProxy>(std::move(device), entry, mode);
+              const Models::ModeConfig& mode, const ProxyPorts& ports) -> std::shared_ptr<DeviceProxy> {
+        return std::make_shared<TProxy>(std::move(device), entry, mode, ports);
     };
 }
 

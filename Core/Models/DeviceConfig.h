@@ -9,7 +9,8 @@
 
 namespace Dravin::Devices {
 class DeviceProxy;
-}
+struct ProxyPorts;
+}  // namespace Dravin::Devices
 
 namespace Dravin::Platform::Accessory {
 class D4XDevice;
@@ -21,9 +22,11 @@ namespace Dravin::Models {
 // to every reader, so both are empty here.
 struct DeviceConfig {
     // Makes the model's proxy for a connected controller, given the controller, this
-    // entry and the matched mode, which live as long as the process.
+    // entry and the matched mode, which live as long as the process, and the ports the
+    // proxy reaches the application through.
     using ProxyFactory = std::function<std::shared_ptr<Devices::DeviceProxy>(
-        std::shared_ptr<Platform::Accessory::D4XDevice> device, const DeviceConfig& model, const ModeConfig& mode)>;
+        std::shared_ptr<Platform::Accessory::D4XDevice> device, const DeviceConfig& model, const ModeConfig& mode,
+        const Devices::ProxyPorts& ports)>;
 
     std::string DeviceName;
     // The model code the page and the proxies key on.

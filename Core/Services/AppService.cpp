@@ -38,7 +38,8 @@ AppService& AppService::Instance() {
 AppService::AppService(Factories factories)
     : settingServices_(factories.settingServices ? factories.settingServices()
                                                  : std::make_shared<Services::SettingServices>()),
-      deviceService_(factories.deviceService ? factories.deviceService() : std::make_shared<Services::DeviceService>()),
+      deviceService_(factories.deviceService ? factories.deviceService(*this)
+                                             : std::make_shared<Services::DeviceService>(*this)),
       messageService_(factories.messageService ? factories.messageService(settingServices_, deviceService_)
                                                : WebMessageService::Create(settingServices_, deviceService_)),
       xinputDeviceService_(factories.xinputDeviceService ? factories.xinputDeviceService()
@@ -117,6 +118,19 @@ Task<> AppService::OnXinputDetecionIssueFound() {
     if (appFocused_.load()) return EventBus::NotifyAsync(EType::PromptMsg, ResumingTips);
     pendingResumePrompt_.store(true);
     return Task<>::CompletedTask();
+}
+
+Task<> AppService::SendMsgToWeb(const std::string& action, Architecture::Event::Object payload) const {
+    return messageService_->SendMsgToWeb(action, std::move(payload));
+}
+
+Task<> AppService::ReqSyncProfile() const { return messageService_->ReqSyncProfile(); }
+
+void AppService::RaiseKeyChanged(const Models::KeyStateArgs& args) const { messageService_->RaiseKeyChanged(args); }
+
+std::shared_ptr<Platform::AppModel::CoreDispatcher> AppService::WindowDispatcher() const {
+    const auto page = Entrance();
+    return page ? page->Dispatcher() : nullptr;
 }
 
 void AppService::BindWindow(std::shared_ptr<IHostPage> page) {

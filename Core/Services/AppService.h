@@ -2,8 +2,9 @@
 
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Event/EventBusMediator.h"
+#include "Core/Devices/DispatchService.h"
+#include "Core/Devices/IApplicationLink.h"
 #include "Core/Services/DeviceService.h"
-#include "Core/Services/DispatchService.h"
 #include "Core/Services/IHostPage.h"
 #include "Core/Services/SettingServices.h"
 #include "Core/Services/WebMessageService.h"
@@ -23,15 +24,17 @@ namespace Dravin::Services {
 // the XInput service for the life of the process; keeps the focus flag that the device
 // layer's timers obey; holds the host page; starts discovery on the page's first
 // greeting; turns the XInput detection notice into the "ResumingTips" prompt; logs the
-// window's activation mode.
+// window's activation mode. The device proxies reach it through the port it implements,
+// which it hands to its device service.
 //
 // No constructor run while the hub is built may call Instance(): it is being built.
-class AppService final : public std::enable_shared_from_this<AppService> {
+class AppService final : public Devices::IApplicationLink, public std::enable_shared_from_this<AppService> {
 public:
     // How the hub makes its services, in this order; an empty member makes the real one.
     struct Factories {
         std::function<std::shared_ptr<Services::SettingServices>()> settingServices;
-        std::function<std::shared_ptr<Services::DeviceService>()> deviceService;
+        // Given the hub, as the port its proxies reach the application through.
+        std::function<std::shared_ptr<Services::DeviceService>(Devices::IApplicationLink&)> deviceService;
         std::function<std::shared_ptr<Services::WebMessageService>(std::shared_ptr<Services::SettingServices>,
                                                                    std::shared_ptr<Services::DeviceService>)>
             messageService;
@@ -44,7 +47,7 @@ public:
 
     // A hub of its own (tests); its subscriptions end with it.
     static std::shared_ptr<AppService> Create(Factories factories = {});
-    ~AppService();
+    ~AppService() override;
     AppService(const AppService&) = delete;
     AppService& operator=(const AppService&) = delete;
 
@@ -68,7 +71,7 @@ public:
     void Timer_Tick();
 
     // Read by the device layer's timers on pool threads.
-    bool AppFocused() const { return appFocused_.load(); }
+    bool AppFocused() const override { return appFocused_.load(); }
     void AppFocused(bool focused) { appFocused_.store(focused); }
     std::uint32_t UpdatingDeviceId() const { return updatingDeviceId_.load(); }
     void UpdatingDeviceId(std::uint32_t deviceId) { updatingDeviceId_.store(deviceId); }
@@ -79,6 +82,13 @@ public:
     const std::shared_ptr<Services::XInputDeviceService>& XInputDeviceService() const { return xinputDeviceService_; }
     // Null until BindWindow.
     std::shared_ptr<IHostPage> Entrance() const { return entrance_.load(); }
+
+    // The rest of the proxies' port: the page through the bridge, and the host page's window.
+    Architecture::Async::Task<> SendMsgToWeb(const std::string& action,
+                                             Architecture::Event::Object payload) const override;
+    Architecture::Async::Task<> ReqSyncProfile() const override;
+    void RaiseKeyChanged(const Models::KeyStateArgs& args) const override;
+    std::shared_ptr<Platform::AppModel::CoreDispatcher> WindowDispatcher() const override;
 
 private:
     explicit AppService(Factories factories);

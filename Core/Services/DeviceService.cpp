@@ -5,7 +5,9 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Devices/Configuration.h"
 #include "Core/Devices/DeviceProxy.h"
+#include "Core/Devices/ProxyPorts.h"
 #include "Core/Profile/CommandQueue.h"
+#include "Core/Services/FirmwareUpdateService.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
 #include "Platform/GamingInput/ArcadeStick.h"
@@ -41,7 +43,7 @@ constexpr std::array<DeviceServiceHardwareId, 3> deviceServiceExcluded{{
 
 }  // namespace
 
-DeviceService::DeviceService() {
+DeviceService::DeviceService(Devices::IApplicationLink& application) : application_(application) {
     queueRemoved_ = Profile::CommandQueue::Instance().OnDeviceRemoved.Add(
         [proxies = deviceProxies_, arrivals = arrivals_](std::uint32_t instanceId) {
             auto removed = Instance_OnDeviceRemoved(proxies, arrivals, instanceId);
@@ -57,8 +59,9 @@ DeviceService::~DeviceService() {
 
 void DeviceService::Init() {
     added_ = D4XDevice::D4XDeviceAdded().Add(
-        [proxies = deviceProxies_, arrivals = arrivals_](const std::shared_ptr<D4XDevice>& device) {
-            auto added = OnD4XDeviceAdded(proxies, arrivals, device);
+        [&application = application_, proxies = deviceProxies_, arrivals = arrivals_](
+            const std::shared_ptr<D4XDevice>& device) {
+            auto added = OnD4XDeviceAdded(application, proxies, arrivals, device);
             (void)added;  // nobody waits: a failure goes to the unobserved-failure handler
         });
     removed_ = D4XDevice::D4XDeviceRemoved().Add(
@@ -79,8 +82,8 @@ bool DeviceService::IsRealController(const D4XDevice& device) {
            ArcadeStick::FromGameController(device) || FlightStick::FromGameController(device);
 }
 
-DeviceService::Task DeviceService::OnD4XDeviceAdded(ProxyMapPtr proxies, ArrivalsPtr arrivals,
-                                                   std::shared_ptr<D4XDevice> device) {
+DeviceService::Task DeviceService::OnD4XDeviceAdded(Devices::IApplicationLink& application, ProxyMapPtr proxies,
+                                                   ArrivalsPtr arrivals, std::shared_ptr<D4XDevice> device) {
     const Models::DeviceConfig* config = nullptr;
     const Models::ModeConfig* mode = nullptr;
     const bool isSupported = Devices::Configuration::IsSupportedDevice(*device, config, mode);
@@ -92,7 +95,8 @@ DeviceService::Task DeviceService::OnD4XDeviceAdded(ProxyMapPtr proxies, Arrival
         co_return;
     }
 
-    auto proxy = config->Proxy(device, *config, *mode);
+    const Devices::ProxyPorts ports{application, FirmwareUpdateService::Instance()};
+    auto proxy = config->Proxy(device, *config, *mode, ports);
     // Fails, leaving nothing behind, while an earlier proxy of this id still holds its
     // requests: such an arrival is neither kept nor told.
     proxy->Start();

@@ -3,6 +3,7 @@
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Event/TypedEvent.h"
 #include "Core/Devices/ArrivalGate.h"
+#include "Core/Devices/IApplicationLink.h"
 #include "Core/Services/DeviceProxyMap.h"
 #include "Core/Services/InstanceIdMap.h"
 
@@ -31,7 +32,10 @@ public:
     using Task = Architecture::Async::Task<>;
 
     // Subscribes to the command queue's removal event, which makes the process's queue.
-    DeviceService();
+    // Every proxy it makes reaches the application through `application` (the hub, which
+    // owns the service) and the firmware updates through the process's update service,
+    // which the first arrival brings to life; both outlive the proxies.
+    explicit DeviceService(Devices::IApplicationLink& application);
     // Takes its subscriptions back.
     virtual ~DeviceService();
     DeviceService(const DeviceService&) = delete;
@@ -58,7 +62,7 @@ private:
 
     // The handlers hold the map and the arrivals, not the service, so one still running
     // when the service goes touches nothing gone.
-    static Task OnD4XDeviceAdded(ProxyMapPtr proxies, ArrivalsPtr arrivals,
+    static Task OnD4XDeviceAdded(Devices::IApplicationLink& application, ProxyMapPtr proxies, ArrivalsPtr arrivals,
                                  std::shared_ptr<Platform::Accessory::D4XDevice> device);
     static Task D4XDevice_D4XDeviceRemoved(ProxyMapPtr proxies, ArrivalsPtr arrivals,
                                            std::shared_ptr<Platform::Accessory::D4XDevice> device);
@@ -68,6 +72,7 @@ private:
     // Publishes the removal, after the arrival if that is still on its way to the page.
     static Task publishRemoval(const PendingArrivals& arrivals, std::uint32_t instanceId);
 
+    Devices::IApplicationLink& application_;
     const ProxyMapPtr deviceProxies_ = std::make_shared<DeviceProxyMap>();
     const ArrivalsPtr arrivals_ = std::make_shared<PendingArrivals>();
     Architecture::Event::EventToken queueRemoved_ = 0;

@@ -76,24 +76,13 @@ FirmwareUpdateService::FirmwareUpdateService() {
         [this](std::uint32_t instanceId) { Instance_OnDeviceRemoved(instanceId); });
 }
 
-FirmwareUpdateService::Reservation& FirmwareUpdateService::Reservation::operator=(Reservation&& other) noexcept {
-    if (this != &other) {
-        Reservation dropped(std::exchange(service_, std::exchange(other.service_, nullptr)));
-    }
-    return *this;
-}
-
-FirmwareUpdateService::Reservation::~Reservation() {
-    if (service_) service_->running_ = false;
-}
-
 FirmwareUpdateService::Reservation FirmwareUpdateService::Reserve(std::uint32_t device) {
     bool idle = false;
     if (!running_.compare_exchange_strong(idle, true)) {
         Log::Warning(fmt::format("A firmware update is running already; the update of {0} is refused", device));
         return {};
     }
-    return Reservation(this);
+    return MakeReservation();
 }
 
 Architecture::Async::Task<bool> FirmwareUpdateService::Update(Reservation reservation,
@@ -123,10 +112,10 @@ Architecture::Async::Task<bool> FirmwareUpdateService::Update(Reservation reserv
 
 bool FirmwareUpdateService::BeginUpdate(Reservation& reservation,
                                         const std::shared_ptr<Platform::Accessory::D4XDevice>& device) {
-    if (!reservation || reservation.service_ != this) return false;
+    if (!IsOwn(reservation)) return false;
     if (!device) throw std::invalid_argument("A firmware update needs a controller");
     // The flag stays taken until EndUpdate.
-    reservation.service_ = nullptr;
+    UseUp(reservation);
     // The last update's clear must not end this one.
     Architecture::Basic::JsStyleTimeout::Clear(pendingClear_.exchange(0));
     ++generation_;

@@ -2,6 +2,7 @@
 
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Event/TypedEvent.h"
+#include "Core/Devices/IFirmwareUpdater.h"
 #include "Core/Dfu/FirmwareUpgrade_Gip.h"
 #include "Core/Models/UpdateType.h"
 #include "Platform/Storage/StorageFile.h"
@@ -10,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 
 namespace Dravin::Platform::Accessory {
 class D4XDevice;
@@ -22,9 +22,9 @@ namespace Dravin::Services {
 // package; the service drives the library host, follows the controller while it restarts
 // under a new instance id, and passes the library's progress to the controller's proxy.
 //
-// One update runs at a time: its caller reserves it first. Every member may be called
-// from any thread.
-class FirmwareUpdateService {
+// The device proxies reach it through the port it implements. One update runs at a time:
+// its caller reserves it first. Every member may be called from any thread.
+class FirmwareUpdateService final : public Devices::IFirmwareUpdater {
 public:
     // How long IsUpdating holds after an update ended.
     static constexpr std::int32_t ClearDelayMilliseconds = 3000;
@@ -39,24 +39,8 @@ public:
     // Every progress report: result code, percent, text.
     Architecture::Event::TypedEvent<std::int32_t, std::int32_t, const std::string&> OnProgressChange;
 
-    // The right to run the next update, taken before the page hears that one starts, so
-    // that a second request meanwhile is refused. Given up when dropped unused.
-    class Reservation {
-    public:
-        Reservation() = default;
-        Reservation(Reservation&& other) noexcept : service_(std::exchange(other.service_, nullptr)) {}
-        Reservation& operator=(Reservation&& other) noexcept;
-        ~Reservation();
-        explicit operator bool() const { return service_ != nullptr; }
-
-    private:
-        friend class FirmwareUpdateService;
-        explicit Reservation(FirmwareUpdateService* service) : service_(service) {}
-        FirmwareUpdateService* service_ = nullptr;
-    };
-
     // An empty reservation, with a Warning naming `device`, while an update runs or is reserved.
-    Reservation Reserve(std::uint32_t device);
+    Reservation Reserve(std::uint32_t device) override;
 
     // The package at `fwPath` in the installed files; true when the controller took it.
     // A "_Key" package the controller refuses is tried once more as "_No_Key". On success
@@ -64,17 +48,17 @@ public:
     // reservation answers false at once.
     Architecture::Async::Task<bool> Update(Reservation reservation,
                                            std::shared_ptr<Platform::Accessory::D4XDevice> device, std::string fwPath,
-                                           Models::UpdateType updateType);
+                                           Models::UpdateType updateType) override;
     // A package the user picked; true when the library succeeded. No retry, no removal.
     Architecture::Async::Task<bool> Update(Reservation reservation,
                                            std::shared_ptr<Platform::Accessory::D4XDevice> device,
-                                           Platform::Storage::StorageFile file, Models::UpdateType updateType);
+                                           Platform::Storage::StorageFile file, Models::UpdateType updateType) override;
 
     // Called by every new proxy: while an update waits for its controller to come back, an
     // arrival of the same vendor and product id is watched, and the link moves to it once it
     // shows it is that controller, running its boot code; one that runs its application is
     // left alone. When two arrivals could be it, neither is written to and the update fails.
-    void RefreshDevice(const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
+    void RefreshDevice(const std::shared_ptr<Platform::Accessory::D4XDevice>& device) override;
 
     // Whether an update is under way (IsUpdating without its tail).
     bool IsRunning() const { return running_; }
@@ -84,6 +68,8 @@ public:
 
 private:
     FirmwareUpdateService();
+
+    void ReservationDropped() override { running_ = false; }
 
     // Marks the controller as the one updated, under the reservation, which it uses up;
     // false for an empty reservation.

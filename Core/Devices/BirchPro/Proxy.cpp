@@ -3,6 +3,7 @@
 #include "Core/Architecture/Basic/BitConverter.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Devices/BasicProfileSlot.h"
+#include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/BirchPro/Commander.h"
@@ -10,7 +11,6 @@
 #include "Core/Profile/Templates/BirchPro/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/BirchPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
-#include "Core/Services/GamepadStateParseService.h"
 
 #include <fmt/format.h>
 
@@ -31,8 +31,8 @@ ProfileProxy::Template birchProTemplate() {
 }  // namespace
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-             const Models::ModeConfig& mode)
-    : ProfileProxy(std::move(device), config, mode, "BirchPro", std::make_unique<Services::GamepadStateParseService>(),
+             const Models::ModeConfig& mode, const ProxyPorts& ports)
+    : ProfileProxy(std::move(device), config, mode, ports, "BirchPro", std::make_unique<Services::GamepadStateParseService>(),
                    birchProTemplate(), true) {}
 
 void Proxy::OnSaveWrite(const Profile::CompareInfo& changed) {

@@ -2,7 +2,7 @@
 
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Devices/BasicProfileSlot.h"
-#include "Core/Devices/BirchProAir/GamepadStateParseService.h"
+#include "Core/Devices/Input/BirchProAir/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Devices/VersionCheck.h"
 #include "Core/Profile/Templates/BirchProAir/BirchProAirRgbProfileInfo.h"
@@ -32,17 +32,17 @@ struct BirchProAirLightPage {
 }  // namespace
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-             const Models::ModeConfig& mode)
-    : Proxy(std::move(device), config, mode, nullptr) {}
+             const Models::ModeConfig& mode, const ProxyPorts& ports)
+    : Proxy(std::move(device), config, mode, ports, nullptr) {}
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-             const Models::ModeConfig& mode, std::unique_ptr<InputReportParser> oldFirmwareParser)
-    : Proxy(std::move(device), config, mode, FamilyTemplate(), std::move(oldFirmwareParser)) {}
+             const Models::ModeConfig& mode, const ProxyPorts& ports, std::unique_ptr<InputReportParser> oldFirmwareParser)
+    : Proxy(std::move(device), config, mode, ports, FamilyTemplate(), std::move(oldFirmwareParser)) {}
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-             const Models::ModeConfig& mode, Template profileTemplate,
+             const Models::ModeConfig& mode, const ProxyPorts& ports, Template profileTemplate,
              std::unique_ptr<InputReportParser> oldFirmwareParser)
-    : ProfileProxy(std::move(device), config, mode, std::string(FamilyProductType),
+    : ProfileProxy(std::move(device), config, mode, ports, std::string(FamilyProductType),
                    std::make_unique<GamepadStateParseService>(), std::move(profileTemplate), false,
                    std::move(oldFirmwareParser)) {}
 

@@ -20,7 +20,7 @@ namespace Dravin::Devices::BirchProAir {
 class Proxy : public ProfileProxy {
 public:
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-          const Models::ModeConfig& mode);
+          const Models::ModeConfig& mode, const ProxyPorts& ports);
 
     // The model's catalogue entry, built at the catalogue's first use.
     static const Models::DeviceConfig& DeviceConfig();
@@ -31,10 +31,10 @@ public:
 protected:
     // For the models that also read the reports of old firmware.
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-          const Models::ModeConfig& mode, std::unique_ptr<InputReportParser> oldFirmwareParser);
+          const Models::ModeConfig& mode, const ProxyPorts& ports, std::unique_ptr<InputReportParser> oldFirmwareParser);
     // For the models whose profile template differs from the family's.
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-          const Models::ModeConfig& mode, Template profileTemplate,
+          const Models::ModeConfig& mode, const ProxyPorts& ports, Template profileTemplate,
           std::unique_ptr<InputReportParser> oldFirmwareParser);
 
     // The family's template: the light image at ProfileLightOffset of slot 32.

@@ -1,7 +1,7 @@
 #include "Core/Devices/CedarPro/Proxy.h"
 
 #include "Core/Devices/BasicProfileSlot.h"
-#include "Core/Devices/CedarPro/GamepadStateParseService.h"
+#include "Core/Devices/Input/CedarPro/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Profile/Templates/CedarPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/CedarPro/Commander.h"
@@ -29,8 +29,8 @@ ProfileProxy::Template cedarProTemplate() {
 }  // namespace
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-             const Models::ModeConfig& mode)
-    : ProfileProxy(std::move(device), config, mode, "CedarPro", std::make_unique<GamepadStateParseService>(),
+             const Models::ModeConfig& mode, const ProxyPorts& ports)
+    : ProfileProxy(std::move(device), config, mode, ports, "CedarPro", std::make_unique<GamepadStateParseService>(),
                    cedarProTemplate(), false) {}
 
 std::string Proxy::CurrentProfileLine(std::int32_t, std::int32_t currentIndex) const {

@@ -2,10 +2,10 @@
 
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Devices/BasicProfileSlot.h"
+#include "Core/Devices/Input/XBoxXControllerKeyParser.h"
 #include "Core/Devices/LightState.h"
 #include "Core/Devices/RawLightSlot.h"
 #include "Core/Devices/RequestPayload.h"
-#include "Core/Devices/XBoxXControllerKeyParser.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
 #include "Core/Profile/Templates/BirchProAir/Parsers/BasicProfileParser.h"
@@ -34,8 +34,8 @@ ProfileProxy::Template mapleTemplate() {
 }  // namespace
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-             const Models::ModeConfig& mode)
-    : OldFirmwareProxy(std::move(device), config, mode, std::make_unique<XBoxXControllerKeyParser>(), mapleTemplate()) {}
+             const Models::ModeConfig& mode, const ProxyPorts& ports)
+    : OldFirmwareProxy(std::move(device), config, mode, ports, std::make_unique<XBoxXControllerKeyParser>(), mapleTemplate()) {}
 
 void Proxy::LoadStartupProfiles() {
     for (const auto profile : {ProfileNumber::Profile1, ProfileNumber::Profile2, ProfileNumber::Profile3,

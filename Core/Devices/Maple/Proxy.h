@@ -13,7 +13,7 @@ namespace Dravin::Devices::Maple {
 class Proxy : public OldFirmwareProxy {
 public:
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-          const Models::ModeConfig& mode);
+          const Models::ModeConfig& mode, const ProxyPorts& ports);
 
     // The model's catalogue entry, built at the catalogue's first use.
     static const Models::DeviceConfig& DeviceConfig();

@@ -2,9 +2,9 @@
 
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Devices/Input/XBoxXControllerKeyParser.h"
 #include "Core/Devices/RequestPayload.h"
 #include "Core/Devices/RowanLitePlus/SampleLightProfile.h"
-#include "Core/Devices/XBoxXControllerKeyParser.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
 #include "Core/Profile/Models/SampleProfileModel.h"
@@ -36,8 +36,8 @@ std::vector<std::uint8_t> sleepCommand(CommandType command, std::optional<std::u
 }  // namespace
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-             const Models::ModeConfig& mode)
-    : OldFirmwareProxy(std::move(device), config, mode, std::make_unique<XBoxXControllerKeyParser>(),
+             const Models::ModeConfig& mode, const ProxyPorts& ports)
+    : OldFirmwareProxy(std::move(device), config, mode, ports, std::make_unique<XBoxXControllerKeyParser>(),
                        BirchProAir::Proxy::FamilyTemplate()) {}
 
 void Proxy::LoadStartupProfiles() {

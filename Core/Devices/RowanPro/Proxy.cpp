@@ -1,12 +1,12 @@
 #include "Core/Devices/RowanPro/Proxy.h"
 
 #include "Core/Devices/BasicProfileSlot.h"
+#include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Devices/RawLightSlot.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/Commander.h"
 #include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
-#include "Core/Services/GamepadStateParseService.h"
 
 #include <utility>
 
@@ -24,8 +24,8 @@ ProfileProxy::Template rowanProTemplate() {
 }  // namespace
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-             const Models::ModeConfig& mode)
-    : ProfileProxy(std::move(device), config, mode, "RowanPro", std::make_unique<Services::GamepadStateParseService>(),
+             const Models::ModeConfig& mode, const ProxyPorts& ports)
+    : ProfileProxy(std::move(device), config, mode, ports, "RowanPro", std::make_unique<Services::GamepadStateParseService>(),
                    rowanProTemplate(), true) {}
 
 }  // namespace Dravin::Devices::RowanPro

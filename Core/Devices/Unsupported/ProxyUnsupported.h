@@ -13,7 +13,7 @@ namespace Dravin::Devices::Unsupported {
 class ProxyUnsupported final : public DeviceProxy {
 public:
     ProxyUnsupported(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-                     const Models::ModeConfig& mode);
+                     const Models::ModeConfig& mode, const ProxyPorts& ports);
 
     // The entry of the built-in list's controllers, built at the catalogue's first use.
     static const Models::DeviceConfig& DeviceConfig();

@@ -28,7 +28,7 @@ using ::testing::IsEmpty;
 
 class RecordingDeviceService final : public Services::DeviceService {
 public:
-    explicit RecordingDeviceService(bool fail) : fail_(fail) {}
+    explicit RecordingDeviceService(bool fail) : DeviceService(IdleDevicePorts::Instance()), fail_(fail) {}
     void Init() override {
         ++inits;
         if (fail_) throw std::runtime_error("accessory component missing");
@@ -69,7 +69,7 @@ protected:
         xinput_ = std::make_shared<RecordingXInputService>();
         return AppService::Create({
             .settingServices = [this] { return settings_; },
-            .deviceService = [this] { return devices_; },
+            .deviceService = [this](auto&) { return devices_; },
             .messageService = [this](auto, auto) { return bridge_; },
             .xinputDeviceService = [this] { return xinput_; },
         });
@@ -92,7 +92,10 @@ TEST_F(AppServiceTest, BuildsItsServicesInOrderAndStartsNoDiscovery) {
     std::vector<std::string> order;
     auto hub = AppService::Create({
         .settingServices = [&] { order.push_back("settings"); return settings_; },
-        .deviceService = [&] { order.push_back("devices"); return std::make_shared<Services::DeviceService>(); },
+        .deviceService = [&](Devices::IApplicationLink& application) {
+            order.push_back("devices");
+            return std::make_shared<Services::DeviceService>(application);
+        },
         .messageService = [&](std::shared_ptr<Services::SettingServices> settings, auto) {
             order.push_back("bridge");
             EXPECT_EQ(settings, settings_);

@@ -11,6 +11,7 @@
 #include "Platform/Storage/ApplicationLanguages.h"
 #include "Platform/Storage/GlobalizationPreferences.h"
 #include "Platform/Storage/Launcher.h"
+#include "fixtures/IdleDevicePorts.h"
 #include "fixtures/RecordingLauncher.h"
 #include "RecordingPage.h"
 #include "fixtures/UiThread.h"
@@ -63,7 +64,8 @@ protected:
     RecordingPage page_{ui_.Dispatcher()};
     std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
     std::shared_ptr<Services::SettingServices> settings_ = std::make_shared<Services::SettingServices>();
-    std::shared_ptr<Services::DeviceService> deviceService_ = std::make_shared<Services::DeviceService>();
+    std::shared_ptr<Services::DeviceService> deviceService_ =
+        std::make_shared<Services::DeviceService>(IdleDevicePorts::Instance());
     std::shared_ptr<Services::WebMessageService> bridge_ = Services::WebMessageService::Create(settings_, deviceService_);
     std::atomic<int> exits_{0};
 };

@@ -68,7 +68,7 @@ public:
 class FakeProxy final : public Devices::DeviceProxy {
 public:
     FakeProxy(std::string name, std::vector<std::string>& events, bool fails = false)
-        : DeviceProxy(device(name), model(), model().Modes.front()),
+        : DeviceProxy(device(name), model(), model().Modes.front(), IdleDevicePorts::Ports()),
           name_(std::move(name)),
           events_(events),
           fails_(fails) {}

@@ -293,7 +293,8 @@ TEST(Configuration, EachModelMakesItsOwnProxy) {
     for (const DeviceConfig& config : Configuration::DeviceConfigs()) {
         auto controller = simulator.AddController(Dravin::Simulator::Controllers::FindControllerModel(config.ProductType));
         simulator.Plug(controller);
-        const auto proxy = config.Proxy(controller->Device(), config, config.Modes.back());
+        const auto proxy =
+            config.Proxy(controller->Device(), config, config.Modes.back(), Dravin::Testing::IdleDevicePorts::Ports());
         ASSERT_NE(proxy, nullptr) << config.ProductType;
         EXPECT_TRUE(isModelProxy.at(config.ProductType)(*proxy)) << config.ProductType;
         EXPECT_EQ(&proxy->Config(), &config);

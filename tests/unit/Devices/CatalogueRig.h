@@ -9,6 +9,7 @@
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/Simulator.h"
+#include "fixtures/IdleDevicePorts.h"
 #include "fixtures/ManualTimerService.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,8 @@ public:
         controller->SetProductId(static_cast<std::uint16_t>(mode.Pid));
         if (setup) controller->Update(setup);
         simulator_.Plug(controller);
-        auto proxy = std::make_shared<Devices::Unsupported::ProxyUnsupported>(controller->Device(), config, mode);
+        auto proxy = std::make_shared<Devices::Unsupported::ProxyUnsupported>(controller->Device(), config, mode,
+                                                                              IdleDevicePorts::Ports());
         proxy->UpdateDeviceState([&](Devices::DeviceState& state) {
             state.firmwareVersion = std::move(firmwareVersion);
             state.dongleVersion = std::move(dongleVersion);

@@ -3,15 +3,17 @@
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Event/Object.h"
+#include "Core/Devices/Input/GamepadStateParseService.h"
+#include "Core/Devices/Input/XBoxXControllerKeyParser.h"
 #include "Core/Devices/ModelProxy.h"
 #include "Core/Models/DeviceConfig.h"
 #include "Core/Models/KeyStateArgs.h"
 #include "Core/Models/WebMessage.h"
 #include "Core/Services/AppService.h"
-#include "Core/Services/GamepadStateParseService.h"
+#include "Core/Services/FirmwareUpdateService.h"
 #include "Core/Services/WebMessageService.h"
-#include "Core/Devices/XBoxXControllerKeyParser.h"
 #include "Platform/Accessory/D4XDevice.h"
+#include "fixtures/IdleDevicePorts.h"
 #include "fixtures/TempFolder.h"
 #include "unit/CommandQueue/QueueRig.h"
 
@@ -32,13 +34,19 @@ inline const LocalDataFolder& HubFolder() {
     return folder;
 }
 
+// The ports of the process's hub and update service, as discovery hands them to its proxies.
+inline Devices::ProxyPorts HubPorts() {
+    HubFolder();
+    return {Services::AppService::Instance(), Services::FirmwareUpdateService::Instance()};
+}
+
 // A model proxy whose model is "TestModel"; it counts its heartbeats, keeps the 60-byte
 // messages that are not reports and may take the old firmware's reports.
 class TestProxy final : public Devices::ModelProxy {
 public:
     TestProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
               bool withOldFirmwareParser = false)
-        : ModelProxy(std::move(device), config, config.Modes.front(), "TestModel",
+        : ModelProxy(std::move(device), config, config.Modes.front(), HubPorts(), "TestModel",
                      std::make_unique<Services::GamepadStateParseService>(),
                      withOldFirmwareParser ? std::make_unique<Devices::XBoxXControllerKeyParser>() : nullptr) {}
 

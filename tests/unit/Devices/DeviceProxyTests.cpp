@@ -73,7 +73,8 @@ Models::DeviceConfig handMadeModel() {
 
 TEST(DeviceProxyModel, AWiredModeGivesTheWholeModelInItsOrderWithoutAMinimumVersion) {
     const auto config = handMadeModel();
-    auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x11), config, config.Modes[1]);
+    auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x11), config, config.Modes[1],
+                                                     IdleDevicePorts::Ports());
     EXPECT_EQ(
         proxy->GetDeviceModel().dump(),
         R"({"deviceId":"7","productType":"HandMade","deviceName":"Wired A","AssetsFolder":"A","coverType":"Png",)"
@@ -92,7 +93,8 @@ TEST(DeviceProxyModel, AWirelessModeTakesTheMinimumOfTheFirstWiredModeOfItsTheme
     const auto config = handMadeModel();
     for (const Case& c : {Case{0x10, "1.2.3"}, Case{0x13, ""}, Case{0x15, ""}}) {
         SCOPED_TRACE(c.pid);
-        auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, c.pid), config, config.Modes[0]);
+        auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, c.pid), config, config.Modes[0],
+                                                         IdleDevicePorts::Ports());
         const auto model = proxy->GetDeviceModel();
         EXPECT_EQ(model["config"]["connectionType"], "Wireless");
         EXPECT_EQ(model["config"]["minimumControllerVersion"], c.minimum);
@@ -108,7 +110,8 @@ TEST(DeviceProxyModel, TheFirmwareCallbackSeesTheProxyAndItsPackageIsWritten) {
         seen = &proxy;
         return std::shared_ptr<Models::FirmwareInfo>();
     };
-    auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x11), config, config.Modes[1]);
+    auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x11), config, config.Modes[1],
+                                                     IdleDevicePorts::Ports());
     EXPECT_TRUE(proxy->GetDeviceModel()["config"]["dfuPackageInfo"].is_null());
     EXPECT_EQ(seen, proxy.get());
 }
@@ -116,7 +119,8 @@ TEST(DeviceProxyModel, TheFirmwareCallbackSeesTheProxyAndItsPackageIsWritten) {
 TEST(DeviceProxyModel, AnUnsupportedControllerShowsLoadingWhileItsStateSaysLoaded) {
     auto config = handMadeModel();
     config.Unsupported = true;
-    auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x11), config, config.Modes[1]);
+    auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x11), config, config.Modes[1],
+                                                     IdleDevicePorts::Ports());
     proxy->Initialization();
     const auto model = proxy->GetDeviceModel();
     EXPECT_EQ(model["isLoading"], true);
@@ -154,7 +158,8 @@ TEST(DeviceProxyLog, TheDumpIsOneEntryOfCrLfLinesTheHeaderAndEachProfileLightPla
     Cryptography::UseKey(key, iv);
     CapturedLog log;
     const auto config = handMadeModel();
-    auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x10), config, config.Modes[0]);
+    auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x10), config, config.Modes[0],
+                                                     IdleDevicePorts::Ports());
     const std::string header = "#7 - Hand Made/A, device: 1.0.0, dongle: 1.0.0, profile index: 1, charging: 0, 100%";
 
     proxy->GenerateLog().Get();
@@ -268,7 +273,7 @@ TEST(DeviceProxyHeartbeat, AFailedHeartbeatIsLoggedAndTheNextTickComes) {
     ProxyRig rig;
     struct Failing final : Devices::ModelProxy {
         Failing(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config)
-            : ModelProxy(std::move(device), config, config.Modes.front(), "Failing",
+            : ModelProxy(std::move(device), config, config.Modes.front(), HubPorts(), "Failing",
                          std::make_unique<Services::GamepadStateParseService>()) {}
         Task Heartbeat() override {
             ++beats;

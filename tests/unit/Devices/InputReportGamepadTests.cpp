@@ -1,6 +1,6 @@
-#include "Core/Devices/BirchProAir/GamepadStateParseService.h"
-#include "Core/Devices/CedarPro/GamepadStateParseService.h"
-#include "Core/Services/GamepadStateParseService.h"
+#include "Core/Devices/Input/BirchProAir/GamepadStateParseService.h"
+#include "Core/Devices/Input/CedarPro/GamepadStateParseService.h"
+#include "Core/Devices/Input/GamepadStateParseService.h"
 
 #include <gtest/gtest.h>
 

@@ -121,14 +121,15 @@ TEST_F(ModelProxyTest, PlaceholdersWarnAndStartUpAndDisposeAreLogged) {
 
 TEST(ModelProxies, EachModelStartsAndEndsUnderItsNameAndItsReportsReachThePage) {
     using Factory = std::function<std::shared_ptr<Devices::ModelProxy>(
-        std::shared_ptr<Platform::Accessory::D4XDevice>, const Models::DeviceConfig&, const Models::ModeConfig&)>;
+        std::shared_ptr<Platform::Accessory::D4XDevice>, const Models::DeviceConfig&, const Models::ModeConfig&,
+        const Devices::ProxyPorts&)>;
     struct Case {
         const char* name;
         Factory make;
     };
     const auto make = []<typename P>() -> Factory {
-        return [](auto device, const auto& config, const auto& mode) {
-            return std::make_shared<P>(std::move(device), config, mode);
+        return [](auto device, const auto& config, const auto& mode, const auto& ports) {
+            return std::make_shared<P>(std::move(device), config, mode, ports);
         };
     };
     const std::vector<Case> cases{
@@ -144,7 +145,7 @@ TEST(ModelProxies, EachModelStartsAndEndsUnderItsNameAndItsReportsReachThePage) 
     for (const auto& c : cases) {
         ProxyRig rig;
         PageRecorder page;
-        auto proxy = c.make(rig.device, rig.config, rig.config.Modes.front());
+        auto proxy = c.make(rig.device, rig.config, rig.config.Modes.front(), HubPorts());
         SCOPED_TRACE(c.name);
         proxy->Start();
         proxy->Initialization();

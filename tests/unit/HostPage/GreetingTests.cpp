@@ -2,8 +2,8 @@
 
 #include "HostPageTest.h"
 
+#include "Core/Devices/DispatchService.h"
 #include "Core/Models/WebMessage.h"
-#include "Core/Services/DispatchService.h"
 #include "Platform/Browser/FocusState.h"
 
 #include <gmock/gmock.h>

@@ -51,7 +51,7 @@ HostPageTest::HostPageTest() {
         ++exits_;
     });
     hub_ = Services::AppService::Create({.settingServices = {},
-                                         .deviceService = [this] { return devices_; },
+                                         .deviceService = [this](auto&) { return devices_; },
                                          .messageService = {},
                                          .xinputDeviceService = {}});
 }

@@ -4,6 +4,7 @@
 #include "Core/Architecture/Logger/LogEvent.h"
 #include "Core/Services/AppService.h"
 #include "Views/Entrance.h"
+#include "fixtures/IdleDevicePorts.h"
 #include "fixtures/ManualTimerService.h"
 #include "fixtures/MemorySink.h"
 #include "fixtures/RecordingBrowser.h"
@@ -24,6 +25,7 @@ namespace Dravin::Testing {
 
 class CountingDeviceService final : public Services::DeviceService {
 public:
+    CountingDeviceService() : DeviceService(IdleDevicePorts::Instance()) {}
     void Init() override { ++inits; }
     std::atomic<int> inits{0};
 };

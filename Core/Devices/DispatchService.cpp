@@ -1,4 +1,4 @@
-#include "Core/Services/DispatchService.h"
+#include "Core/Devices/DispatchService.h"
 
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Models/WebMessage.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Services/GamepadStateParseService.h"
+#include "Core/Devices/Input/GamepadStateParseService.h"
 
 namespace Dravin::Devices::CedarPro {
 

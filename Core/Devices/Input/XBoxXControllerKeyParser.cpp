@@ -1,4 +1,4 @@
-#include "Core/Devices/XBoxXControllerKeyParser.h"
+#include "Core/Devices/Input/XBoxXControllerKeyParser.h"
 
 #include <fmt/format.h>
 

@@ -8,6 +8,8 @@
 namespace Dravin::Services {
 
 // Calls the page's function "dispatch" (window.vueApp.dispatch) through the host page.
+// A service by name, it needs nothing but the event bus, so it lies with the device
+// proxies, which dispatch the most; the hub uses it from its floor above.
 class DispatchService {
 public:
     // Publishes EType::Dispatch with a WebMessage of `action` and `payload` and completes

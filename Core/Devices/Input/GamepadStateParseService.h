@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Devices/InputReportParser.h"
+#include "Core/Devices/Input/InputReportParser.h"
 #include "Core/Models/BaseControllerState.h"
 #include "Core/Models/KeyState.h"
 
@@ -12,7 +12,8 @@ namespace Dravin::Services {
 
 // The input report of current firmware: 60 bytes after the marker 0xE0, the controls as
 // mapped (bytes 1 to 9) and as pressed (47 to 56), the status bytes and five colours in
-// between. Models with more buttons read them from byte 54 through SetExtraButtons.
+// between. Models with more buttons read them from byte 54 through SetExtraButtons. A
+// service by name, it lies with the other report parsers of the device layer.
 class GamepadStateParseService : public Devices::InputReportParser {
 public:
     // The last byte read is the unmapped right trigger at 56.

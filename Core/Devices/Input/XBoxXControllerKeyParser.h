@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Devices/InputReportParser.h"
+#include "Core/Devices/Input/InputReportParser.h"
 #include "Core/Models/BaseControllerState.h"
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "Core/Services/GamepadStateParseService.h"
+#include "Core/Devices/Input/GamepadStateParseService.h"
 
 #include <fmt/format.h>
 
