@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Devices/BirchProAir/Proxy.h"
-#include "Core/Devices/InputReportParser.h"
+#include "Core/Devices/Input/InputReportParser.h"
 #include "Core/Devices/ProfileProxy.h"
 #include "Core/Models/DeviceConfig.h"
 #include "Core/Models/ModeConfig.h"
