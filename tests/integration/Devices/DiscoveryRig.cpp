@@ -189,6 +189,13 @@ void DiscoveryTest::Advance(std::chrono::nanoseconds span) {
     discoveryProcess->ui.Drain();
 }
 
+bool DiscoveryTest::DrainUntil(const std::function<bool()>& condition) {
+    return UiThread::WaitUntil([&] {
+        discoveryProcess->ui.Drain();
+        return condition();
+    });
+}
+
 void DiscoveryTest::AdvanceByTicks(std::chrono::nanoseconds span) {
     constexpr std::chrono::nanoseconds tick = Profile::CommandQueue::TickInterval;
     for (; span > tick; span -= tick) Advance(tick);

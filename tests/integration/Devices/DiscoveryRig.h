@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -95,6 +96,9 @@ protected:
     void AdvanceByTicks(std::chrono::nanoseconds span);
     // Moves the clock only: whatever waits for the page goes on waiting.
     void AdvanceClock(std::chrono::nanoseconds span);
+    // Lets the UI thread take turn after turn until `condition` holds, for work that goes on
+    // in a chain of turns (the sends an arrival kept); false after five seconds.
+    bool DrainUntil(const std::function<bool()>& condition);
     // Returns once the UI thread is held.
     std::unique_ptr<UiHold> HoldUiThread();
     // A page message through the bridge, waited for.

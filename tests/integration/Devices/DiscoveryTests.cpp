@@ -259,9 +259,13 @@ TEST_F(DiscoveryTest, ThePageHearsOfAControllerBeforeAnythingItsArrivalSent) {
 
         const auto id = std::to_string(controller->Device()->InstanceId());
         std::vector<std::string> actions;
-        for (const auto& call : Calls()) {
-            if (AboutId(call) == id) actions.push_back(call.Action());
-        }
+        DrainUntil([&] {
+            actions.clear();
+            for (const auto& call : Calls()) {
+                if (AboutId(call) == id) actions.push_back(call.Action());
+            }
+            return actions.size() >= c.firstActions.size();
+        });
         ASSERT_GE(actions.size(), c.firstActions.size());
         EXPECT_EQ(std::vector(actions.begin(), actions.begin() + c.firstActions.size()), c.firstActions);
         Unplug(controller);
@@ -288,6 +292,7 @@ TEST_F(DiscoveryTest, NoArrivalOrRemovalWaitsOnItsThreadForThePage) {
 
     hold->Release();
     Advance(1ms);
+    DrainUntil([&] { return Calls("removeDeviceById").size() >= 3; });
     EXPECT_THAT(Calls("setDevice"), SizeIs(1));
     EXPECT_THAT(RemovedIds(Calls("removeDeviceById")), ElementsAre(1u, 1u, 1u));
 }
