@@ -1,15 +1,12 @@
 #include "Core/Devices/Configuration.h"
 
-#include "Core/Devices/Birch/Proxy.h"
-#include "Core/Devices/BirchPro/Proxy.h"
-#include "Core/Devices/BirchProAir/Proxy.h"
-#include "Core/Devices/CedarPro/Proxy.h"
-#include "Core/Devices/Maple/Proxy.h"
-#include "Core/Devices/Rowan/ProxyRowanLite.h"
-#include "Core/Devices/RowanLitePlus/Proxy.h"
-#include "Core/Devices/RowanPro/Proxy.h"
-#include "Core/Devices/Unsupported/ProxyUnsupported.h"
+#include "Core/Devices/CatalogueRows.h"
+#include "Core/Devices/ModelPackages.h"
+#include "Core/Devices/Unsupported/UnsupportedDeviceConfigLoader.h"
 #include "Platform/Accessory/D4XDevice.h"
+
+#include <stdexcept>
+#include <string>
 
 namespace Dravin::Devices {
 
@@ -23,18 +20,50 @@ const Models::ModeConfig* firstModeWithIds(const Models::DeviceConfig& config, s
     return nullptr;
 }
 
+Models::DeviceConfig catalogueEntry(const ModelRow& row) {
+    Models::DeviceConfig model;
+    model.DeviceName = row.DeviceName;
+    model.ProductType = row.ProductType;
+    model.Proxy = row.Proxy;
+    model.NoBattery = row.NoBattery;
+    model.Unsupported = row.Unsupported;
+    model.MinimumVersion = row.MinimumVersion;
+    model.CalibrationVersion = row.CalibrationVersion;
+    if (row.Unsupported) {
+        model.Modes = Unsupported::UnsupportedDeviceConfigLoader::LoadModes();
+        return model;
+    }
+    const ModelPackages packages(row.Packages ? row.Packages() : std::span<const PackageRow>());
+    for (const ModeRow& mode : CatalogueRows::Modes()) {
+        if (mode.Model == row.ProductType) model.Modes.push_back(mode.ToMode(row, packages));
+    }
+    return model;
+}
+
+// A fault in the built-in list escapes here, so the catalogue cannot be built at all; the
+// next use tries again and fails the same way.
+const std::vector<Models::DeviceConfig>& catalogueEntries() {
+    static const std::vector<Models::DeviceConfig> entries = [] {
+        std::vector<Models::DeviceConfig> made;
+        for (const ModelRow& row : CatalogueRows::Models()) made.push_back(catalogueEntry(row));
+        return made;
+    }();
+    return entries;
+}
+
 }  // namespace
 
 const std::vector<std::reference_wrapper<const Models::DeviceConfig>>& Configuration::DeviceConfigs() {
-    // Each model builds its entry on first use, in this order; a model that fails leaves
-    // the list unbuilt, and the next use tries again and fails the same way.
-    static const std::vector<std::reference_wrapper<const Models::DeviceConfig>> configs{
-        RowanPro::Proxy::DeviceConfig(),    CedarPro::Proxy::DeviceConfig(),
-        BirchProAir::Proxy::DeviceConfig(), Rowan::ProxyRowanLite::DeviceConfig(),
-        Unsupported::ProxyUnsupported::DeviceConfig(), Maple::Proxy::DeviceConfig(),
-        Birch::Proxy::DeviceConfig(),       RowanLitePlus::Proxy::DeviceConfig(),
-        BirchPro::Proxy::DeviceConfig()};
+    static const std::vector<std::reference_wrapper<const Models::DeviceConfig>> configs(catalogueEntries().begin(),
+                                                                                         catalogueEntries().end());
     return configs;
+}
+
+const Models::DeviceConfig& Configuration::Entry(std::string_view productType) {
+    for (const Models::DeviceConfig& config : DeviceConfigs()) {
+        if (config.ProductType == productType) return config;
+    }
+    throw std::invalid_argument("The catalogue has no model " + std::string(productType));
 }
 
 bool Configuration::IsSupportedDevice(const Platform::Accessory::D4XDevice& device,

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace Dravin::Platform::Accessory {
@@ -13,13 +14,15 @@ class D4XDevice;
 
 namespace Dravin::Devices {
 
-// The catalogue: every controller model the program knows, built once at first use (from
-// any thread) and only read afterwards.
+// The catalogue: every controller model the program knows, made from the tables of
+// CatalogueRows once, at first use (from any thread), and only read afterwards.
 class Configuration {
 public:
     // RowanPro, CedarPro, BirchProAir, RowanLite, Unsupported, Maple, Birch, RowanLitePlus,
     // BirchPro: the first match wins, so the order matters.
     static const std::vector<std::reference_wrapper<const Models::DeviceConfig>>& DeviceConfigs();
+    // The entry of the model of that product type. Throws std::invalid_argument for none.
+    static const Models::DeviceConfig& Entry(std::string_view productType);
 
     // The first model with a mode of the device's vendor and product id, and its first such
     // mode; false with both null when there is none.

@@ -4,7 +4,6 @@
 #include "Core/Models/ModeConfig.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace Dravin::Devices {
@@ -18,18 +17,14 @@ public:
     using Callback = Models::ModeConfig::FirmwareCallback;
     using Package = std::shared_ptr<const Models::FirmwareInfo>;
 
-    // hasUpdate when the package is newer than the controller; with a must-update version,
-    // mustUpdate when the controller is older than it.
-    static Callback Wired(Package package, std::optional<std::string> mustUpdateVersion);
+    // hasUpdate when the package is newer than the controller, mustUpdate when the
+    // controller is older than `mustUpdateBelow` (never for an empty one).
+    static Callback Wired(Package package, std::string mustUpdateBelow);
     // On the dongle package: hasUpdate when it is newer than the dongle, and on its
-    // controller package hasUpdate when that is newer than the controller.
-    // `clearMustUpdate` keeps the dongle package's mustUpdate false.
-    static Callback Wireless(Package donglePackage, bool clearMustUpdate);
+    // controller package hasUpdate when that is newer than the controller; neither must.
+    static Callback Wireless(Package donglePackage);
     // A mode whose controllers have no package.
     static Callback None();
-    // The older Rowan: no package for hardware revision 30 or firmware before 3.0.0;
-    // otherwise as a wired mode that must update below 3.2.7.
-    static Callback Rowan(Package package);
 };
 
 }  // namespace Dravin::Devices

@@ -89,17 +89,22 @@ MappingTables::Labels MappingTables::CedarProDefaultMapping() {
                   {"C4", "Sta"},  {"C5", "Sta"},  {"C6", "Sel"}, {"C7", "Camera"}};
 }
 
-Models::ModeConfig MappingTables::StandardMode(std::int32_t vendorId, std::int32_t productId,
-                                              std::int32_t xinputProductId, std::string themeFolder) {
-    Models::ModeConfig mode;
-    mode.ThemeFolder = std::move(themeFolder);
-    mode.MappingList = StandardMappingList();
-    mode.Mapping = StandardMapping();
-    mode.DefaultMapping = StandardDefaultMapping();
-    mode.Vid = vendorId;
-    mode.Pid = productId;
-    mode.XInputPid = xinputProductId;
-    return mode;
+MappingTables::Set MappingTables::Of(MappingSet set) {
+    switch (set) {
+    case MappingSet::RowanPro:
+        return {RowanProMappingList(), StandardMapping(), {}};
+    case MappingSet::CedarPro:
+        return {StandardMappingList(), CedarProMapping(), CedarProDefaultMapping()};
+    case MappingSet::BirchProAir:
+        return {BirchProAirMappingList(), StandardMapping(), StandardDefaultMapping()};
+    case MappingSet::Maple:
+        return {StandardMappingList(), MapleMapping(), StandardDefaultMapping()};
+    case MappingSet::BirchPro:
+        return {StandardMappingList(), StandardMapping(), {}};
+    case MappingSet::Standard:
+        break;
+    }
+    return {StandardMappingList(), StandardMapping(), StandardDefaultMapping()};
 }
 
 }  // namespace Dravin::Devices

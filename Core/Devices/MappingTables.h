@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Core/Models/ModeConfig.h"
+#include "Core/Devices/MappingSet.h"
 
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,14 @@ class MappingTables {
 public:
     using KeyNames = std::vector<std::string>;
     using Labels = nlohmann::ordered_map<std::string, std::string>;
+
+    // The three tables of one mode.
+    struct Set {
+        KeyNames MappingList;
+        Labels Mapping;
+        Labels DefaultMapping;
+    };
+    static Set Of(MappingSet set);
 
     // 19 names, for most models.
     static KeyNames StandardMappingList();
@@ -34,11 +41,6 @@ public:
 
     static Labels StandardDefaultMapping();
     static Labels CedarProDefaultMapping();
-
-    // A wired mode with the standard list, labels and default mapping and these ids;
-    // everything else at its defaults.
-    static Models::ModeConfig StandardMode(std::int32_t vendorId, std::int32_t productId, std::int32_t xinputProductId,
-                                           std::string themeFolder);
 };
 
 }  // namespace Dravin::Devices

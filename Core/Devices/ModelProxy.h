@@ -49,6 +49,8 @@ public:
 protected:
     // A 60-byte message that is not an input report. The placeholders ignore it.
     virtual void OnDeviceMessage(const std::vector<std::uint8_t>& data);
+    // Whether the model has a parser of the 32-byte reports of old firmware.
+    bool HasOldFirmwareParser() const { return oldFirmwareParser_ != nullptr; }
     // Set by the profile loading of models that have an old-firmware parser.
     void SetOldFirmware();
     // "The request {0} is not available for {1} in this version", at Warning.

@@ -10,8 +10,10 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
 #include "Core/Devices/CalibrationRequest.h"
+#include "Core/Devices/LightState.h"
 #include "Core/Devices/RequestPayload.h"
 #include "Core/Devices/SwitchProfileRequest.h"
+#include "Core/Devices/VersionCheck.h"
 #include "Core/Devices/VibrationRequest.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
@@ -155,13 +157,10 @@ nlohmann::ordered_json ProfileProxy::PropertiesPayload() const {
 }
 
 ProfileProxy::ProfileProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-                           const Models::ModeConfig& mode, const ProxyPorts& ports, std::string logName,
-                           std::unique_ptr<InputReportParser> stateParser, Template profileTemplate,
-                           bool startupHeartbeat, std::unique_ptr<InputReportParser> oldFirmwareParser)
-    : ModelProxy(std::move(device), config, mode, ports, std::move(logName), std::move(stateParser),
-                 std::move(oldFirmwareParser)),
-      template_(std::move(profileTemplate)),
-      startupHeartbeat_(startupHeartbeat) {
+                           const Models::ModeConfig& mode, const ProxyPorts& ports, Template profileTemplate)
+    : ModelProxy(std::move(device), config, mode, ports, std::move(profileTemplate.LogName),
+                 std::move(profileTemplate.StateParser), std::move(profileTemplate.OldFirmwareParser)),
+      template_(std::move(profileTemplate)) {
     const auto version = Architecture::Basic::Utils::GetFwVersionNew(*Device());
     UpdateDeviceState([&](DeviceState& state) { state.firmwareVersion = version; });
 }
@@ -173,9 +172,10 @@ void ProfileProxy::Initialization() {
 }
 
 void ProfileProxy::LoadAllProfiles() {
+    if (startsOnOldFirmware()) return;
     LoadFirmwareVersions();
     LoadStartupProfiles();
-    if (startupHeartbeat_) {
+    if (template_.StartupHeartbeat) {
         const std::array<std::uint8_t, 1> beat{HeartbeatCommand};
         sendNow(MESSAGE_ID, beat);
     }
@@ -183,10 +183,56 @@ void ProfileProxy::LoadAllProfiles() {
 }
 
 void ProfileProxy::LoadStartupProfiles() {
-    for (const auto profile : {ProfileNumber::Profile1, ProfileNumber::Profile2, ProfileNumber::Profile3,
-                               ProfileNumber::Profile4, ProfileNumber::ProfileShift, ProfileNumber::ProfileLight}) {
-        LoadProfile(profile);
-    }
+    for (const auto profile : template_.StartupProfiles) LoadProfile(profile);
+}
+
+bool ProfileProxy::startsOnOldFirmware() {
+    if (!HasOldFirmwareParser()) return false;
+    const std::string minimum = minimumVersion();
+    const std::string firmware = Architecture::Basic::Utils::GetFwVersion(*Device());
+    if (minimum.empty() || !VersionCheck::IsNeedToUpgrade(firmware, minimum)) return false;
+    // Set before anything waits, so the controller's 32-byte reports are taken from now on.
+    SetOldFirmware();
+    UpdateDeviceState([&](DeviceState& state) {
+        state.firmwareVersion = firmware;
+        state.dongleVersion.clear();
+        state.currentProfileIndex = 1;
+    });
+    oldFirmwareStart(std::static_pointer_cast<ProfileProxy>(shared_from_this()));
+    return true;
+}
+
+ProfileProxy::Task ProfileProxy::oldFirmwareStart(std::shared_ptr<ProfileProxy> self) {
+    // The callback marks the package as one that must be installed.
+    auto shown = self->DispatchToPage("updateDeviceProperties", Object(self->PropertiesPayload()));
+    co_await shown;
+    auto pause = Task::Delay(OldFirmwareStartDelay);
+    co_await pause;
+    // A controller unplugged meanwhile is not announced as loaded.
+    if (self->IsDisposed()) co_return;
+    self->UpdateDeviceState([](DeviceState& state) { state.isLoading = false; });
+    auto loaded =
+        self->AnnounceProfilesLoaded(Object(LoadedPayload(self->DeviceId(), self->Profiles(), self->GetDeviceState())));
+    co_await loaded;
+}
+
+std::string ProfileProxy::minimumVersion() const {
+    return ModeConfig().MinimumVersion.empty() ? Config().MinimumVersion : ModeConfig().MinimumVersion;
+}
+
+bool ProfileProxy::IsNeedToCalibrate() const {
+    const std::string& version =
+        ModeConfig().CalibrationVersion.empty() ? Config().CalibrationVersion : ModeConfig().CalibrationVersion;
+    return !version.empty() && VersionCheck::IsNeedToUpgrade(GetDeviceState().firmwareVersion, version);
+}
+
+std::optional<bool> ProfileProxy::needToCalibrateAfterUpdate() const {
+    if (!template_.TellsNeedToCalibrate) return std::nullopt;
+    return IsNeedToCalibrate();
+}
+
+bool ProfileProxy::dropsChangesOf(ProfileNumber slot) const {
+    return template_.DropsLightChanges && slot == ProfileNumber::ProfileLight;
 }
 
 void ProfileProxy::LoadProfile(ProfileNumber profile) { queue(Commander().GetReadProfileCommand(profile)); }
@@ -306,7 +352,10 @@ void ProfileProxy::SaveProfile(Object payload) {
         Log::Warning("No changes detected, skipping profile save.");
         return;
     }
-    OnSaveWrite(*changed);
+    if (template_.LogsSaveWrite) {
+        Log::Debug(fmt::format("Write Profile start from {0}, len: {1}, data: {2}", changed->Offset,
+                               changed->Bytes.size(), Architecture::Basic::BitConverter::ToString(changed->Bytes)));
+    }
     queue(Commander().GetWriteProfileCommand(slot, changed->Bytes, changed->Offset));
 }
 
@@ -328,9 +377,25 @@ void ProfileProxy::Calibrate(Object payload) {
     sendNow(MESSAGE_ID, command);
 }
 
+void ProfileProxy::setLightStatus(Object payload) {
+    if (!template_.TakesLightStatus) {
+        ModelProxy::setLightStatus(std::move(payload));
+        return;
+    }
+    const auto state = RequestPayload::Read<LightState>(payload);
+    if (!state) {
+        Log::Warning("Invalid light state payload.");
+        return;
+    }
+    const std::array<std::uint8_t, 3> status{static_cast<std::uint8_t>(CommandType::ReadRGBStatus),
+                                             static_cast<std::uint8_t>(state->isPlaying ? 1 : 0),
+                                             static_cast<std::uint8_t>(state->frameIndex & 0xFF)};
+    CommandQueue::Instance().Add(Device(), DeviceMessage::ImmediateWithoutAck(MESSAGE_ID, status));
+}
+
 void ProfileProxy::RequestToUpdate() {
     // The firmware the controller runs before the update decides it.
-    const auto needToCalibrate = NeedToCalibrateAfterUpdate();
+    const auto needToCalibrate = needToCalibrateAfterUpdate();
     const auto package = updatePackage("requestToUpdate");
     if (!package) return;
     auto reservation = UpdateService().Reserve(InstanceId());
@@ -412,7 +477,15 @@ void ProfileProxy::OnDeviceMessage(const std::vector<std::uint8_t>& data) {
     handleMessage(std::static_pointer_cast<ProfileProxy>(shared_from_this()), data);
 }
 
-std::string ProfileProxy::CurrentProfileLine(std::int32_t, std::int32_t currentIndex) const {
+std::string ProfileProxy::currentProfileLine(std::int32_t heldIndex, std::int32_t currentIndex) const {
+    switch (template_.CurrentProfileLine) {
+    case CurrentProfileLog::NewIndex:
+        return fmt::format("Current profile index: {0}", currentIndex);
+    case CurrentProfileLog::HeldIndex:
+        return fmt::format("Current profile index: {0}", heldIndex);
+    case CurrentProfileLog::Answer:
+        break;
+    }
     return fmt::format("ReadCurrentProfileAck: {0} => {1}", currentIndex, currentIndex);
 }
 
@@ -510,7 +583,7 @@ ProfileProxy::Task ProfileProxy::DealReadCurrentProfileAck(Packet packet) {
         profiles = kept;
         snapshot = state;
     });
-    Log::Debug(CurrentProfileLine(held, current));
+    Log::Debug(currentProfileLine(held, current));
     if (refresh) {
         auto shown = DispatchToPage("setDeviceProfileIndex", Object(profileProxyProfileIndex(DeviceId(), current)));
         co_await shown;
@@ -538,7 +611,7 @@ void ProfileProxy::DealProfileChangeNotification(const Packet& packet) {
 
     // The announced range is the controller's; the reads take the cached image's.
     const std::int32_t start = offset - controllerOffsetOf(slot);
-    const bool dropped = DropsChangesOf(slot);
+    const bool dropped = dropsChangesOf(slot);
     std::string_view refusal;
     if (kindOf(slot) == nullptr && !dropped) {
         refusal = "the controller has no such profile";
@@ -561,7 +634,7 @@ void ProfileProxy::DealProfileChangeNotification(const Packet& packet) {
 
 ProfileProxy::Task ProfileProxy::DealProfileChangeReadProfileAck(Packet packet) {
     const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
-    if (DropsChangesOf(slot)) co_return;
+    if (dropsChangesOf(slot)) co_return;
     Log::Debug(fmt::format("ProfileChangeReadProfileAck, profileNum: {0}, offset: {1}, length: {2}",
                            packet.ProfileIndex, packet.Offset(), packet.PacketLength));
     // A refused chunk, which the cache has logged, completes nothing.

@@ -11,11 +11,10 @@ namespace Dravin::Devices {
 // The catalogue entry's maker of a model's proxy: `TProxy` built over the controller, the
 // entry, the matched mode and the ports.
 template <typename TProxy>
-Models::DeviceConfig::ProxyFactory ProxyFactoryOf() {
-    return [](std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& entry,
-              const Models::ModeConfig& mode, const ProxyPorts& ports) -> std::shared_ptr<DeviceProxy> {
-        return std::make_shared<TProxy>(std::move(device), entry, mode, ports);
-    };
+std::shared_ptr<DeviceProxy> MakeProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device,
+                                       const Models::DeviceConfig& entry, const Models::ModeConfig& mode,
+                                       const ProxyPorts& ports) {
+    return std::make_shared<TProxy>(std::move(device), entry, mode, ports);
 }
 
 }  // namespace Dravin::Devices

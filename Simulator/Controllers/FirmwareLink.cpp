@@ -28,7 +28,7 @@ struct ModePackage {
     FirmwareLinkLayout Layout;
 };
 
-// By product id, as the catalogue (Core/Devices/*/ProxyConfig.cpp) updates each mode. A model
+// By product id, as the catalogue's mode rows (Core/Devices/CatalogueRows.cpp) update each mode. A model
 // with a dongle pairs each wired id (odd) with its id through the dongle (even), which is
 // updated with the dongle's package.
 struct FirmwareLinkModel {

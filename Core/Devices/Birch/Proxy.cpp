@@ -1,6 +1,7 @@
 #include "Core/Devices/Birch/Proxy.h"
 
-#include "Core/Devices/Input/XBoxXControllerKeyParser.h"
+#include "Core/Devices/BirchProAirFamily.h"
+#include "Core/Devices/Configuration.h"
 
 #include <utility>
 
@@ -8,11 +9,8 @@ namespace Dravin::Devices::Birch {
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
-    : OldFirmwareProxy(std::move(device), config, mode, ports, std::make_unique<XBoxXControllerKeyParser>(),
-                       BirchProAir::Proxy::FamilyTemplate()) {}
+    : ProfileProxy(std::move(device), config, mode, ports, BirchProAirFamily::WithUnreadLight()) {}
 
-void Proxy::LoadStartupProfiles() { LoadGameProfiles(); }
-
-bool Proxy::DropsChangesOf(ProfileNumber slot) const { return slot == ProfileNumber::ProfileLight; }
+const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("Birch"); }
 
 }  // namespace Dravin::Devices::Birch

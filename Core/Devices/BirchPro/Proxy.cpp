@@ -1,8 +1,7 @@
 #include "Core/Devices/BirchPro/Proxy.h"
 
-#include "Core/Architecture/Basic/BitConverter.h"
-#include "Core/Architecture/Logger/Log.h"
 #include "Core/Devices/BasicProfileSlot.h"
+#include "Core/Devices/Configuration.h"
 #include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
@@ -12,8 +11,6 @@
 #include "Core/Profile/Templates/BirchPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/BirchPro/RgbProfileInfo.h"
 
-#include <fmt/format.h>
-
 #include <utility>
 
 namespace Dravin::Devices::BirchPro {
@@ -22,23 +19,23 @@ namespace {
 
 ProfileProxy::Template birchProTemplate() {
     namespace Birch = Profile::Templates::BirchPro;
-    return {std::make_unique<const Birch::Commander>(),
-            std::make_unique<const BasicProfileSlot<Birch::BasicProfileInfo, Birch::Parsers::BasicProfileParser>>(),
-            std::make_unique<const ParsedLightSlot<Birch::RgbProfileInfo, Birch::Parsers::RgbProfileParser,
-                                                   Birch::Models::LightProfileModel>>()};
+    return {.LogName = "BirchPro",
+            .Commander = std::make_unique<const Birch::Commander>(),
+            .Basic =
+                std::make_unique<const BasicProfileSlot<Birch::BasicProfileInfo, Birch::Parsers::BasicProfileParser>>(),
+            .Light = std::make_unique<const ParsedLightSlot<Birch::RgbProfileInfo, Birch::Parsers::RgbProfileParser,
+                                                            Birch::Models::LightProfileModel>>(),
+            .StateParser = std::make_unique<Services::GamepadStateParseService>(),
+            .StartupHeartbeat = true,
+            .LogsSaveWrite = true};
 }
 
 }  // namespace
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
-    : ProfileProxy(std::move(device), config, mode, ports, "BirchPro", std::make_unique<Services::GamepadStateParseService>(),
-                   birchProTemplate(), true) {}
+    : ProfileProxy(std::move(device), config, mode, ports, birchProTemplate()) {}
 
-void Proxy::OnSaveWrite(const Profile::CompareInfo& changed) {
-    Architecture::Logger::Log::Debug(fmt::format("Write Profile start from {0}, len: {1}, data: {2}", changed.Offset,
-                                                 changed.Bytes.size(),
-                                                 Architecture::Basic::BitConverter::ToString(changed.Bytes)));
-}
+const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("BirchPro"); }
 
 }  // namespace Dravin::Devices::BirchPro

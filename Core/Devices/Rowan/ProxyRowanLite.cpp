@@ -1,18 +1,17 @@
 #include "Core/Devices/Rowan/ProxyRowanLite.h"
 
-#include "Core/Devices/Input/XBoxXControllerKeyParser.h"
+#include "Core/Devices/BirchProAirFamily.h"
+#include "Core/Devices/Configuration.h"
 
 #include <utility>
 
 namespace Dravin::Devices::Rowan {
 
 ProxyRowanLite::ProxyRowanLite(std::shared_ptr<Platform::Accessory::D4XDevice> device,
-                               const Models::DeviceConfig& config, const Models::ModeConfig& mode, const ProxyPorts& ports)
-    : OldFirmwareProxy(std::move(device), config, mode, ports, std::make_unique<XBoxXControllerKeyParser>(),
-                       BirchProAir::Proxy::FamilyTemplate()) {}
+                               const Models::DeviceConfig& config, const Models::ModeConfig& mode,
+                               const ProxyPorts& ports)
+    : ProfileProxy(std::move(device), config, mode, ports, BirchProAirFamily::WithUnreadLight()) {}
 
-void ProxyRowanLite::LoadStartupProfiles() { LoadGameProfiles(); }
-
-bool ProxyRowanLite::DropsChangesOf(ProfileNumber slot) const { return slot == ProfileNumber::ProfileLight; }
+const Models::DeviceConfig& ProxyRowanLite::DeviceConfig() { return Configuration::Entry("RowanLite"); }
 
 }  // namespace Dravin::Devices::Rowan

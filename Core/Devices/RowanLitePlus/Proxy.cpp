@@ -2,7 +2,8 @@
 
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
-#include "Core/Devices/Input/XBoxXControllerKeyParser.h"
+#include "Core/Devices/BirchProAirFamily.h"
+#include "Core/Devices/Configuration.h"
 #include "Core/Devices/RequestPayload.h"
 #include "Core/Devices/RowanLitePlus/SampleLightProfile.h"
 #include "Core/Profile/CommandQueue.h"
@@ -37,12 +38,13 @@ std::vector<std::uint8_t> sleepCommand(CommandType command, std::optional<std::u
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
-    : OldFirmwareProxy(std::move(device), config, mode, ports, std::make_unique<XBoxXControllerKeyParser>(),
-                       BirchProAir::Proxy::FamilyTemplate()) {}
+    : ProfileProxy(std::move(device), config, mode, ports, BirchProAirFamily::WithUnreadLight()) {}
+
+const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("RowanLitePlus"); }
 
 void Proxy::LoadStartupProfiles() {
     LoadLightProfile();
-    LoadGameProfiles();
+    ProfileProxy::LoadStartupProfiles();
 }
 
 void Proxy::LoadLightProfile() {
@@ -58,7 +60,7 @@ std::int32_t Proxy::SleepTime() const {
 
 void Proxy::OnDeviceMessage(const std::vector<std::uint8_t>& data) {
     if (ResolveLightProfile(data)) return;
-    OldFirmwareProxy::OnDeviceMessage(data);
+    ProfileProxy::OnDeviceMessage(data);
 }
 
 bool Proxy::ResolveLightProfile(const std::vector<std::uint8_t>& data) {
@@ -86,8 +88,6 @@ bool Proxy::ResolveLightProfile(const std::vector<std::uint8_t>& data) {
     return true;
 }
 
-bool Proxy::DropsChangesOf(ProfileNumber slot) const { return slot == ProfileNumber::ProfileLight; }
-
 void Proxy::SaveProfile(Object payload) {
     const auto json = RequestPayload::Json(payload);
     if (json.is_null()) {
@@ -95,7 +95,7 @@ void Proxy::SaveProfile(Object payload) {
     }
     const auto sample = JsonMapper::FromJson<Profile::Models::SampleProfileModel>(json);
     if (sample.ProfileIndex != sleepSlot) {
-        OldFirmwareProxy::SaveProfile(std::move(payload));
+        ProfileProxy::SaveProfile(std::move(payload));
         return;
     }
     // Nothing is compared: the page's value is written as it comes.

@@ -1,32 +1,30 @@
 #pragma once
 
-#include "Core/Devices/OldFirmwareProxy.h"
+#include "Core/Devices/PackageRow.h"
+#include "Core/Devices/ProfileProxy.h"
 #include "Core/Models/DeviceConfig.h"
 #include "Core/Models/ModeConfig.h"
 
 #include <cstdint>
 #include <memory>
-#include <string>
+#include <span>
 #include <vector>
 
 namespace Dravin::Devices::RowanLitePlus {
 
-// The RowanLitePlus controller. Of its light only the sleep byte is read, at start, and
-// shown to the page as a small light profile; a save of it writes that byte alone, and a
-// change the controller announces there is read back and dropped.
-class Proxy : public OldFirmwareProxy {
+// The RowanLitePlus controller, of the BirchProAir family; its firmware may be older than
+// the catalogue's minimum. Of its light only the sleep byte is read, at start, and shown to
+// the page as a small light profile; a save of it writes that byte alone, and a change the
+// controller announces there is read back and dropped.
+class Proxy final : public ProfileProxy {
 public:
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
           const Models::ModeConfig& mode, const ProxyPorts& ports);
 
-    // The model's catalogue entry, built at the catalogue's first use.
+    // The model's catalogue entry.
     static const Models::DeviceConfig& DeviceConfig();
-
-    // A wired mode of the model: its key names, labels and default mapping, and its
-    // package, which must be updated below the model's minimum version.
-    static Models::ModeConfig DefaultModeCofnig(std::int32_t vendorId, std::int32_t productId,
-                                                std::int32_t xinputProductId, std::string themeFolder,
-                                                std::string deviceName);
+    // Its firmware package.
+    static std::span<const PackageRow> Packages();
 
     // Slot 32 writes the sleep byte, whatever the controller holds; the others as the family.
     void SaveProfile(Object payload) override;
@@ -36,13 +34,10 @@ public:
     // The sleep value last read from the controller.
     std::int32_t SleepTime() const;
 
-protected:
+private:
     // The sleep byte, then profiles 1 to 5.
     void LoadStartupProfiles() override;
     void OnDeviceMessage(const std::vector<std::uint8_t>& data) override;
-    bool DropsChangesOf(ProfileNumber slot) const override;
-
-private:
     // Takes the answer to the sleep read, and acknowledges it; false for any other message.
     bool ResolveLightProfile(const std::vector<std::uint8_t>& data);
 

@@ -1,6 +1,7 @@
 #include "Core/Devices/RowanPro/Proxy.h"
 
 #include "Core/Devices/BasicProfileSlot.h"
+#include "Core/Devices/Configuration.h"
 #include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Devices/RawLightSlot.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
@@ -16,16 +17,22 @@ namespace {
 
 ProfileProxy::Template rowanProTemplate() {
     namespace Spruce = Profile::Templates::Spruce;
-    return {std::make_unique<const Spruce::Commander>(),
+    return {
+        .LogName = "RowanPro",
+        .Commander = std::make_unique<const Spruce::Commander>(),
+        .Basic =
             std::make_unique<const BasicProfileSlot<Spruce::BasicProfileInfo, Spruce::Parsers::BasicProfileParser>>(),
-            std::make_unique<const RawLightSlot<Spruce::RgbProfileInfo>>()};
+        .Light = std::make_unique<const RawLightSlot<Spruce::RgbProfileInfo>>(),
+        .StateParser = std::make_unique<Services::GamepadStateParseService>(),
+        .StartupHeartbeat = true};
 }
 
 }  // namespace
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
-    : ProfileProxy(std::move(device), config, mode, ports, "RowanPro", std::make_unique<Services::GamepadStateParseService>(),
-                   rowanProTemplate(), true) {}
+    : ProfileProxy(std::move(device), config, mode, ports, rowanProTemplate()) {}
+
+const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("RowanPro"); }
 
 }  // namespace Dravin::Devices::RowanPro

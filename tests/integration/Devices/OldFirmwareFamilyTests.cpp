@@ -178,7 +178,7 @@ TEST_F(OldFirmwareFamilyTest, OldFirmwareIsReadNoFurtherAndItsShortReportsAreIts
         EXPECT_EQ(payload["state"]["dongleVersion"], "");
         EXPECT_EQ(payload["state"]["isLoading"], true);
 
-        AdvanceByTicks(Devices::OldFirmwareProxy::OldFirmwareStartDelay - 10ms);
+        AdvanceByTicks(Devices::ProfileProxy::OldFirmwareStartDelay - 10ms);
         EXPECT_THAT(Calls("setProfile"), IsEmpty()) << "before the pause is over";
         AdvanceByTicks(20ms);
         const auto loaded = Calls("setProfile");

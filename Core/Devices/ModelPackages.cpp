@@ -1,0 +1,43 @@
+#include "Core/Devices/ModelPackages.h"
+
+#include "Core/Devices/FirmwareCallbacks.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace Dravin::Devices {
+
+ModelPackages::ModelPackages(std::span<const PackageRow> rows) {
+    for (const PackageRow& row : rows) {
+        std::shared_ptr<Models::FirmwareInfo> record;
+        if (row.ControllerKey.empty()) {
+            record = std::make_shared<Models::FirmwareInfo>(std::string(row.FwPath), row.UpdateType);
+        } else {
+            const auto controller = packages_.find(row.ControllerKey);
+            if (controller == packages_.end()) {
+                throw std::logic_error("The dongle package " + std::string(row.Key) + " names no controller package " +
+                                       std::string(row.ControllerKey) + " before it");
+            }
+            record = std::make_shared<Models::FirmwareInfo>(std::string(row.FwPath), row.UpdateType,
+                                                            *controller->second.Record);
+        }
+        record->Identifier = row.Identifier;
+        record->EstimatedDuration = row.EstimatedDuration;
+        if (!packages_.emplace(row.Key, Kept{std::move(record), row.OwnRule}).second) {
+            throw std::logic_error("The package " + std::string(row.Key) + " is given twice");
+        }
+    }
+}
+
+Models::ModeConfig::FirmwareCallback ModelPackages::CallbackFor(std::string_view key,
+                                                                std::string mustUpdateBelow) const {
+    if (key.empty()) return FirmwareCallbacks::None();
+    const auto found = packages_.find(key);
+    if (found == packages_.end()) throw std::logic_error("The model has no package " + std::string(key));
+    const Kept& kept = found->second;
+    if (kept.OwnRule) return kept.OwnRule(kept.Record, std::move(mustUpdateBelow));
+    if (kept.Record->ControllerFirmware) return FirmwareCallbacks::Wireless(kept.Record);
+    return FirmwareCallbacks::Wired(kept.Record, std::move(mustUpdateBelow));
+}
+
+}  // namespace Dravin::Devices
