@@ -1,7 +1,7 @@
 #include "Core/Devices/OldFirmwareProxy.h"
 
-#include "Core/Architecture/Basic/Utils.h"
 #include "Core/Devices/VersionCheck.h"
+#include "Core/Environment/Utils.h"
 #include "Platform/Accessory/D4XDevice.h"
 
 #include <utility>
