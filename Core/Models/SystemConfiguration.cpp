@@ -2,7 +2,7 @@
 
 #include "Core/Architecture/Basic/Cryptography.h"
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/LogUploader.h"
+#include "Core/Environment/LogUploader.h"
 #include "Platform/AppModel/InstalledFolder.h"
 #include "Platform/ChildEnvironment.h"
 

@@ -2,12 +2,12 @@
 
 #include "Core/Architecture/Basic/ExtensionMethod.h"
 #include "Core/Architecture/Basic/JsStyleTimeout.h"
-#include "Core/Architecture/Basic/Utils.h"
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LocalTimestamp.h"
 #include "Core/Devices/Configuration.h"
 #include "Core/Devices/MakerVendorId.h"
+#include "Core/Environment/Utils.h"
 #include "Core/Services/AppService.h"
 #include "Core/Services/FirmwareUpdateService.h"
 #include "Platform/Accessory/D4XDevice.h"

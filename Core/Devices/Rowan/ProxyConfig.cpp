@@ -1,8 +1,8 @@
-#include "Core/Architecture/Basic/Utils.h"
 #include "Core/Devices/DeviceProxy.h"
 #include "Core/Devices/FirmwareCallbacks.h"
 #include "Core/Devices/Rowan/ProxyRowanLite.h"
 #include "Core/Devices/VersionCheck.h"
+#include "Core/Environment/Utils.h"
 #include "Platform/Accessory/D4XDevice.h"
 
 #include <array>

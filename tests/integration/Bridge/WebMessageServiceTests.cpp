@@ -1,6 +1,6 @@
 #include "BridgeTest.h"
 
-#include "Core/Architecture/Basic/Utils.h"
+#include "Core/Environment/Utils.h"
 #include "Core/Models/KeyStateArgs.h"
 #include "TestLocalFolder.h"
 

@@ -1,7 +1,7 @@
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Http/HttpRequestException.h"
-#include "Core/Architecture/Logger/LogUploader.h"
+#include "Core/Environment/LogUploader.h"
 #include "Platform/AppModel/Package.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "fixtures/ManualTimerService.h"

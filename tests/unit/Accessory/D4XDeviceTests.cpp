@@ -1,5 +1,5 @@
 #include "Core/Architecture/Basic/Exceptions.h"
-#include "Core/Architecture/Basic/Utils.h"
+#include "Core/Environment/Utils.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
 #include "Platform/Accessory/D4XDeviceBus.h"

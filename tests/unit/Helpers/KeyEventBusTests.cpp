@@ -1,5 +1,5 @@
 #include "Core/Architecture/Basic/Exceptions.h"
-#include "Core/Architecture/Ui/KeyEventBus.h"
+#include "Core/Ui/KeyEventBus.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Core/Architecture/Ui/KeyHelper.h"
+#include "Core/Ui/KeyHelper.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/L.h"
-#include "Core/Architecture/Basic/Utils.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
+#include "Core/Environment/Utils.h"
 #include "fixtures/MemorySink.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Architecture/Logger/UntrustedText.h"
-#include "Core/Architecture/Ui/Messenger.h"
+#include "Core/Ui/Messenger.h"
 #include "fixtures/MemorySink.h"
 
 #include <gmock/gmock.h>

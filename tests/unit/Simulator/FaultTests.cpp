@@ -1,4 +1,4 @@
-#include "Core/Architecture/Basic/Utils.h"
+#include "Core/Environment/Utils.h"
 #include "Platform/Accessory/D4XDeviceException.h"
 #include "SimulatorRig.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Architecture/Event/TypedEvent.h"
-#include "Core/Architecture/Ui/MessageType.h"
+#include "Core/Ui/MessageType.h"
 
 #include <string>
 

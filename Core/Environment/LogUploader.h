@@ -21,7 +21,8 @@ struct LogUploaderState;
 
 // Sends the newest log file, its last 5 MiB at most, to the support backend as one
 // multipart form and gives back the backend's answer. One uploader serves one upload and
-// owns one HTTP client for its life.
+// owns one HTTP client for its life. It reads the platform's package and local data
+// folder, so it lives above the platform, in the foundation's namespace still.
 //
 // What HandleLogUploadAsync fails with (each also logged at Error as "日志上传失败: " and
 // the text):

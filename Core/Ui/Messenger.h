@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Architecture/Event/TypedEvent.h"
-#include "Core/Architecture/Ui/MessageType.h"
-#include "Core/Architecture/Ui/MessengerModel.h"
+#include "Core/Ui/MessageType.h"
+#include "Core/Ui/MessengerModel.h"
 #include "Platform/Xaml/FrameworkElement.h"
 
 #include <memory>

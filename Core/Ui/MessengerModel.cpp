@@ -1,4 +1,4 @@
-#include "Core/Architecture/Ui/MessengerModel.h"
+#include "Core/Ui/MessengerModel.h"
 
 #include <utility>
 

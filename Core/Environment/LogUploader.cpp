@@ -1,4 +1,4 @@
-#include "Core/Architecture/Logger/LogUploader.h"
+#include "Core/Environment/LogUploader.h"
 
 #include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/Exceptions.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Core/Architecture/Ui/KeyArgs.h"
-#include "Core/Architecture/Ui/KeyEventType.h"
-#include "Core/Architecture/Ui/Subscript.h"
+#include "Core/Ui/KeyArgs.h"
+#include "Core/Ui/KeyEventType.h"
+#include "Core/Ui/Subscript.h"
 #include "Platform/Input/VirtualKey.h"
 #include "Platform/Xaml/FrameworkElement.h"
 

@@ -12,7 +12,8 @@
 
 namespace Dravin::Architecture::Basic {
 
-// Version texts and platform queries.
+// Version texts and platform queries. They read the platform, so they live above it, but
+// keep the foundation's namespace that the rest of the application names them by.
 class Utils {
 public:
     // The firmware's build number in lower-case hexadecimal; exactly three digits give

@@ -1,4 +1,4 @@
-#include "Core/Architecture/Ui/KeyArgs.h"
+#include "Core/Ui/KeyArgs.h"
 
 namespace Dravin::Architecture::Ui {
 

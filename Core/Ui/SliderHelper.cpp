@@ -1,4 +1,4 @@
-#include "Core/Architecture/Ui/SliderHelper.h"
+#include "Core/Ui/SliderHelper.h"
 
 #include <algorithm>
 #include <string>

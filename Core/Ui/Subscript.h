@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Architecture/Ui/KeyArgs.h"
+#include "Core/Ui/KeyArgs.h"
 #include "Platform/Xaml/FrameworkElement.h"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "Core/Architecture/Ui/Messenger.h"
+#include "Core/Ui/Messenger.h"
 
 #include "Core/Architecture/Logger/LogHelper.h"
 #include "Core/Architecture/Logger/UntrustedText.h"

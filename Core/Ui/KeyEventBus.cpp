@@ -1,4 +1,4 @@
-#include "Core/Architecture/Ui/KeyEventBus.h"
+#include "Core/Ui/KeyEventBus.h"
 
 #include "Core/Architecture/Basic/Exceptions.h"
 
