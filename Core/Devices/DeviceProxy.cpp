@@ -6,11 +6,11 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonField.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Architecture/Basic/JsonPayload.h"
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
 #include "Core/Devices/DispatchService.h"
-#include "Core/Devices/RequestPayload.h"
 #include "Core/Models/ConnectionType.h"
 #include "Core/Models/ImageType.h"
 #include "Core/Models/KeyStateArgs.h"
@@ -29,6 +29,7 @@ namespace Dravin::Devices {
 
 using Architecture::Basic::Cryptography;
 using Architecture::Basic::JsonMapper;
+using Architecture::Basic::JsonPayload;
 using Architecture::Event::EventBus;
 using Architecture::Logger::Log;
 using Architecture::Logger::LogHelper;
@@ -282,7 +283,7 @@ DeviceProxy::Task DeviceProxy::GenerateLog() const {
 
 void DeviceProxy::setTestingInfo(const Object& payload) {
     // No payload leaves the page's test as it was rather than without a record.
-    if (auto info = RequestPayload::Read<Devices::TestingInfo>(payload)) {
+    if (auto info = JsonPayload::Read<Devices::TestingInfo>(payload)) {
         testingInfo_.store(std::make_shared<const Devices::TestingInfo>(*info));
     }
 }
@@ -319,7 +320,7 @@ void DeviceProxy::RaiseKeyChanged(const Models::KeyStateArgs& args) const {
 }
 
 void DeviceProxy::FirmwareUpdateService_OnProgressChange(const Object& payload) const {
-    const auto info = RequestPayload::Read<DeviceProxyProgressLine>(payload).value_or(DeviceProxyProgressLine{});
+    const auto info = JsonPayload::Read<DeviceProxyProgressLine>(payload).value_or(DeviceProxyProgressLine{});
     Log::Information(fmt::format("FirmwareUpdateService_OnProgressChange: {0}, {1}, {2}", info.ret, info.progress,
                                  info.msg));
 }

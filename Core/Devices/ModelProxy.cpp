@@ -21,7 +21,6 @@ using Architecture::Logger::LogHelper;
 namespace {
 
 constexpr std::uint8_t modelProxyReportMarker = 0xE0;
-constexpr std::size_t modelProxyMessageLength = 60;
 constexpr std::size_t modelProxyOldReportLength = 32;
 
 // "CalibrationStateChanged": which parts the controller has calibrated, bit by bit.
@@ -126,7 +125,7 @@ void ModelProxy::Device_MessageReceived(const std::vector<std::uint8_t>& data) {
             oldFirmwareParser_->Update(KeyState(), data);
             return;
         }
-        if (data.size() != modelProxyMessageLength) return;
+        if (data.size() != Platform::Accessory::D4XDevice::MessageLength) return;
         if (data[0] == modelProxyReportMarker) {
             stateParser_->Update(KeyState(), data);
             return;

@@ -5,12 +5,12 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/ExtensionMethod.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Architecture/Basic/JsonPayload.h"
 #include "Core/Architecture/Basic/Utf8.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
 #include "Core/Devices/CalibrationRequest.h"
 #include "Core/Devices/LightState.h"
-#include "Core/Devices/RequestPayload.h"
 #include "Core/Devices/SwitchProfileRequest.h"
 #include "Core/Devices/VersionCheck.h"
 #include "Core/Devices/VibrationRequest.h"
@@ -19,9 +19,9 @@
 #include "Core/Profile/DeviceMessage.h"
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Models/SampleProfileModel.h"
+#include "Platform/Accessory/D4XDevice.h"
 #include "Platform/AppModel/CoreDispatcher.h"
 #include "Platform/Storage/FileOpenPicker.h"
-#include "Platform/Accessory/D4XDevice.h"
 
 #include <fmt/format.h>
 
@@ -38,6 +38,7 @@ namespace Dravin::Devices {
 
 using Architecture::Basic::ExtensionMethod;
 using Architecture::Basic::JsonMapper;
+using Architecture::Basic::JsonPayload;
 using Architecture::Logger::Log;
 using Architecture::Logger::LogHelper;
 using Profile::CommandQueue;
@@ -85,7 +86,7 @@ std::int32_t profileProxyPercent(double strength) {
 
 template <typename Record>
 Record profileProxyRequest(const Architecture::Event::Object& payload, std::string_view request) {
-    auto record = RequestPayload::Read<Record>(payload);
+    auto record = JsonPayload::Read<Record>(payload);
     if (!record) {
         throw Architecture::Basic::ArgumentException(fmt::format("The request {} came without a payload", request),
                                                      "payload");
@@ -312,7 +313,7 @@ ProfileProxy::Task ProfileProxy::backToLast(std::shared_ptr<ProfileProxy> self) 
 }
 
 void ProfileProxy::SaveProfile(Object payload) {
-    const auto json = RequestPayload::Json(payload);
+    const auto json = JsonPayload::Json(payload);
     if (json.is_null()) {
         throw Architecture::Basic::ArgumentException("The request saveProfile came without a profile", "payload");
     }
@@ -382,7 +383,7 @@ void ProfileProxy::setLightStatus(Object payload) {
         ModelProxy::setLightStatus(std::move(payload));
         return;
     }
-    const auto state = RequestPayload::Read<LightState>(payload);
+    const auto state = JsonPayload::Read<LightState>(payload);
     if (!state) {
         Log::Warning("Invalid light state payload.");
         return;

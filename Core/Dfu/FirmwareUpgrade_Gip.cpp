@@ -107,7 +107,7 @@ void gipDeviceMessage(const std::shared_ptr<D4XDevice>& sender, const std::vecto
 }
 
 void gipSendToDevice(const std::shared_ptr<D4XDevice>& device, std::span<const std::uint8_t> frame) {
-    std::array<std::uint8_t, LinkMessage::Length> message{};
+    std::array<std::uint8_t, Platform::Accessory::D4XDevice::MessageLength> message{};
     message[0] = LinkMessage::ToController;
     std::copy(frame.begin(), frame.end(), message.begin() + LinkMessage::FrameOffset);
     try {

@@ -34,7 +34,6 @@ public:
     // The accessory message type of the link, both ways.
     static constexpr std::uint8_t MessageType = LinkMessage::Type;
     static constexpr std::size_t FrameLength = 56;
-    static constexpr std::size_t MessageLength = LinkMessage::Length;
     // The most bytes of a progress text that are read.
     static constexpr std::size_t MaxProgressText = 512;
 

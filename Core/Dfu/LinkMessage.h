@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Accessory/D4XDevice.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -13,12 +15,11 @@ struct LinkMessage {
     static constexpr std::uint8_t Type = 15;
     static constexpr std::uint8_t ToController = 0xF0;
     static constexpr std::uint8_t FromController = 0xF1;
-    static constexpr std::size_t Length = 60;
     static constexpr std::size_t FrameOffset = 4;
 
     // A link frame from the controller: only its boot code's side of the link sends these.
     static bool IsFromController(std::span<const std::uint8_t> message) {
-        return message.size() == Length && message[0] == FromController;
+        return message.size() == Platform::Accessory::D4XDevice::MessageLength && message[0] == FromController;
     }
 };
 

@@ -20,7 +20,6 @@ using Platform::Accessory::D4XDevice;
 
 namespace {
 
-constexpr std::size_t answerLength = 60;
 constexpr std::uint8_t readKeyStatusAck = 0xF4;
 constexpr std::uint8_t readRgbStatusAck = 0x0E;
 
@@ -127,7 +126,7 @@ void CommandQueue::AddRange(const std::shared_ptr<D4XDevice>& device,
 }
 
 void CommandQueue::ReceiveMessage(const std::shared_ptr<D4XDevice>& device, std::span<const std::uint8_t> data) {
-    if (data.size() != answerLength || data[0] == readKeyStatusAck || data[0] == readRgbStatusAck) return;
+    if (data.size() != D4XDevice::MessageLength || data[0] == readKeyStatusAck || data[0] == readRgbStatusAck) return;
     const auto queueData = DeviceQueue(device->InstanceId());
     if (!queueData) return;
     // Only a sent head is answered: a stray packet must not retire a message never sent.

@@ -3,7 +3,7 @@
 #include "Core/Architecture/Basic/Cryptography.h"
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/ExtensionMethod.h"
-#include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Architecture/Basic/JsonPayload.h"
 #include "Core/Architecture/Basic/Utf8.h"
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Devices/DeviceProxy.h"
@@ -40,7 +40,7 @@ namespace Dravin::Services {
 using Architecture::Async::TaskCompletionSource;
 using Architecture::Basic::Cryptography;
 using Architecture::Basic::ExtensionMethod;
-using Architecture::Basic::JsonMapper;
+using Architecture::Basic::JsonPayload;
 using Architecture::Basic::Utf8;
 using Architecture::Basic::Utils;
 using Architecture::Event::EType;
@@ -58,17 +58,6 @@ using Platform::Storage::Launcher;
 using Platform::Storage::Uri;
 
 namespace {
-
-// A record from a payload: the page may send it as an object, read as it was parsed, or
-// as a string holding its JSON. Any other box is read from its text form.
-template <typename Record>
-Record readPayload(const Architecture::Event::Object& payload) {
-    if (const auto* json = payload.As<nlohmann::ordered_json>()) {
-        if (json->is_string()) return JsonMapper::Parse<Record>(json->get_ref<const std::string&>());
-        return JsonMapper::FromJson<Record>(*json);
-    }
-    return JsonMapper::Parse<Record>(ExtensionMethod::ToStr(payload));
-}
 
 constexpr std::int32_t clipboardAttempts = 3;
 // Between writing the clipboard and reading it back.
@@ -275,7 +264,7 @@ WebMessageService::Task WebMessageService::helloFromAnothorSide(Object) {
 }
 
 WebMessageService::Task WebMessageService::openLink(Object payload) {
-    const auto model = readPayload<Models::ContentModel>(payload);
+    const auto model = JsonPayload::ReadRequired<Models::ContentModel>(payload);
     const Uri uri(model.content);  // text that is no absolute URI fails the message
     if (!uri.IsWebLink()) {
         // Only web links: other schemes could name local files or programs.
@@ -294,7 +283,7 @@ WebMessageService::Task WebMessageService::openLink(Object payload) {
 }
 
 WebMessageService::Task WebMessageService::commonReq(Object payload) {
-    const auto request = readPayload<Models::DeviceRequestModel>(payload);
+    const auto request = JsonPayload::ReadRequired<Models::DeviceRequestModel>(payload);
     auto sent = EventBus::SendAsync(request.requestType, request.payload, request.deviceId);
     co_await sent;
 }
@@ -303,7 +292,7 @@ WebMessageService::Task WebMessageService::copyToClipboard(Object payload) {
     auto self = shared_from_this();
     bool failed = false;
     try {
-        const auto model = readPayload<Models::ContentModel>(payload);
+        const auto model = JsonPayload::ReadRequired<Models::ContentModel>(payload);
         const std::string target = model.oringinal ? model.content : Cryptography::Encrypt(model.content);
         // Text copied as it is may be anything of the user's: only the enciphered form is shown.
         if (model.oringinal) {
@@ -473,7 +462,7 @@ WebMessageService::Task WebMessageService::setConfig(Object payload) {
 WebMessageService::Task WebMessageService::loadConfig(Object) { return Task::CompletedTask(); }
 
 WebMessageService::Task WebMessageService::webViewLog(Object payload) {
-    const auto model = readPayload<Models::LogModel>(payload);
+    const auto model = JsonPayload::ReadRequired<Models::LogModel>(payload);
     // The page's text is the value of the one hole, so its braces stay braces.
     PageLog::Write(pageLogLevel(model.level), "{0}", FormatLogMessage(model));
     return Task::CompletedTask();

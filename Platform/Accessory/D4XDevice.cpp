@@ -16,10 +16,10 @@ GameControllerVersionInfo D4XDevice::FirmwareVersionInfo() const { return link_-
 GameControllerVersionInfo D4XDevice::HardwareVersionInfo() const { return link_->HardwareVersionInfo(); }
 
 void D4XDevice::SendMessage(std::span<const std::uint8_t> data, std::uint8_t messageType) {
-    if (data.empty() || data.size() > MaxMessageLength) {
+    if (data.empty() || data.size() > MessageLength) {
         throw Architecture::Basic::ArgumentException(
-            fmt::format("SendMessage: a message of {} bytes cannot be sent; it must be 1 to {} bytes long",
-                        data.size(), MaxMessageLength),
+            fmt::format("SendMessage: a message of {} bytes cannot be sent; it must be 1 to {} bytes long", data.size(),
+                        MessageLength),
             "data");
     }
     link_->SendMessage(data, messageType);

@@ -34,8 +34,9 @@ struct D4XDeviceIdentity {
 // back (after a firmware reset) is a new object with a new instance id.
 class D4XDevice final : public IFirmwareVersionProvider, public std::enable_shared_from_this<D4XDevice> {
 public:
-    // The largest message a controller takes.
-    static constexpr std::size_t MaxMessageLength = 60;
+    // The length of the messages a controller sends (old firmware's input reports aside),
+    // and the most it takes.
+    static constexpr std::size_t MessageLength = 60;
 
     D4XDevice(D4XDeviceIdentity identity, std::shared_ptr<ID4XDeviceLink> link);
 

@@ -1,7 +1,5 @@
 #include "Platform/Accessory/D4XDeviceBus.h"
 
-#include <algorithm>
-
 namespace Dravin::Platform::Accessory {
 
 D4XDeviceBus& D4XDeviceBus::Instance() {
@@ -12,36 +10,14 @@ D4XDeviceBus& D4XDeviceBus::Instance() {
 
 void D4XDeviceBus::SetBackend(std::shared_ptr<IAccessoryBackend> backend) {
     backend_.Set(std::move(backend));
-    std::lock_guard lock(mutex_);
-    connected_.clear();
+    connected_.Clear();
 }
 
-void D4XDeviceBus::ReportArrival(std::shared_ptr<D4XDevice> device) {
-    backend_.Post([this, device = std::move(device)] {
-        {
-            std::lock_guard lock(mutex_);
-            connected_.push_back(device);
-        }
-        Added.Raise(device);
-    });
-}
+void D4XDeviceBus::ReportArrival(std::shared_ptr<D4XDevice> device) { connected_.ReportArrival(std::move(device)); }
 
-void D4XDeviceBus::ReportRemoval(std::shared_ptr<D4XDevice> device) {
-    backend_.Post([this, device = std::move(device)] {
-        {
-            std::lock_guard lock(mutex_);
-            const auto found = std::find(connected_.begin(), connected_.end(), device);
-            if (found == connected_.end()) return;
-            connected_.erase(found);
-        }
-        Removed.Raise(device);
-    });
-}
+void D4XDeviceBus::ReportRemoval(std::shared_ptr<D4XDevice> device) { connected_.ReportRemoval(std::move(device)); }
 
-std::vector<std::shared_ptr<D4XDevice>> D4XDeviceBus::Connected() const {
-    std::lock_guard lock(mutex_);
-    return connected_;
-}
+std::vector<std::shared_ptr<D4XDevice>> D4XDeviceBus::Connected() const { return connected_.Get(); }
 
 void D4XDeviceBus::Post(std::function<void()> job) {
     if (const auto backend = backend_.Get()) {

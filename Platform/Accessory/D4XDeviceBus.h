@@ -3,12 +3,11 @@
 #include "Platform/Accessory/D4XDevice.h"
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
 #include "Platform/Accessory/IAccessoryBackend.h"
+#include "Platform/ConnectedDevices.h"
 #include "Platform/CurrentBackend.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace Dravin::Platform::Accessory {
@@ -40,8 +39,7 @@ public:
 
 private:
     CurrentBackend<IAccessoryBackend> backend_;
-    mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<D4XDevice>> connected_;
+    ConnectedDevices<IAccessoryBackend, D4XDevice, D4XDeviceAddedEvent> connected_{backend_, Added, Removed};
 };
 
 }  // namespace Dravin::Platform::Accessory

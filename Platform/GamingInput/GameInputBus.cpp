@@ -14,39 +14,22 @@ GameInputBus& GameInputBus::Instance() {
 
 void GameInputBus::SetBackend(std::shared_ptr<IGameInputBackend> backend) {
     backend_.Set(std::move(backend));
+    connected_.Clear();
     std::lock_guard lock(mutex_);
-    connected_.clear();
     interfaces_.clear();
     // A watcher hears only the backend it was started under.
     watchers_.clear();
 }
 
 void GameInputBus::ReportControllerArrival(std::shared_ptr<RawGameController> controller) {
-    backend_.Post([this, controller = std::move(controller)] {
-        {
-            std::lock_guard lock(mutex_);
-            connected_.push_back(controller);
-        }
-        Added.Raise(controller);
-    });
+    connected_.ReportArrival(std::move(controller));
 }
 
 void GameInputBus::ReportControllerRemoval(std::shared_ptr<RawGameController> controller) {
-    backend_.Post([this, controller = std::move(controller)] {
-        {
-            std::lock_guard lock(mutex_);
-            const auto found = std::find(connected_.begin(), connected_.end(), controller);
-            if (found == connected_.end()) return;
-            connected_.erase(found);
-        }
-        Removed.Raise(controller);
-    });
+    connected_.ReportRemoval(std::move(controller));
 }
 
-std::vector<std::shared_ptr<RawGameController>> GameInputBus::Connected() const {
-    std::lock_guard lock(mutex_);
-    return connected_;
-}
+std::vector<std::shared_ptr<RawGameController>> GameInputBus::Connected() const { return connected_.Get(); }
 
 void GameInputBus::ReportInterfaceArrival(HidInterface hid) {
     backend_.Post([this, hid = std::move(hid)] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/ConnectedDevices.h"
 #include "Platform/CurrentBackend.h"
 #include "Platform/GamingInput/HidInterface.h"
 #include "Platform/GamingInput/IGameInputBackend.h"
@@ -48,7 +49,7 @@ private:
 
     CurrentBackend<IGameInputBackend> backend_;
     mutable std::mutex mutex_;
-    std::vector<std::shared_ptr<RawGameController>> connected_;
+    ConnectedDevices<IGameInputBackend, RawGameController> connected_{backend_, Added, Removed};
     std::vector<HidInterface> interfaces_;
     std::vector<std::weak_ptr<DeviceWatcher>> watchers_;
 };

@@ -1,8 +1,12 @@
 #include "Simulator/Controllers/CommandResponder.h"
 
+#include "Platform/Accessory/D4XDevice.h"
+
 #include <algorithm>
 
 namespace Dravin::Simulator::Controllers {
+
+using Platform::Accessory::D4XDevice;
 
 namespace {
 
@@ -69,7 +73,7 @@ std::vector<std::uint8_t> plainAck() { return CommandResponder::Padded({ack, 0x0
 }  // namespace
 
 std::vector<std::uint8_t> CommandResponder::Padded(std::vector<std::uint8_t> bytes) {
-    if (bytes.size() < MessageLength) bytes.resize(MessageLength, 0);
+    if (bytes.size() < D4XDevice::MessageLength) bytes.resize(D4XDevice::MessageLength, 0);
     return bytes;
 }
 

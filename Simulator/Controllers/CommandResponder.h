@@ -20,7 +20,6 @@ struct CommandReaction {
 // input: short or odd messages get no answer and change nothing.
 class CommandResponder {
 public:
-    static constexpr std::size_t MessageLength = 60;
     // The most data bytes one read answer carries.
     static constexpr std::size_t MaxReadLength = 55;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Accessory/D4XDevice.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +32,7 @@ struct ControllerFaults {
     // "06 01" instead of the answer; the command is not carried out.
     bool Busy = false;
     // Answers cut or padded to this length (59 or 61 to test refusals).
-    std::size_t AnswerLength = 60;
+    std::size_t AnswerLength = Platform::Accessory::D4XDevice::MessageLength;
     SendFailure SendFails = SendFailure::None;
     bool VersionReadFails = false;
     // Reads (04, 10) that begin with these bytes are answered declaring one byte more than

@@ -13,11 +13,11 @@
 namespace Dravin::Simulator::Controllers {
 
 // A received message as a controller keeps it: its bytes inline, since the host sends at most
-// D4XDevice::MaxMessageLength of them, so a ring of these is all its memory at once and
+// D4XDevice::MessageLength of them, so a ring of these is all its memory at once and
 // taking a message allocates nothing.
 class KeptMessage {
 public:
-    static constexpr std::size_t Capacity = Platform::Accessory::D4XDevice::MaxMessageLength;
+    static constexpr std::size_t Capacity = Platform::Accessory::D4XDevice::MessageLength;
     static_assert(Capacity <= 0xFF, "the length is kept in one byte");
 
     KeptMessage() = default;

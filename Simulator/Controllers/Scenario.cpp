@@ -152,9 +152,9 @@ ControllerFaults readFaults(ObjectReader& faults, const std::string& where) {
         if (read.front() != 0x04 && read.front() != 0x10) {
             fail(where + ".overlongAnswerTo", "expected the bytes a read (04 or 10) begins with");
         }
-        if (read.size() > Platform::Accessory::D4XDevice::MaxMessageLength) {
+        if (read.size() > Platform::Accessory::D4XDevice::MessageLength) {
             fail(where + ".overlongAnswerTo",
-                 fmt::format("expected at most {} bytes", Platform::Accessory::D4XDevice::MaxMessageLength));
+                 fmt::format("expected at most {} bytes", Platform::Accessory::D4XDevice::MessageLength));
         }
     }
     faults.Finish();
@@ -207,8 +207,9 @@ std::vector<ReceivedStep> readReceivedSteps(const json& value, const std::string
         ObjectReader reader(value[i], at);
         ReceivedStep step;
         if (!reader.Hex("message", step.Message)) fail(at + ".message", "missing");
-        if (step.Message.size() > Platform::Accessory::D4XDevice::MaxMessageLength) {
-            fail(at + ".message", fmt::format("expected at most {} bytes", Platform::Accessory::D4XDevice::MaxMessageLength));
+        if (step.Message.size() > Platform::Accessory::D4XDevice::MessageLength) {
+            fail(at + ".message",
+                 fmt::format("expected at most {} bytes", Platform::Accessory::D4XDevice::MessageLength));
         }
         reader.Milliseconds("delay", step.Delay);
         const auto* edit = reader.Take("edit");

@@ -39,7 +39,8 @@ constexpr std::uint8_t firmwareLinkType = 15;
 constexpr std::uint8_t firmwareLinkFrame = 0xF0;
 
 bool isInputReport(const std::vector<std::uint8_t>& message) {
-    return message.size() == oldReportLength || (message.size() == D4XDevice::MaxMessageLength && message[0] == inputReport);
+    return message.size() == oldReportLength ||
+           (message.size() == D4XDevice::MessageLength && message[0] == inputReport);
 }
 
 void putStick(std::vector<std::uint8_t>& report, std::size_t at, std::int16_t value) {

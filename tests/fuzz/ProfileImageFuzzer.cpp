@@ -25,6 +25,7 @@
 #include "Core/Profile/Templates/Spruce/Parsers/BasicProfileParser.h"
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
+#include "Platform/Accessory/D4XDevice.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -37,6 +38,7 @@ using namespace Dravin::Profile::Templates::Spruce;
 using Dravin::Architecture::Basic::ArgumentException;
 using Dravin::Architecture::Basic::IndexOutOfRangeException;
 using Dravin::Architecture::Basic::JsonMapper;
+using Dravin::Platform::Accessory::D4XDevice;
 
 namespace {
 
@@ -188,7 +190,7 @@ void birchProLight(const std::vector<std::uint8_t>& bytes) {
 void packet(const std::vector<std::uint8_t>& bytes) {
     try {
         const ProfilePacketInfo received(bytes);
-        if (bytes.size() != ProfilePacketInfo::RECEIVED_PACKET_LENGTH || received.ExtraData.size() > 55) std::abort();
+        if (bytes.size() != D4XDevice::MessageLength || received.ExtraData.size() > 55) std::abort();
         // A chunk is placed or refused (and logged), never thrown; the image stays within
         // the offsets a packet can name.
         Dravin::Profile::ProfileCacheService cache;
@@ -197,7 +199,7 @@ void packet(const std::vector<std::uint8_t>& bytes) {
         if (cache.Get(profile).size() > 65535u + 65535u) std::abort();
         (void)Commander().IsProfileReadComplete(received);
     } catch (const ArgumentException&) {
-        if (bytes.size() == ProfilePacketInfo::RECEIVED_PACKET_LENGTH) std::abort();
+        if (bytes.size() == D4XDevice::MessageLength) std::abort();
     }
 }
 
@@ -218,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Reached from any input, however short: the packet's own length.
     if (size >= 1) {
         std::vector<std::uint8_t> sixty(bytes);
-        sixty.resize(ProfilePacketInfo::RECEIVED_PACKET_LENGTH);
+        sixty.resize(D4XDevice::MessageLength);
         packet(sixty);
     }
     return 0;

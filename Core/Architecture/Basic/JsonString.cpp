@@ -28,7 +28,7 @@ constexpr std::array<char, 256> escapes = [] {
 }();
 
 constexpr char hexDigits[] = "0123456789abcdef";
-constexpr char replacement[] = "\xEF\xBF\xBD";
+constexpr char replacementUtf8[] = "\xEF\xBF\xBD";
 // The longest piece one step writes: a \u00xx escape.
 constexpr std::size_t longestPiece = 6;
 
@@ -64,7 +64,7 @@ bool JsonString::AppendQuoted(std::string& out, std::string_view text) {
                 std::memcpy(w, in, piece.Length);
                 w += piece.Length;
             } else {
-                std::memcpy(w, replacement, 3);
+                std::memcpy(w, replacementUtf8, 3);
                 w += 3;
                 wellFormed = false;
             }

@@ -2,9 +2,9 @@
 
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
+#include "Core/Architecture/Basic/JsonPayload.h"
 #include "Core/Devices/BirchProAirFamily.h"
 #include "Core/Devices/Configuration.h"
-#include "Core/Devices/RequestPayload.h"
 #include "Core/Devices/RowanLitePlus/SampleLightProfile.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
@@ -18,6 +18,7 @@
 namespace Dravin::Devices::RowanLitePlus {
 
 using Architecture::Basic::JsonMapper;
+using Architecture::Basic::JsonPayload;
 using Profile::Templates::Spruce::CommandType;
 
 namespace {
@@ -89,7 +90,7 @@ bool Proxy::ResolveLightProfile(const std::vector<std::uint8_t>& data) {
 }
 
 void Proxy::SaveProfile(Object payload) {
-    const auto json = RequestPayload::Json(payload);
+    const auto json = JsonPayload::Json(payload);
     if (json.is_null()) {
         throw Architecture::Basic::ArgumentException("The request saveProfile came without a profile", "payload");
     }

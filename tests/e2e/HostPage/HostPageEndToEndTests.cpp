@@ -2,7 +2,6 @@
 // bridge answers through the host page, and what the page then holds is read back.
 
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Services/AppService.h"
 #include "Platform/AppModel/CoreApplication.h"
 #include "Platform/Browser/ChromiumWebView2.h"
@@ -11,7 +10,7 @@
 #include "Platform/Storage/GlobalizationPreferences.h"
 #include "Platform/Storage/Launcher.h"
 #include "Views/Entrance.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/RecordingLauncher.h"
 #include "fixtures/UiThread.h"
 #include "fixtures/TempFolder.h"
@@ -47,8 +46,7 @@ const LocalDataFolder localFolder;
 class HostPageEndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
-            Architecture::Logger::StructuredLogger::Settings{.MinimumLevel = LogEventLevel::Debug, .Sink = log_}));
+        log_ = std::make_unique<CapturedLog>(LogEventLevel::Debug);
         Platform::AppModel::CoreApplication::OverrideExit([](std::string_view, int) { ++exits_; });
         Platform::Storage::Launcher::SetCurrent(launcher_);
         Platform::Storage::GlobalizationPreferences::OverrideLanguages(std::vector<std::string>{"fr-FR", "en-US"});
@@ -84,7 +82,7 @@ protected:
         Platform::Storage::Launcher::SetCurrent(nullptr);
         Platform::Storage::GlobalizationPreferences::OverrideLanguages(std::nullopt);
         Platform::AppModel::CoreApplication::OverrideExit(nullptr);
-        Architecture::Logger::Log::CloseAndFlush();
+        log_.reset();
     }
 
     // The script's value as JSON text, or "null" while the browser is not there yet.
@@ -102,7 +100,7 @@ protected:
             [&] { return log_->Lines().find(part) != std::string::npos; }, 30s);
     }
 
-    static inline std::shared_ptr<MemorySink> log_ = std::make_shared<MemorySink>();
+    static inline std::unique_ptr<CapturedLog> log_;
     static inline std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
     static inline std::atomic<int> exits_{0};
     static inline std::unique_ptr<UiThread> ui_;

@@ -20,7 +20,7 @@ namespace {
 using Architecture::Event::EType;
 using Architecture::Event::EventBus;
 using Architecture::Logger::LogEventLevel;
-using Entry = LogCapture::Entry;
+using Entry = CapturedLog::Entry;
 using Platform::AppModel::CoreWindowActivationMode;
 using Services::AppService;
 using ::testing::ElementsAre;

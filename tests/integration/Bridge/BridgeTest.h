@@ -5,12 +5,12 @@
 #include "Core/Services/DeviceService.h"
 #include "Core/Services/SettingServices.h"
 #include "Core/Services/WebMessageService.h"
-#include "LogCapture.h"
 #include "Platform/AppModel/CoreApplication.h"
 #include "Platform/Storage/ApplicationData.h"
 #include "Platform/Storage/ApplicationLanguages.h"
 #include "Platform/Storage/GlobalizationPreferences.h"
 #include "Platform/Storage/Launcher.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/IdleDevicePorts.h"
 #include "fixtures/RecordingLauncher.h"
 #include "RecordingPage.h"
@@ -56,11 +56,12 @@ protected:
     }
     void Send(const std::string& json) { Deliver(json).Get(); }
 
-    std::vector<LogCapture::Entry> Log() const { return log_.Entries(); }
+    std::vector<CapturedLog::Entry> Log() const { return log_.Entries(); }
     std::string Stored(const std::string& key) const { return settings_->Get<std::string>(key, "<none>"); }
 
     UiThread ui_;
-    LogCapture log_;
+    CapturedLog log_{CapturedLog::Options{.Logger = {.MinimumLevel = Architecture::Logger::LogEventLevel::Debug},
+                                          .FreshPageBudget = true}};
     RecordingPage page_{ui_.Dispatcher()};
     std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
     std::shared_ptr<Services::SettingServices> settings_ = std::make_shared<Services::SettingServices>();

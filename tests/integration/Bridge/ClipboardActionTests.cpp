@@ -22,7 +22,7 @@ using Architecture::Basic::Cryptography;
 using Architecture::Logger::LogEventLevel;
 using Platform::Storage::ClipboardException;
 using Platform::Storage::StandardDataFormats;
-using Entry = LogCapture::Entry;
+using Entry = CapturedLog::Entry;
 using Access = FakeClipboard::Access;
 using ::testing::Contains;
 using ::testing::ElementsAre;

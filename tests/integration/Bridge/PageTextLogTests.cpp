@@ -15,7 +15,7 @@ namespace {
 
 using Architecture::Logger::LogEventLevel;
 using Architecture::Logger::UntrustedText;
-using Entry = LogCapture::Entry;
+using Entry = CapturedLog::Entry;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 

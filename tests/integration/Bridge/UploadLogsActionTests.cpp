@@ -28,7 +28,7 @@ using Architecture::Basic::TimeoutException;
 using Architecture::Http::HttpRequestException;
 using Architecture::Logger::LogEventLevel;
 using Architecture::Logger::LogUploadResult;
-using Entry = LogCapture::Entry;
+using Entry = CapturedLog::Entry;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 

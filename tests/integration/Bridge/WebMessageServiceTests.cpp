@@ -20,7 +20,7 @@ using Architecture::Async::TaskCompletionSource;
 using Architecture::Event::EventBus;
 using Architecture::Event::Object;
 using Architecture::Logger::LogEventLevel;
-using Entry = LogCapture::Entry;
+using Entry = CapturedLog::Entry;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;

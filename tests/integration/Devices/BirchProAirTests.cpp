@@ -6,6 +6,7 @@
 #include "Core/Profile/Templates/BirchProAir/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/IDeviceProfile.h"
 #include "Simulator/Controllers/ControllerState.h"
+#include "fixtures/PaddedMessage.h"
 #include "fixtures/RecordingFilePicker.h"
 #include "fixtures/TempFolder.h"
 
@@ -36,11 +37,6 @@ constexpr std::size_t birchProAirLightAt = 3755;
 constexpr std::size_t birchProAirLightLength = 21;
 // Mode, speed, brightness, then the colours.
 constexpr std::size_t birchProAirBrightnessAt = 2;
-
-Bytes birchProAirMessage(Bytes bytes) {
-    bytes.resize(60, 0);
-    return bytes;
-}
 
 std::vector<Bytes> birchProAirStarting(const std::vector<Bytes>& received, std::uint8_t command) {
     std::vector<Bytes> matching;
@@ -198,7 +194,7 @@ TEST_F(BirchProAirTest, ALightNoticeOutsideTheImageIsRefusedAndReadsNothing) {
         SCOPED_TRACE(c.name);
         const auto warnings = LogLines(Level::Warning).size();
 
-        controller->Emit(birchProAirMessage(c.notice));
+        controller->Emit(Padded(c.notice));
         AdvanceByTicks(50ms);
 
         const auto lines = LogLines(Level::Warning);
@@ -227,8 +223,8 @@ TEST_F(BirchProAirTest, ALightSaveWritesOnlyTheChangedByteAtTheControllersOffset
     for (const auto& record : controller->LastReceived(controller->ReceivedCount() - sent)) {
         if (!(record.Bytes.size() == 2 && record.Bytes[0] == 0xF2)) since.push_back(record.Bytes);
     }
-    EXPECT_THAT(since, ElementsAre(birchProAirMessage({0x03, 0x20, static_cast<std::uint8_t>(at >> 8),
-                                                       static_cast<std::uint8_t>(at & 0xFF), 0x01, value})));
+    EXPECT_THAT(since, ElementsAre(Padded({0x03, 0x20, static_cast<std::uint8_t>(at >> 8),
+                                           static_cast<std::uint8_t>(at & 0xFF), 0x01, value})));
     auto expected = slotBefore;
     expected[at] = value;
     EXPECT_EQ(controller->State().Memory.Slot(birchProAirLightSlot), expected);
@@ -260,7 +256,7 @@ TEST_F(BirchProAirTest, OnlyAnswersRetireTheHeadOfItsQueue) {
         AdvanceByTicks(20ms);
         const auto warnings = LogLines(Level::Warning).size();
 
-        controller->Emit(birchProAirMessage(c.message));
+        controller->Emit(Padded(c.message));
         AdvanceByTicks(20ms);
 
         const auto received = Received(controller);

@@ -2,7 +2,6 @@
 
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Platform/Accessory/D4XDeviceBus.h"
 #include "Simulator/Controllers/ControllerModel.h"
@@ -88,9 +87,7 @@ bool DiscoveryTest::StartProcess() {
 }
 
 DiscoveryTest::DiscoveryTest() {
-    using Architecture::Logger::StructuredLogger;
-    Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(
-        StructuredLogger::Settings{.MinimumLevel = Level::Debug, .Sink = log_}));
+    log_.Install();
     ClearCalls();
 }
 
@@ -235,13 +232,7 @@ std::vector<PageCall> DiscoveryTest::Calls(std::string_view action) const {
 
 void DiscoveryTest::ClearCalls() const { discoveryProcess->browser->Core()->ClearScripts(); }
 
-std::vector<std::string> DiscoveryTest::LogLines(Level level) const {
-    std::vector<std::string> lines;
-    for (const auto& logEvent : log_->Events()) {
-        if (logEvent.Level == level) lines.push_back(logEvent.Message);
-    }
-    return lines;
-}
+std::vector<std::string> DiscoveryTest::LogLines(Level level) const { return log_.Messages(level); }
 
 std::vector<std::vector<std::uint8_t>> DiscoveryTest::Received(const Controller& controller) {
     std::vector<std::vector<std::uint8_t>> received;

@@ -6,7 +6,7 @@
 #include "Core/Services/AppService.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Simulator/Controllers/Simulator.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/UnobservedFailures.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +112,7 @@ protected:
     void ClearCalls() const;
 
     std::vector<std::string> LogLines(Level level) const;
-    std::vector<Architecture::Logger::LogEvent> LogEvents() const { return log_->Events(); }
+    std::vector<Architecture::Logger::LogEvent> LogEvents() const { return log_.Events(); }
     // The bytes each controller has received, in order.
     static std::vector<std::vector<std::uint8_t>> Received(const Controller& controller);
     // The two-byte heartbeats among them.
@@ -129,7 +129,7 @@ protected:
 
     // First: the clock, the hub and the page exist before the simulator takes the clock.
     const bool processReady_ = StartProcess();
-    std::shared_ptr<MemorySink> log_ = std::make_shared<MemorySink>();
+    CapturedLog log_{CapturedLog::Options{.Logger = {.MinimumLevel = Level::Debug}, .InstallNow = false}};
     UnobservedFailures failures_;
     // How many failures the test provokes; the rig checks the count at its end.
     std::size_t expectedFailures_ = 0;

@@ -1,4 +1,5 @@
 #include "DiscoveryRig.h"
+#include "Platform/Accessory/D4XDevice.h"
 
 #include <gmock/gmock.h>
 
@@ -9,11 +10,12 @@ namespace Dravin::Testing {
 namespace {
 
 using namespace std::chrono_literals;
+using Platform::Accessory::D4XDevice;
 using ::testing::SizeIs;
 
 // A 60-byte input report with the sticks centred and the calibration bytes given.
 std::vector<std::uint8_t> Report(std::uint8_t calibrationMode, std::uint8_t calibrationStatus) {
-    std::vector<std::uint8_t> report(60, 0);
+    std::vector<std::uint8_t> report(D4XDevice::MessageLength, 0);
     report[0] = 0xE0;
     for (const std::size_t stick : {1u, 2u, 3u, 4u, 47u, 48u, 49u, 50u}) report[stick] = 128;
     report[26] = calibrationMode;

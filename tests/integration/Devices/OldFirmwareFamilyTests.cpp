@@ -2,6 +2,7 @@
 
 #include "Core/Devices/RowanLitePlus/Proxy.h"
 #include "Simulator/Controllers/ControllerState.h"
+#include "fixtures/PaddedMessage.h"
 
 #include <gmock/gmock.h>
 
@@ -33,11 +34,6 @@ std::vector<Bytes> oldFirmwareFamilyReads(std::uint8_t slot, int length) {
                          static_cast<std::uint8_t>(std::min(55, length - offset))});
     }
     return reads;
-}
-
-Bytes oldFirmwareFamilyMessage(Bytes bytes, std::size_t length = 60) {
-    bytes.resize(length, 0);
-    return bytes;
 }
 
 // The messages without the heartbeats among them.
@@ -188,7 +184,7 @@ TEST_F(OldFirmwareFamilyTest, OldFirmwareIsReadNoFurtherAndItsShortReportsAreIts
         EXPECT_EQ(loaded[0].args[1]["state"]["currentProfileIndex"], 1);
         EXPECT_THAT(Received(controller), IsEmpty()) << "no version, profile or current-profile read";
 
-        controller->Emit(oldFirmwareFamilyMessage({0x00}, 32));
+        controller->Emit(Padded({0x00}, 32));
         Advance(1ms);
         EXPECT_THAT(Calls("GamepadStateChanged"), SizeIs(1));
         Advance(Devices::DeviceProxy::HeartbeatInterval * 2);
@@ -200,7 +196,7 @@ TEST_F(OldFirmwareFamilyTest, OldFirmwareIsReadNoFurtherAndItsShortReportsAreIts
 
     // Current firmware takes no 32-byte message as input.
     const auto current = PlugLoaded("Maple");
-    current->Emit(oldFirmwareFamilyMessage({0x00}, 32));
+    current->Emit(Padded({0x00}, 32));
     Advance(1ms);
     EXPECT_THAT(Calls("GamepadStateChanged"), IsEmpty());
 }
@@ -280,7 +276,7 @@ TEST_F(OldFirmwareFamilyTest, AnnouncedLightChangesOfModelsWithoutALightAreReadB
     AdvanceUntilLoaded(controller);
     const auto before = ProxyOf(controller)->Profiles();
 
-    controller->Emit(oldFirmwareFamilyMessage({0x0F, 0x20, 0x0E, 0xAB, 0x00, 0x15}));
+    controller->Emit(Padded({0x0F, 0x20, 0x0E, 0xAB, 0x00, 0x15}));
     AdvanceByTicks(20ms);
     // Acknowledged: the switch queued behind the read goes out.
     Request("switchProfile", controller->Device()->InstanceId(), {{"profileIndex", "2"}});
@@ -335,7 +331,7 @@ TEST_F(OldFirmwareFamilyTest, ChangesAnywhereInTheLightSlotOfModelsThatDoNotRead
             ASSERT_NE(c.sleepEdit->front(), sleepBefore);
             controller->EditMemory(32, 503, *c.sleepEdit);
         } else {
-            controller->Emit(oldFirmwareFamilyMessage(c.notice));
+            controller->Emit(Padded(c.notice));
         }
         AdvanceByTicks(20ms);
         // Each answer acknowledged: the switch queued behind the reads goes out, nothing again.
@@ -385,7 +381,7 @@ TEST_F(OldFirmwareFamilyTest, ANoticeOfAModelThatDoesNotReadItsLightIsStillRefus
     for (const auto& c : cases) {
         SCOPED_TRACE(c.warning);
         const auto warnings = LogLines(Level::Warning).size();
-        controller->Emit(oldFirmwareFamilyMessage(c.notice));
+        controller->Emit(Padded(c.notice));
         AdvanceByTicks(50ms);
         const auto lines = LogLines(Level::Warning);
         EXPECT_THAT(std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(warnings), lines.end()),

@@ -9,6 +9,7 @@
 #include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
 #include "Core/Profile/Templates/CedarPro/Parsers/RgbProfileParser.h"
 #include "Core/Profile/Templates/CedarPro/RgbProfileInfo.h"
+#include "Platform/Accessory/D4XDevice.h"
 #include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/ReceivedStep.h"
 
@@ -29,6 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using Json = nlohmann::ordered_json;
+using Platform::Accessory::D4XDevice;
 using Simulator::Controllers::MemoryEdit;
 using Simulator::Controllers::ReceivedStep;
 using ::testing::Contains;
@@ -140,7 +142,7 @@ std::vector<Bytes> parsedLightWrites(std::uint8_t slot, std::size_t offset, cons
                      static_cast<std::uint8_t>(length)};
         packet.insert(packet.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
                       bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
-        packet.resize(60, 0);
+        packet.resize(D4XDevice::MessageLength, 0);
         writes.push_back(std::move(packet));
     }
     return writes;

@@ -3,6 +3,7 @@
 #include "Core/Devices/ProfileProxy.h"
 #include "Core/Profile/Models/IProfileModel.h"
 #include "Core/Profile/Templates/IDeviceProfile.h"
+#include "Platform/Accessory/D4XDevice.h"
 #include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/ReceivedStep.h"
 
@@ -19,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+using Platform::Accessory::D4XDevice;
 using Simulator::Controllers::ControllerState;
 using Simulator::Controllers::MemoryEdit;
 using Simulator::Controllers::ReceivedStep;
@@ -193,7 +195,7 @@ TEST_F(RowanProChangeTest, ANoticeOfNoRangeOfAProfileIsRefusedAndReadsNothing) {
         SCOPED_TRACE(c.name);
         const auto warnings = LogLines(Level::Warning).size();
         auto notice = c.notice;
-        notice.resize(60, 0);
+        notice.resize(D4XDevice::MessageLength, 0);
 
         controller->Emit(notice);
         AdvanceByTicks(50ms);

@@ -1,6 +1,7 @@
 #include "DiscoveryRig.h"
 
 #include "Simulator/Controllers/ControllerState.h"
+#include "fixtures/PaddedMessage.h"
 
 #include <gmock/gmock.h>
 
@@ -29,12 +30,6 @@ std::vector<Bytes> rowanProLoadReads(std::uint8_t slot, int length) {
                          static_cast<std::uint8_t>(std::min(55, length - offset))});
     }
     return reads;
-}
-
-// `bytes` followed by zeros up to the 60 bytes of a controller message.
-Bytes rowanProMessage(Bytes bytes, std::size_t length = 60) {
-    bytes.resize(length, 0);
-    return bytes;
 }
 
 std::size_t rowanProCount(const std::vector<Bytes>& received, const Bytes& message) {
@@ -129,15 +124,15 @@ TEST_F(DiscoveryTest, OnlyAnswersOfTheRowanProRetireTheHeadOfItsQueue) {
         bool answers;
     };
     const std::vector<Case> cases{
-        {"input report", rowanProMessage({0xE0, 128, 128, 128, 128}), false},
-        {"light status answer 0E", rowanProMessage({0x0E, 0x00}), false},
-        {"change notice 0F", rowanProMessage({0x0F, 0x30}), false},
-        {"busy 06 01", rowanProMessage({0x06, 0x01}), false},
-        {"59 bytes", rowanProMessage({0x06, 0x00}, 59), false},
-        {"61 bytes", rowanProMessage({0x06, 0x00}, 61), false},
-        {"plain ack 06 00", rowanProMessage({0x06, 0x00}), true},
-        {"heartbeat answer F2", rowanProMessage({0xF2}), true},
-        {"unknown command 42", rowanProMessage({0x42, 0x01}), true},
+        {"input report", Padded({0xE0, 128, 128, 128, 128}), false},
+        {"light status answer 0E", Padded({0x0E, 0x00}), false},
+        {"change notice 0F", Padded({0x0F, 0x30}), false},
+        {"busy 06 01", Padded({0x06, 0x01}), false},
+        {"59 bytes", Padded({0x06, 0x00}, 59), false},
+        {"61 bytes", Padded({0x06, 0x00}, 61), false},
+        {"plain ack 06 00", Padded({0x06, 0x00}), true},
+        {"heartbeat answer F2", Padded({0xF2}), true},
+        {"unknown command 42", Padded({0x42, 0x01}), true},
     };
     const Bytes head{0x07, 0x02};
     const Bytes next{0x07, 0x03};

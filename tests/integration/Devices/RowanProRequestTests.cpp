@@ -2,6 +2,7 @@
 
 #include "Core/Devices/ProfileProxy.h"
 #include "Core/Profile/CommandQueue.h"
+#include "Platform/Accessory/D4XDevice.h"
 
 #include <gmock/gmock.h>
 
@@ -14,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+using Platform::Accessory::D4XDevice;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -206,7 +208,7 @@ TEST_F(RowanProRequestTest, UnpluggingDisposesTheProxyDetachesItAndDropsItsQueue
     EXPECT_FALSE(device->MessageBReceived.HasHandlers());
     // A selection notice would queue a current-profile read; nobody hears it now.
     Bytes notice{0x0F, 0x30};
-    notice.resize(60, 0);
+    notice.resize(D4XDevice::MessageLength, 0);
     const auto lines = LogEvents().size();
     device->MessageBReceived.Raise(device, notice);
     AdvanceByTicks(20ms);

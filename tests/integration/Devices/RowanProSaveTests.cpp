@@ -2,6 +2,7 @@
 
 #include "Core/Devices/ProfileProxy.h"
 #include "Core/Profile/Models/IProfileModel.h"
+#include "Platform/Accessory/D4XDevice.h"
 
 #include <gmock/gmock.h>
 
@@ -15,6 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
+using Platform::Accessory::D4XDevice;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -27,7 +29,7 @@ constexpr std::size_t rowanProRightMotorAt = 33;
 Bytes rowanProWrite(std::uint8_t slot, std::size_t offset, std::uint8_t value) {
     Bytes packet{0x03, slot, static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset & 0xFF), 1,
                  value};
-    packet.resize(60, 0);
+    packet.resize(D4XDevice::MessageLength, 0);
     return packet;
 }
 

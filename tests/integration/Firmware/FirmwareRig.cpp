@@ -1,15 +1,13 @@
 #include "FirmwareRig.h"
 
 #include "Core/Architecture/Event/EventBus.h"
-#include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogLineFormatter.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Services/FirmwareUpdateService.h"
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/FactoryImages.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "Views/Entrance.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/RecordingBrowser.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/UiThread.h"
@@ -65,12 +63,9 @@ struct FirmwareRigProcess {
     std::shared_ptr<Views::Entrance> page;
     // One log for the whole run: controller threads write to it at any time, and a logger
     // replaced meanwhile would race with them.
-    std::shared_ptr<MemorySink> log = std::make_shared<MemorySink>();
+    CapturedLog log{Architecture::Logger::LogEventLevel::Debug};
 
     FirmwareRigProcess() {
-        using Architecture::Logger::StructuredLogger;
-        Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
-            .MinimumLevel = Architecture::Logger::LogEventLevel::Debug, .Sink = log}));
         auto heard = std::make_shared<std::promise<void>>();
         auto listening = heard->get_future();
         simulator->WhenHostListens([heard] { heard->set_value(); });
@@ -133,7 +128,7 @@ FirmwarePageCall firmwareRigParse(const std::string& script) {
 }  // namespace
 
 FirmwareUpdateTest::FirmwareUpdateTest() {
-    logFrom_ = firmwareRigProcess().log->Events().size();
+    logFrom_ = firmwareRigProcess().log.Events().size();
     firmwareRigInstallFolder.Restore();
     ClearCalls();
 }
@@ -294,7 +289,7 @@ std::string FirmwareUpdateTest::LogText() const {
 }
 
 std::vector<Architecture::Logger::LogEvent> FirmwareUpdateTest::LogEvents() const {
-    auto events = firmwareRigProcess().log->Events();
+    auto events = firmwareRigProcess().log.Events();
     events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(std::min(logFrom_, events.size())));
     return events;
 }

@@ -3,11 +3,11 @@
 #include "Core/Architecture/Http/HttpRequestException.h"
 #include "Core/Environment/LogUploader.h"
 #include "Platform/AppModel/Package.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "fixtures/ManualTimerService.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/UiThread.h"
-#include "integration/Bridge/LogCapture.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Async::Task;
-using Testing::LogCapture;
+using Testing::CapturedLog;
 using Testing::LoopbackHttpServer;
 using Reply = Testing::LoopbackHttpServer::Reply;
 using Testing::TempFolder;
@@ -152,7 +152,7 @@ protected:
         return formParts(requests[0]).at(0).Content;
     }
 
-    LogCapture log_;
+    CapturedLog log_{CapturedLog::Options{.Logger = {.MinimumLevel = LogEventLevel::Debug}, .FreshPageBudget = true}};
     TempFolder folder_;
     fs::path logs_ = folder_.Path() / "Logs";
     LoopbackHttpServer server_;

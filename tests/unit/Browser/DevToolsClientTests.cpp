@@ -1,10 +1,9 @@
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Platform/Browser/BrowserDisconnectedError.h"
 #include "Platform/Browser/DevToolsClient.h"
 #include "Platform/Browser/DevToolsError.h"
 #include "Platform/Browser/DevToolsFraming.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -292,9 +291,7 @@ TEST_F(DevToolsClientTest, ABusyHandlersThreadHoldsTheBrowserBackAndLosesNothing
 }
 
 TEST_F(DevToolsClientTest, AMessagePastTheLimitIsSkippedWithAWarningAndTheReadingGoesOn) {
-    auto sink = std::make_shared<Dravin::Testing::MemorySink>();
-    Dravin::Architecture::Logger::Log::SetLogger(std::make_shared<Dravin::Architecture::Logger::StructuredLogger>(
-        Dravin::Architecture::Logger::StructuredLogger::Settings{.Sink = sink}));
+    Dravin::Testing::CapturedLog captured(Dravin::Architecture::Logger::LogEventLevel::Debug);
     bool closed = false;
     client_->OnClosed([&](const std::string&) { closed = true; });
     StartIo();
@@ -311,7 +308,7 @@ TEST_F(DevToolsClientTest, AMessagePastTheLimitIsSkippedWithAWarningAndTheReadin
     EXPECT_EQ(command.Get()["value"], 2);
     EXPECT_FALSE(client_->IsClosed());
     EXPECT_FALSE(closed);
-    const auto events = sink->Events();
+    const auto events = captured.Events();
     const auto warning = std::find_if(events.begin(), events.end(), [](const auto& event) {
         return event.Level == Dravin::Architecture::Logger::LogEventLevel::Warning;
     });

@@ -2,6 +2,7 @@
 #include "Core/Profile/DeviceMessage.h"
 #include "Core/Profile/SendFailureLog.h"
 #include "QueueRig.h"
+#include "fixtures/PaddedMessage.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,19 +18,11 @@ using Dravin::Profile::MessageStatus;
 using Dravin::Simulator::Controllers::ControllerFaults;
 using Dravin::Simulator::Controllers::SendFailure;
 using Dravin::Testing::CapturedLog;
+using Dravin::Testing::Padded;
 using Dravin::Testing::QueuedRead;
 using Dravin::Testing::QueueRig;
 using Dravin::Testing::ReadAt;
 using Bytes = std::vector<std::uint8_t>;
-
-namespace {
-
-Bytes Padded(Bytes bytes, std::size_t length = 60) {
-    bytes.resize(length, 0);
-    return bytes;
-}
-
-}  // namespace
 
 TEST(CommandQueuePacing, AnAnsweredMessageTakesTwoTicks) {
     CapturedLog log;

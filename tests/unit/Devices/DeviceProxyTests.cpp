@@ -2,8 +2,8 @@
 
 #include "Core/Architecture/Basic/Cryptography.h"
 #include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Architecture/Basic/JsonPayload.h"
 #include "Core/Devices/CalibrationRequest.h"
-#include "Core/Devices/RequestPayload.h"
 #include "Core/Devices/Unsupported/ProxyUnsupported.h"
 #include "Core/Devices/VibrationRequest.h"
 #include "Core/Profile/Models/IProfileModel.h"
@@ -22,6 +22,7 @@ namespace device_proxy_tests {
 using namespace std::chrono_literals;
 using Architecture::Basic::Cryptography;
 using Architecture::Basic::FormatException;
+using Architecture::Basic::JsonPayload;
 using Architecture::Event::Object;
 using Architecture::Logger::LogEventLevel;
 using Devices::TestingMode;
@@ -320,30 +321,30 @@ TEST(DeviceProxyPayloads, EnumerationsReadByNameInAnyCaseOrByNumberAndUnknownKey
           Case{R"({"testingMode":1,"extra":[1,2]})", TestingMode::Original},
           Case{R"({"testingMode":"1"})", TestingMode::Original}, Case{R"({"isTesting":true})", TestingMode::Mapped}}) {
         SCOPED_TRACE(c.json);
-        const auto info = Devices::RequestPayload::Read<Devices::TestingInfo>(Object(ordered_json::parse(c.json)));
+        const auto info = JsonPayload::Read<Devices::TestingInfo>(Object(ordered_json::parse(c.json)));
         ASSERT_TRUE(info.has_value());
         EXPECT_EQ(info->testingMode, c.mode);
     }
 
     // A payload sent as text holding the record's JSON reads as the record.
-    const auto calibration = Devices::RequestPayload::Read<Devices::CalibrationRequest>(
+    const auto calibration = JsonPayload::Read<Devices::CalibrationRequest>(
         Object(ordered_json(R"({"calType":"FINISH","calPart":"sticks"})")));
     ASSERT_TRUE(calibration.has_value());
     EXPECT_EQ(calibration->calType, Devices::CalibrationOpration::Finish);
     EXPECT_EQ(calibration->calPart, "sticks");
 
     using Profile::Templates::Spruce::MotorType;
-    const auto byName = Devices::RequestPayload::Read<Devices::VibrationRequest>(
+    const auto byName = JsonPayload::Read<Devices::VibrationRequest>(
         Object(ordered_json::parse(R"({"motorType":"vibartion","left":0.5,"right":1,"duration":300})")));
     const auto byNumber =
-        Devices::RequestPayload::Read<Devices::VibrationRequest>(Object(ordered_json::parse(R"({"motorType":-1})")));
+        JsonPayload::Read<Devices::VibrationRequest>(Object(ordered_json::parse(R"({"motorType":-1})")));
     EXPECT_EQ(byName->motorType, MotorType::Vibartion);
     EXPECT_EQ(byName->left, 0.5);
     EXPECT_EQ(byName->duration, 300);
     EXPECT_EQ(byNumber->motorType, MotorType::None);
     // Written back as numbers.
     EXPECT_EQ(Architecture::Basic::JsonMapper::ToJson(*byName)["motorType"], 3);
-    EXPECT_FALSE(Devices::RequestPayload::Read<Devices::VibrationRequest>(Object()).has_value());
+    EXPECT_FALSE(JsonPayload::Read<Devices::VibrationRequest>(Object()).has_value());
 }
 
 }  // namespace device_proxy_tests

@@ -1,6 +1,7 @@
 #include "Core/Devices/Input/BirchProAir/GamepadStateParseService.h"
 #include "Core/Devices/Input/CedarPro/GamepadStateParseService.h"
 #include "Core/Devices/Input/GamepadStateParseService.h"
+#include "Platform/Accessory/D4XDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ using Dravin::Models::KeyState;
 using Dravin::Models::RGB;
 using Dravin::Services::GamepadStateParseService;
 
-using Report = std::array<std::uint8_t, 60>;
+using Report = std::array<std::uint8_t, Dravin::Platform::Accessory::D4XDevice::MessageLength>;
 
 // Sticks centred and both hats released, so a test sets only what it looks at.
 Report neutralReport() {

@@ -6,6 +6,7 @@
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Services/FirmwareUpdateService.h"
 #include "Core/Services/ProgressInfo.h"
+#include "Platform/Accessory/D4XDevice.h"
 #include "Platform/AppModel/InstalledFolder.h"
 #include "Platform/Storage/StorageFile.h"
 #include "fixtures/ManualTimerService.h"
@@ -28,17 +29,18 @@
 
 namespace {
 
-using Dravin::Architecture::Logger::LogEventLevel;
 using Dravin::Architecture::Event::EventBus;
 using Dravin::Architecture::Event::Object;
+using Dravin::Architecture::Logger::LogEventLevel;
 using Dravin::Dfu::FirmwareUpgrade_Gip;
 using Dravin::Models::UpdateType;
+using Dravin::Platform::Accessory::D4XDevice;
 using Dravin::Platform::Storage::StorageFile;
 using Dravin::Services::FirmwareUpdateService;
 using Dravin::Services::ProgressInfo;
+using Dravin::Testing::CapturedLog;
 using Dravin::Testing::ManualTimeScope;
 using Dravin::Testing::TempFolder;
-using Dravin::Testing::CapturedLog;
 using Dravin::Testing::Dfu::FromControllerLinkMessage;
 using Dravin::Testing::Dfu::LinkFrame;
 using Dravin::Testing::Dfu::QueueRemovals;
@@ -91,7 +93,7 @@ std::vector<std::uint8_t> updateBytes(const std::string& text) { return {text.be
 
 // A controller's application answering the key-status question: F4, then the key states.
 std::vector<std::uint8_t> ApplicationAnswer() {
-    std::vector<std::uint8_t> answer(60, 0);
+    std::vector<std::uint8_t> answer(D4XDevice::MessageLength, 0);
     answer[0] = 0xF4;
     return answer;
 }

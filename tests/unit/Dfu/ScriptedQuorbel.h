@@ -245,7 +245,7 @@ struct TestController {
 
 // A link frame from the controller's boot code, as it sends one: F1, three bytes, the frame.
 inline std::vector<std::uint8_t> FromControllerLinkMessage(std::uint8_t seed) {
-    std::vector<std::uint8_t> message(Dravin::Dfu::FirmwareUpgrade_Gip::MessageLength, seed);
+    std::vector<std::uint8_t> message(Dravin::Platform::Accessory::D4XDevice::MessageLength, seed);
     message[0] = 0xF1;
     return message;
 }

@@ -1,9 +1,8 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/L.h"
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Environment/Utils.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -33,11 +32,10 @@ TEST(L, StringGivesTheKeyAndLogsTheFailedInitialisationEachTime) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto sink = std::make_shared<Testing::MemorySink>();
-        Log::SetLogger(std::make_shared<Logger::StructuredLogger>(Logger::StructuredLogger::Settings{.Sink = sink}));
+        Testing::CapturedLog captured(LogEventLevel::Debug);
         EXPECT_EQ(c.call(), c.text);
         Log::CloseAndFlush();
-        const auto events = sink->Events();
+        const auto events = captured.Events();
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].Level, LogEventLevel::Error);
         EXPECT_EQ(events[0].Message,

@@ -1,8 +1,7 @@
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Ui/Messenger.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,12 +25,6 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
-std::shared_ptr<Testing::MemorySink> captureLog() {
-    auto sink = std::make_shared<Testing::MemorySink>();
-    Log::SetLogger(std::make_shared<Logger::StructuredLogger>(Logger::StructuredLogger::Settings{.Sink = sink}));
-    return sink;
-}
-
 void record(Messenger& messenger, std::vector<Shown>& shown) {
     messenger.OnShow.Add([&shown](const MessengerModel& model) {
         shown.push_back({model.Content(), model.Title(), model.Type()});
@@ -53,11 +46,11 @@ TEST(MessengerModel, EverySetRaisesThePropertysNameAlsoWhenTheValueStays) {
 // Before any Bind: ctest runs every test in a process of its own.
 TEST(Messenger, BeforeBindShowOnlyLogsTheContentOfTheFormWithoutTitle) {
     ASSERT_EQ(Messenger::Instance(), nullptr);
-    const auto sink = captureLog();
+    const Testing::CapturedLog captured(LogEventLevel::Debug);
     Messenger::Show("Saved {0}", MessageType::Success);
     Messenger::Show("Saved", "Profile", MessageType::Success);
     Log::CloseAndFlush();
-    const auto events = sink->Events();
+    const auto events = captured.Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Level, LogEventLevel::Information);
     EXPECT_EQ(events[0].Message, "Messenger.Show: Saved {0}");
@@ -71,14 +64,15 @@ TEST(Messenger, ShowLogsTheContentAsOneBoundedLineAndShowsItUnchanged) {
     record(*Messenger::Instance(), shown);
     const std::string content = "Saved\r\n[2025-03-07 14:02:11.045] [ERR] [1 @ 1] forged\x1B[2J" + std::string(100'000, 'x');
 
-    const auto sink = captureLog();
+    const Testing::CapturedLog captured(LogEventLevel::Debug);
     Messenger::Show(content, MessageType::Success);
     Log::CloseAndFlush();
-    ASSERT_EQ(sink->Events().size(), 1u);
-    EXPECT_EQ(sink->Events()[0].Message, "Messenger.Show: " + Logger::UntrustedText::ForLog(content));
-    EXPECT_THAT(sink->Events()[0].Message,
-                ::testing::StartsWith("Messenger.Show: Saved\\r\\n[2025-03-07 14:02:11.045] [ERR] [1 @ 1] forged\\x1B[2Jxxx"));
-    EXPECT_THAT(sink->Events()[0].Message, ::testing::EndsWith(" bytes left out]"));
+    ASSERT_EQ(captured.Events().size(), 1u);
+    EXPECT_EQ(captured.Events()[0].Message, "Messenger.Show: " + Logger::UntrustedText::ForLog(content));
+    EXPECT_THAT(
+        captured.Events()[0].Message,
+        ::testing::StartsWith("Messenger.Show: Saved\\r\\n[2025-03-07 14:02:11.045] [ERR] [1 @ 1] forged\\x1B[2Jxxx"));
+    EXPECT_THAT(captured.Events()[0].Message, ::testing::EndsWith(" bytes left out]"));
     EXPECT_THAT(shown, ElementsAre(Shown{content, "", MessageType::Success}));
 }
 
@@ -91,15 +85,15 @@ TEST(Messenger, ShowRaisesOnShowOfTheBoundInstanceOnlyAndLogsOnlyWithoutTitle) {
     std::vector<Shown> shown;
     record(*Messenger::Instance(), shown);
 
-    const auto sink = captureLog();
+    const Testing::CapturedLog captured(LogEventLevel::Debug);
     Messenger::Show("Saved", MessageType::Success);
     Messenger::Show("Lost", "Controller", MessageType::Error);
     Log::CloseAndFlush();
     EXPECT_THAT(shown,
                 ElementsAre(Shown{"Saved", "", MessageType::Success}, Shown{"Lost", "Controller", MessageType::Error}));
     EXPECT_THAT(dropped, IsEmpty());
-    ASSERT_EQ(sink->Events().size(), 1u);
-    EXPECT_EQ(sink->Events()[0].Message, "Messenger.Show: Saved");
+    ASSERT_EQ(captured.Events().size(), 1u);
+    EXPECT_EQ(captured.Events()[0].Message, "Messenger.Show: Saved");
 }
 
 }  // namespace

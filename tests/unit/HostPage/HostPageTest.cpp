@@ -1,7 +1,6 @@
 #include "HostPageTest.h"
 
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Platform/AppModel/CoreApplication.h"
 #include "Platform/Storage/ApplicationData.h"
 #include "Platform/Storage/GlobalizationPreferences.h"
@@ -36,9 +35,7 @@ PageCall ParsePageCall(const std::string& script) {
 }
 
 HostPageTest::HostPageTest() {
-    Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
-        Architecture::Logger::StructuredLogger::Settings{.MinimumLevel = Architecture::Logger::LogEventLevel::Debug,
-                                                         .Sink = log_}));
+    log_.Install();
     Platform::Storage::ApplicationData::Current().LocalSettings()->Clear();
     Platform::Storage::Launcher::SetCurrent(launcher_);
     Platform::Storage::GlobalizationPreferences::OverrideLanguages(std::vector<std::string>{"en-US"});
@@ -117,11 +114,7 @@ void HostPageTest::Deliver(const std::string& json) {
 }
 
 std::vector<std::string> HostPageTest::LogLines(Architecture::Logger::LogEventLevel level) const {
-    std::vector<std::string> lines;
-    for (const auto& logEvent : log_->Events()) {
-        if (logEvent.Level == level) lines.push_back(logEvent.Message);
-    }
-    return lines;
+    return log_.Messages(level);
 }
 
 }  // namespace Dravin::Testing

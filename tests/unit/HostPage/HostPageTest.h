@@ -6,7 +6,7 @@
 #include "Views/Entrance.h"
 #include "fixtures/IdleDevicePorts.h"
 #include "fixtures/ManualTimerService.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/RecordingBrowser.h"
 #include "fixtures/RecordingLauncher.h"
 #include "fixtures/UiThread.h"
@@ -77,7 +77,8 @@ protected:
 
     ManualTimeScope time_;
     UiThread ui_;
-    std::shared_ptr<MemorySink> log_ = std::make_shared<MemorySink>();
+    CapturedLog log_{CapturedLog::Options{.Logger = {.MinimumLevel = Architecture::Logger::LogEventLevel::Debug},
+                                          .InstallNow = false}};
     std::shared_ptr<RecordingLauncher> launcher_ = std::make_shared<RecordingLauncher>();
     std::shared_ptr<RecordingBrowser> browser_ = std::make_shared<RecordingBrowser>();
     std::shared_ptr<CountingDeviceService> devices_ = std::make_shared<CountingDeviceService>();

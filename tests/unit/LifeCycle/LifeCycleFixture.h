@@ -5,12 +5,11 @@
 #include "App/PageType.h"
 #include "Core/Architecture/Async/TaskScheduler.h"
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/WebView2Helper/WebView2Helper.h"
 #include "Platform/AppModel/AnalyticsInfo.h"
 #include "Platform/Storage/ApplicationDataContainer.h"
 #include "Platform/Storage/GlobalizationPreferences.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/UiThread.h"
 
@@ -53,8 +52,7 @@ protected:
 
         dependencies_.ConfigureLogger = [this] {
             Step("ConfigureLogger");
-            Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
-                Architecture::Logger::StructuredLogger::Settings{.Sink = sink_}));
+            log_.Install();
         };
         dependencies_.CreateWebView2EnvironmentAsync = [this] {
             Step("CreateEnvironment");
@@ -100,12 +98,13 @@ protected:
         std::lock_guard lock(mutex_);
         steps_.clear();
     }
-    std::string Lines() const { return sink_->Lines(); }
+    std::string Lines() const { return log_.Lines(); }
 
     TempFolder folder_;
     std::shared_ptr<Platform::Storage::ApplicationDataContainer> settings_ =
         std::make_shared<Platform::Storage::ApplicationDataContainer>(folder_.Path() / "LocalSettings.json");
-    std::shared_ptr<MemorySink> sink_ = std::make_shared<MemorySink>();
+    CapturedLog log_{CapturedLog::Options{.Logger = {.MinimumLevel = Architecture::Logger::LogEventLevel::Debug},
+                                          .InstallNow = false}};
     Architecture::Async::Task<WebView2Helper::Environment> environment_ =
         Architecture::Async::Task<WebView2Helper::Environment>::FromResult(
             std::make_shared<Platform::Browser::CoreWebView2Environment>(

@@ -1,6 +1,6 @@
 #include "Core/Architecture/Logger/LogHelper.h"
 #include "Core/Architecture/Logger/RollingFileSink.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,25 +13,19 @@
 namespace Dravin::Architecture::Logger {
 namespace {
 
-using Testing::MemorySink;
+using Testing::CapturedLog;
 using Testing::TempFolder;
 
 constexpr LocalTimestamp fixedTime{2025, 3, 7, 14, 2, 11, 45};
 
 class LogLine : public testing::Test {
 protected:
-    void SetUp() override {
-        Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
-            .MinimumLevel = LogEventLevel::Debug,
-            .Sink = sink_,
-            .Clock = [] { return fixedTime; },
-            .FirstSequenceId = 1,
-            .ThreadId = [] { return 9; },
-        }));
-    }
-    void TearDown() override { Log::CloseAndFlush(); }
-
-    std::shared_ptr<MemorySink> sink_ = std::make_shared<MemorySink>();
+    CapturedLog log_{CapturedLog::Options{.Logger = {
+                                              .MinimumLevel = LogEventLevel::Debug,
+                                              .Clock = [] { return fixedTime; },
+                                              .FirstSequenceId = 1,
+                                              .ThreadId = [] { return 9; },
+                                          }}};
 };
 
 TEST(LogLineBytes, FileHoldsTheExactLine) {
@@ -66,15 +60,15 @@ TEST_F(LogLine, EachLevelWritesItsCodeAndVerboseNothing) {
     Log::Write(LogEventLevel::Warning, "dynamic");
 
     std::string codes;
-    for (const LogEvent& logEvent : sink_->Events()) {
+    for (const LogEvent& logEvent : log_.Events()) {
         codes += std::string(LevelCode(logEvent.Level)) + ":" + logEvent.Message + " ";
     }
     EXPECT_EQ(codes, "DBG:d INF:i WRN:w ERR:e DBG:D INF:I WRN:W ERR:E FTL:F WRN:dynamic ");
     EXPECT_FALSE(Log::IsEnabled(LogEventLevel::Verbose));
     EXPECT_TRUE(Log::IsEnabled(LogEventLevel::Debug));
     // Dropped events take no sequence number.
-    EXPECT_EQ(sink_->Events().front().SequenceId, 1);
-    EXPECT_EQ(sink_->Events().back().SequenceId, 10);
+    EXPECT_EQ(log_.Events().front().SequenceId, 1);
+    EXPECT_EQ(log_.Events().back().SequenceId, 10);
 }
 
 TEST_F(LogLine, ErrorWrappersWriteTextAndExceptionsAsTheyShould) {
@@ -86,7 +80,7 @@ TEST_F(LogLine, ErrorWrappersWriteTextAndExceptionsAsTheyShould) {
     LogHelper::Error(std::invalid_argument("no {braces} here"));
     LogHelper::Error("page said {\"a\":1} {{");
 
-    EXPECT_EQ(sink_->Lines(),
+    EXPECT_EQ(log_.Lines(),
               "[2025-03-07 14:02:11.045] [ERR] [1 @ 9] 保存配置失败: 设备已断开\r\n"
               "[2025-03-07 14:02:11.045] [ERR] [2 @ 9] 保存配置失败: std::logic_error: bad state\r\n"
               "[2025-03-07 14:02:11.045] [ERR] [3 @ 9] \r\n"
@@ -98,7 +92,7 @@ TEST_F(LogLine, ErrorWrappersWriteTextAndExceptionsAsTheyShould) {
 
 TEST_F(LogLine, LineBreaksInValuesAreKept) {
     Log::Information("[Web]{0} ({1})", std::string("line 1\r\nline 2"), "app://index.html");
-    EXPECT_EQ(sink_->Events().at(0).Message, "[Web]line 1\r\nline 2 (app://index.html)");
+    EXPECT_EQ(log_.Events().at(0).Message, "[Web]line 1\r\nline 2 (app://index.html)");
 }
 
 TEST(LogWithoutLogger, AcceptsEveryCallAndWritesNothing) {

@@ -127,11 +127,8 @@ TEST_F(PageLogBudgetTest, LinesFromManyThreadsAtOnceNeverOverdrawIt) {
 // The page's lines through the process-wide budget, beside the program's own.
 class PageLogTest : public ::testing::Test {
 protected:
-    PageLogTest() { PageLog::SetBudget(nullptr); }
-    ~PageLogTest() override { PageLog::SetBudget(nullptr); }
-
     Testing::ManualTimeScope time_;
-    CapturedLog log_;
+    CapturedLog log_{CapturedLog::Options{.FreshPageBudget = true}};
 };
 
 TEST_F(PageLogTest, PastTheBudgetOnlyThePagesLinesAreHeldBack) {

@@ -1,5 +1,5 @@
 #include "Core/Architecture/Logger/Log.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,7 @@ namespace Dravin::Architecture::Logger {
 namespace {
 
 TEST(SequenceIdEnricher, NumbersAreGapFreeFromOneAndThreadIdsStablePerThread) {
-    auto sink = std::make_shared<Testing::MemorySink>();
-    Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{.Sink = sink}));
+    Testing::CapturedLog captured(LogEventLevel::Debug);
     constexpr int threads = 8;
     constexpr int perThread = 500;
     std::vector<std::jthread> writers;
@@ -29,7 +28,7 @@ TEST(SequenceIdEnricher, NumbersAreGapFreeFromOneAndThreadIdsStablePerThread) {
     writers.clear();
     Log::CloseAndFlush();
 
-    const auto events = sink->Events();
+    const auto events = captured.Events();
     ASSERT_EQ(events.size(), static_cast<std::size_t>(threads * perThread));
     std::vector<std::int64_t> sequence;
     std::map<std::string, std::set<std::int32_t>> threadIdsByWriter;

@@ -4,6 +4,7 @@
 #include "Core/Profile/Templates/BirchProAir/Commander.h"
 #include "Core/Profile/Templates/Maple/Commander.h"
 #include "Core/Profile/Templates/Spruce/Commander.h"
+#include "Platform/Accessory/D4XDevice.h"
 #include "fixtures/profiles/BirchProAirImages.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,17 @@
 #include <vector>
 
 using namespace Dravin::Profile::Templates;
+using Dravin::Platform::Accessory::D4XDevice;
+using Dravin::Testing::ProfileImages::BirchProAirLightImage;
 using Spruce::CommandType;
 using Spruce::ProfileNumber;
 using Spruce::ProfilePacketInfo;
-using Dravin::Testing::ProfileImages::BirchProAirLightImage;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
 ProfilePacketInfo airAck(ProfileNumber profile, std::int32_t offset, std::uint8_t length) {
-    Bytes bytes(60, 0);
+    Bytes bytes(D4XDevice::MessageLength, 0);
     bytes[0] = static_cast<std::uint8_t>(CommandType::ReadProfileAck);
     bytes[1] = static_cast<std::uint8_t>(profile);
     bytes[2] = static_cast<std::uint8_t>(offset / 256);

@@ -6,6 +6,7 @@
 #include "Core/Profile/Templates/CedarPro/Commander.h"
 #include "Core/Profile/Templates/Spruce/Commander.h"
 
+#include "Platform/Accessory/D4XDevice.h"
 #include "fixtures/profiles/Level1000BasicImages.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 namespace Dravin::Testing::CedarProBirchProCommanderTests {
 
 using ::Dravin::Architecture::Basic::ArgumentException;
+using ::Dravin::Platform::Accessory::D4XDevice;
 using ::Dravin::Profile::ProfileCacheService;
 using ::Dravin::Profile::Templates::Spruce::CommandType;
 using ::Dravin::Profile::Templates::Spruce::ProfileNumber;
@@ -33,7 +35,7 @@ const Templates::CedarPro::Commander cedarPro;
 const Templates::BirchPro::Commander birchPro;
 
 ProfilePacketInfo received(ProfileNumber profile, std::int32_t offset, std::uint8_t length) {
-    Bytes bytes(60, 0);
+    Bytes bytes(D4XDevice::MessageLength, 0);
     bytes[0] = static_cast<std::uint8_t>(CommandType::ReadProfileAck);
     bytes[1] = static_cast<std::uint8_t>(profile);
     bytes[2] = static_cast<std::uint8_t>(offset / 256);

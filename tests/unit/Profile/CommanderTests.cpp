@@ -1,4 +1,5 @@
 #include "Core/Profile/Templates/Spruce/Commander.h"
+#include "Platform/Accessory/D4XDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -7,12 +8,13 @@
 #include <vector>
 
 using namespace Dravin::Profile::Templates::Spruce;
+using Dravin::Platform::Accessory::D4XDevice;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
 ProfilePacketInfo received(CommandType command, ProfileNumber profile, std::int32_t offset, std::uint8_t length) {
-    Bytes bytes(60, 0);
+    Bytes bytes(D4XDevice::MessageLength, 0);
     bytes[0] = static_cast<std::uint8_t>(command);
     bytes[1] = static_cast<std::uint8_t>(profile);
     bytes[2] = static_cast<std::uint8_t>(offset / 256);

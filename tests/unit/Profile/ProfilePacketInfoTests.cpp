@@ -2,6 +2,7 @@
 #include "Core/Profile/Templates/Spruce/CommandType.h"
 #include "Core/Profile/Templates/Spruce/ProfileNumber.h"
 #include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
+#include "Platform/Accessory/D4XDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,14 @@
 
 using namespace Dravin::Profile::Templates::Spruce;
 using Dravin::Architecture::Basic::ArgumentException;
+using Dravin::Platform::Accessory::D4XDevice;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
 // 60 bytes counting up from 100, so every carried byte tells where it came from.
 Bytes message(std::uint8_t command, std::uint8_t length4, std::uint8_t length5 = 105) {
-    Bytes bytes(60);
+    Bytes bytes(D4XDevice::MessageLength);
     std::iota(bytes.begin(), bytes.end(), std::uint8_t{100});
     bytes[0] = command;
     bytes[1] = 2;

@@ -1,8 +1,8 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Profile/ProfileCacheService.h"
-#include "fixtures/MemorySink.h"
+#include "Platform/Accessory/D4XDevice.h"
+#include "fixtures/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,13 @@
 #include <thread>
 #include <vector>
 
+using Dravin::Platform::Accessory::D4XDevice;
 using Dravin::Profile::CompareInfo;
 using Dravin::Profile::ProfileCacheService;
 using Dravin::Profile::Templates::Spruce::CommandType;
 using Dravin::Profile::Templates::Spruce::ProfileNumber;
 using Dravin::Profile::Templates::Spruce::ProfilePacketInfo;
+using Dravin::Testing::CapturedLog;
 namespace Logger = Dravin::Architecture::Logger;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -33,7 +35,7 @@ Bytes image(std::size_t length, std::uint8_t seed = 0) {
 
 // A read answer as the controller sends it: 60 bytes, the chunk after the 5-byte header.
 ProfilePacketInfo answer(ProfileNumber profile, std::int32_t offset, std::uint8_t length, std::uint8_t seed) {
-    Bytes bytes(60, 0);
+    Bytes bytes(D4XDevice::MessageLength, 0);
     bytes[0] = static_cast<std::uint8_t>(CommandType::ReadProfileAck);
     bytes[1] = static_cast<std::uint8_t>(profile);
     bytes[2] = static_cast<std::uint8_t>(offset / 256);
@@ -45,21 +47,19 @@ ProfilePacketInfo answer(ProfileNumber profile, std::int32_t offset, std::uint8_
 
 class ProfileCache : public testing::Test {
 protected:
-    void SetUp() override {
-        Logger::Log::SetLogger(std::make_shared<Logger::StructuredLogger>(
-            Logger::StructuredLogger::Settings{.MinimumLevel = Logger::LogEventLevel::Debug, .Sink = sink_}));
-    }
+    void SetUp() override { log_.Install(); }
     void TearDown() override { Logger::Log::CloseAndFlush(); }
 
     std::vector<std::string> errors() const {
         std::vector<std::string> messages;
-        for (const auto& e : sink_->Events()) {
+        for (const auto& e : log_.Events()) {
             if (e.Level == Logger::LogEventLevel::Error) messages.push_back(e.Message);
         }
         return messages;
     }
 
-    std::shared_ptr<Dravin::Testing::MemorySink> sink_ = std::make_shared<Dravin::Testing::MemorySink>();
+    CapturedLog log_{
+        CapturedLog::Options{.Logger = {.MinimumLevel = Logger::LogEventLevel::Debug}, .InstallNow = false}};
     ProfileCacheService cache_;
 };
 
@@ -191,7 +191,7 @@ TEST_F(ProfileCache, ChunksAreWholeWhileASaveCompares) {
         for (int round = 0; !stop; ++round) {
             const Bytes& next = round % 2 == 0 ? b : a;
             for (std::int32_t offset = 0; offset < 110; offset += 55) {
-                Bytes packet(60, 0);
+                Bytes packet(D4XDevice::MessageLength, 0);
                 packet[0] = static_cast<std::uint8_t>(CommandType::ReadProfileAck);
                 packet[1] = 2;
                 packet[3] = static_cast<std::uint8_t>(offset);

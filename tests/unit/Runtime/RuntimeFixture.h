@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/WebView2Helper/WebView2Helper.h"
 #include "Platform/Storage/ApplicationDataContainer.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -27,8 +26,7 @@ protected:
     enum class Outcome { Environment, None, Failure };
 
     RuntimeFixture() {
-        Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
-            Architecture::Logger::StructuredLogger::Settings{.Sink = sink_}));
+        log_.Install();
         InstallHooks();
         WebView2Helper::SetCustomRuntimePath("");
     }
@@ -101,10 +99,11 @@ protected:
         std::lock_guard lock(mutex_);
         return set_;
     }
-    std::string Lines() const { return sink_->Lines(); }
+    std::string Lines() const { return log_.Lines(); }
 
     TempFolder folder_;
-    std::shared_ptr<MemorySink> sink_ = std::make_shared<MemorySink>();
+    CapturedLog log_{CapturedLog::Options{.Logger = {.MinimumLevel = Architecture::Logger::LogEventLevel::Debug},
+                                          .InstallNow = false}};
     std::shared_ptr<Platform::Storage::ApplicationDataContainer> settings_ =
         std::make_shared<Platform::Storage::ApplicationDataContainer>(folder_.Path() / "LocalSettings.json");
     std::string systemVersion_;

@@ -54,12 +54,12 @@ TEST_F(CustomRuntimePathTest, UnusableValuesAreIgnoredWithoutALogLine) {
         variables_.clear();
         if (c.variable) variables_["WEBVIEW2_RUNTIME_PATH"] = *c.variable;
         WebView2Helper::SetCustomRuntimePath("");
-        const auto before = sink_->Events().size();
+        const auto before = log_.Events().size();
 
         WebView2Helper::LoadCustomRuntimePath();
 
         EXPECT_EQ(WebView2Helper::CustomRuntimePath(), c.expected);
-        const auto events = sink_->Events();
+        const auto events = log_.Events();
         const std::size_t written = events.size() - before;
         EXPECT_EQ(written, c.expected.empty() ? 0u : 2u) << "a set path logs its setting and its source";
     }

@@ -1,8 +1,7 @@
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Views/WebView2ErrorPage.h"
 #include "fixtures/ManualTimerService.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/UiThread.h"
 
 #include <gmock/gmock.h>
@@ -22,8 +21,7 @@ using namespace std::chrono_literals;
 class WebView2ErrorPageTest : public ::testing::Test {
 protected:
     WebView2ErrorPageTest() {
-        Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
-            Architecture::Logger::StructuredLogger::Settings{.Sink = sink_}));
+        log_.Install();
         WebView2ErrorPage::Dependencies dependencies;
         dependencies.Dispatcher = ui_.Dispatcher();
         dependencies.NavigateToHostPage = [this] { ++navigations_; };
@@ -59,10 +57,11 @@ protected:
         ui_.Drain();
     }
 
-    std::string Lines() const { return sink_->Lines(); }
+    std::string Lines() const { return log_.Lines(); }
 
     ManualTimeScope time_;
-    std::shared_ptr<MemorySink> sink_ = std::make_shared<MemorySink>();
+    CapturedLog log_{CapturedLog::Options{.Logger = {.MinimumLevel = Architecture::Logger::LogEventLevel::Debug},
+                                          .InstallNow = false}};
     UiThread ui_;
     std::shared_ptr<WebView2ErrorPage> page_;
     int navigations_ = 0;

@@ -1,10 +1,9 @@
 #include "Core/Architecture/Basic/Cryptography.h"
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Core/Environment/LogUploader.h"
 #include "Core/Models/SystemConfiguration.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -16,16 +15,14 @@ namespace Dravin::Models {
 namespace {
 
 using Architecture::Logger::LogEventLevel;
-using Testing::TempFolder;
+using Testing::CapturedLog;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using Testing::TempFolder;
 
 class SystemConfigurationTest : public ::testing::Test {
 protected:
-    SystemConfigurationTest() {
-        Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
-            Architecture::Logger::StructuredLogger::Settings{.Sink = sink_}));
-    }
+    SystemConfigurationTest() { log_.Install(); }
     ~SystemConfigurationTest() override { Architecture::Logger::Log::CloseAndFlush(); }
 
     SystemConfiguration Load(const std::string* content, std::map<std::string, std::string> variables = {}) {
@@ -36,11 +33,12 @@ protected:
         });
     }
 
-    std::string Lines() const { return sink_->Lines(); }
+    std::string Lines() const { return log_.Lines(); }
 
     TempFolder folder_;
     std::filesystem::path file_ = folder_.Path() / std::string(SystemConfiguration::FileName);
-    std::shared_ptr<Testing::MemorySink> sink_ = std::make_shared<Testing::MemorySink>();
+    CapturedLog log_{CapturedLog::Options{.Logger = {.MinimumLevel = Architecture::Logger::LogEventLevel::Debug},
+                                          .InstallNow = false}};
 };
 
 TEST_F(SystemConfigurationTest, VariablesAreNamedAfterTheKeys) {
@@ -56,7 +54,7 @@ TEST_F(SystemConfigurationTest, AMissingFileLeavesTheBuiltInValues) {
     EXPECT_EQ(configuration.StoreWebAddress, defaults.StoreWebAddress);
     EXPECT_EQ(configuration.RemoteWebUiAddress, defaults.RemoteWebUiAddress);
     EXPECT_EQ(configuration.VirtualHostName, defaults.VirtualHostName);
-    const auto events = sink_->Events();
+    const auto events = log_.Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Level, LogEventLevel::Warning);
     EXPECT_THAT(events[0].Message, HasSubstr("is missing"));
@@ -80,7 +78,7 @@ TEST_F(SystemConfigurationTest, AnUnusableFileIsReportedWithoutItsText) {
         SCOPED_TRACE(content);
         const auto configuration = Load(&content);
         EXPECT_EQ(configuration.StoreWebAddress, SystemConfiguration().StoreWebAddress);
-        const auto events = sink_->Events();
+        const auto events = log_.Events();
         ASSERT_FALSE(events.empty());
         EXPECT_EQ(events.back().Level, LogEventLevel::Error);
         EXPECT_THAT(events.back().Message, HasSubstr("built-in values are used"));

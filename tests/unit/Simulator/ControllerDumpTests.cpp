@@ -106,7 +106,7 @@ TEST(ControllerDump, IsTheJsonLibrarysIndentedPrintOfWhatItHolds) {
 
     rig.Send({0x09});
     rig.Send({0x00, 0x0F, 0x00, 0x00, 0x00, 0x64, 0x64, 0x00, 0x00}, 9);
-    rig.Send(std::vector<std::uint8_t>(D4XDevice::MaxMessageLength, 0xA5));
+    rig.Send(std::vector<std::uint8_t>(D4XDevice::MessageLength, 0xA5));
     rig.Pump();
     Gamepad::FromGameController(*RawGameController::RawGameControllers().at(0))
         ->Vibration({.LeftMotor = 1.0 / 3, .RightMotor = 0.25, .RightTrigger = 1});
@@ -115,7 +115,7 @@ TEST(ControllerDump, IsTheJsonLibrarysIndentedPrintOfWhatItHolds) {
     const auto dump = json::parse(text);
     EXPECT_EQ(dump["received"].size(), 3u);
     std::string longest;
-    for (std::size_t i = 0; i < D4XDevice::MaxMessageLength; ++i) longest += "A5";
+    for (std::size_t i = 0; i < D4XDevice::MessageLength; ++i) longest += "A5";
     EXPECT_EQ(dump["received"][2]["bytes"], longest);
     EXPECT_EQ(dump["vibrations"].size(), 1u);
 }

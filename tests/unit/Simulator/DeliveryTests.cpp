@@ -141,7 +141,7 @@ TEST(SimulatedDelivery, OnRealThreadsACommandsAnswerComesBeforeTheLinksAnswerToA
     simulator.Plug(controller);
     ThreadedInbox inbox(controller->Device());
     Bytes linkFrame{0xF0, 0x00, 0x00, 0x00, 0x4A, 0x0A, 0x01, 0x34};
-    linkFrame.resize(60, 0x5A);
+    linkFrame.resize(D4XDevice::MessageLength, 0x5A);
     constexpr std::size_t rounds = 200;
     for (std::size_t i = 0; i < rounds; ++i) {
         controller->Device()->SendMessage(Bytes{i % 2 == 0 ? std::uint8_t{0xF3} : std::uint8_t{0x0B}}, 15);

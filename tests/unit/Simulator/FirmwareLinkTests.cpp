@@ -49,7 +49,7 @@ std::uint16_t KeyOf(const std::string& pid) {
 // The first frame of a block, as the host's library writes it: 4A 0A 01 34 and 52 bytes.
 Bytes FirmwareLinkMessageOfFirstFrame() {
     Bytes message{0xF0, 0x00, 0x00, 0x00, 0x4A, 0x0A, 0x01, 0x34};
-    message.resize(60, 0x5A);
+    message.resize(D4XDevice::MessageLength, 0x5A);
     return message;
 }
 
@@ -128,7 +128,7 @@ TEST(SimulatedFirmwareLink, AHostLinkMessageReachesTheBootCodeWhoseFramesComeBac
     arrived.wait_for(lock, std::chrono::seconds{30}, [&] { return !messages.empty(); });
     ASSERT_EQ(messages.size(), 1u);
     Bytes ack{0xF1, 0x00, 0x00, 0x00, 0x4C, 0x0A, 0x01};
-    ack.resize(60, 0);
+    ack.resize(D4XDevice::MessageLength, 0);
     EXPECT_EQ(messages[0], ack);
     EXPECT_NE(threads[0], std::this_thread::get_id());
     EXPECT_EQ(controller->Firmware()->Boot().linkStats().framesReceived, 1);
@@ -153,7 +153,8 @@ TEST(SimulatedFirmwareLink, AResetIsAcknowledgedThenReenumeratesUnderANewIdAndTh
     rig.Command(BootBlock::Reset);
     // The host's library waits for the answer to the reset block's last frame before it goes on.
     const auto acknowledged = std::any_of(rig.received.begin(), rig.received.end(), [](const Bytes& message) {
-        return message.size() == 60 && message[0] == 0xF1 && message[4] == 0x4C && message[6] == 10;
+        return message.size() == D4XDevice::MessageLength && message[0] == 0xF1 && message[4] == 0x4C &&
+               message[6] == 10;
     });
     EXPECT_TRUE(acknowledged) << "the reset block was not acknowledged before the controller left";
     EXPECT_EQ(rig.events, (std::vector<std::string>{"+1", "-1"}));

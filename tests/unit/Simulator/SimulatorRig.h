@@ -8,6 +8,7 @@
 #include "Simulator/Controllers/FactoryImages.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "fixtures/ManualTimerService.h"
+#include "fixtures/PaddedMessage.h"
 #include "quorbel_product.h"
 
 #include <memory>
@@ -111,14 +112,16 @@ private:
         for (std::uint8_t n = 1; n <= 10; ++n) {
             std::vector<std::uint8_t> message{0xF0, 0x00, 0x00, 0x00, 0x4A, 10, n, static_cast<std::uint8_t>(n < 10 ? 52 : 44)};
             message.insert(message.end(), plain.begin() + (n - 1) * 52, plain.begin() + (n - 1) * 52 + message[7]);
-            message.resize(60, 0);
+            message.resize(Platform::Accessory::D4XDevice::MessageLength, 0);
             device->SendMessage(message, 15);
         }
         time_.Timers().Advance({});
         device->MessageBReceived.Remove(token);
         BootBlock::Block reply{};
         for (const auto& message : received) {
-            if (message.size() != 60 || message[0] != 0xF1 || message[4] != 0x4A) continue;
+            if (message.size() != Platform::Accessory::D4XDevice::MessageLength || message[0] != 0xF1 ||
+                message[4] != 0x4A)
+                continue;
             const std::size_t sequence = message[6];
             std::copy_n(message.begin() + 8, message[7], reply.begin() + static_cast<std::ptrdiff_t>((sequence - 1) * 52));
         }
@@ -129,11 +132,5 @@ private:
     std::uint16_t session_ = 0;
     std::uint32_t stamp_ = 0;
 };
-
-// `bytes` followed by zeros up to 60.
-inline std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> bytes) {
-    bytes.resize(60, 0);
-    return bytes;
-}
 
 }  // namespace Dravin::Testing

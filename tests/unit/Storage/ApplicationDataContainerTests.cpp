@@ -1,8 +1,7 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Platform/Storage/ApplicationDataContainer.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -150,16 +149,14 @@ TEST(ApplicationDataContainer, AWriteThatCannotReplaceTheFileLeavesNoTemporaryCo
 }
 
 TEST(ApplicationDataContainer, AnUnusableFileIsMovedAsideAndTheDefaultsApply) {
-    auto sink = std::make_shared<Testing::MemorySink>();
-    Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
-        Architecture::Logger::StructuredLogger::Settings{.Sink = sink}));
+    Testing::CapturedLog captured(Architecture::Logger::LogEventLevel::Debug);
     for (const std::string content : {"", "{\"Theme\": \"li", "[\"Theme\"]", R"({"Theme":{"nested":1}})",
                                       R"({"Theme":null})", R"({"Big":18446744073709551615})"}) {
         SCOPED_TRACE(content);
         TempFolder folder;
         const auto file = folder.Path() / "LocalSettings.json";
         TempFolder::Write(file, content);
-        const auto logged = sink->Events().size();
+        const auto logged = captured.Events().size();
 
         ApplicationDataContainer settings(file);
         EXPECT_EQ(settings.Size(), 0u);
@@ -167,7 +164,7 @@ TEST(ApplicationDataContainer, AnUnusableFileIsMovedAsideAndTheDefaultsApply) {
         ASSERT_EQ(files.size(), 1u);
         EXPECT_THAT(files[0].string(), ::testing::StartsWith("LocalSettings.json.corrupt-"));
         EXPECT_EQ(TempFolder::ReadAll(folder.Path() / files[0]), content) << "nothing of the old file is lost";
-        const auto events = sink->Events();
+        const auto events = captured.Events();
         ASSERT_EQ(events.size(), logged + 1);
         EXPECT_EQ(events.back().Level, Architecture::Logger::LogEventLevel::Warning);
         EXPECT_THAT(events.back().Message, HasSubstr("the defaults apply"));

@@ -1,7 +1,6 @@
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Platform/Storage/FileOpenPicker.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/RecordingFilePicker.h"
 #include "fixtures/TempFolder.h"
 
@@ -19,22 +18,6 @@ using Architecture::Logger::LogEventLevel;
 using Testing::FilePickerBackendScope;
 using Testing::RecordingFilePicker;
 using Testing::TempFolder;
-
-// The log lines written while it lives.
-class PickerLogLines {
-public:
-    PickerLogLines() {
-        Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
-            Architecture::Logger::StructuredLogger::Settings{.Sink = sink_}));
-    }
-    std::vector<Architecture::Logger::LogEvent> Events() {
-        Log::CloseAndFlush();
-        return sink_->Events();
-    }
-
-private:
-    std::shared_ptr<Testing::MemorySink> sink_ = std::make_shared<Testing::MemorySink>();
-};
 
 FileOpenPicker firmwarePicker() {
     FileOpenPicker picker;
@@ -87,9 +70,10 @@ TEST(FileOpenPicker, OnlyAnExistingFileOfAnOfferedTypeCounts) {
         auto dialog = std::make_shared<RecordingFilePicker>();
         FilePickerBackendScope scope(dialog);
         dialog->Pick(path);
-        PickerLogLines log;
+        Testing::CapturedLog log(LogEventLevel::Debug);
 
         const auto file = firmwarePicker().PickSingleFileAsync().Get();
+        log.Close();
         const auto events = log.Events();
         if (c.picked) {
             ASSERT_NE(file, nullptr);

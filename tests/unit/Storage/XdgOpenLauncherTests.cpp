@@ -1,7 +1,6 @@
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Platform/Storage/XdgOpenLauncher.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -55,13 +54,11 @@ TEST(XdgOpenLauncher, AFolderGoesAsItsAbsolutePath) {
 }
 
 TEST(XdgOpenLauncher, AMissingProgramGivesFalseAndALogLine) {
-    auto sink = std::make_shared<Testing::MemorySink>();
-    Architecture::Logger::Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
-        Architecture::Logger::StructuredLogger::Settings{.Sink = sink}));
+    Testing::CapturedLog captured(Architecture::Logger::LogEventLevel::Debug);
     XdgOpenLauncher launcher("/nonexistent/xdg-open");
     EXPECT_FALSE(launcher.LaunchUriAsync(Uri("https://example.com")).Get());
     Architecture::Logger::Log::CloseAndFlush();
-    const auto events = sink->Events();
+    const auto events = captured.Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Level, Architecture::Logger::LogEventLevel::Warning);
     EXPECT_THAT(events[0].Message, ::testing::HasSubstr("Cannot start /nonexistent/xdg-open to open https://example.com"));

@@ -1,9 +1,8 @@
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Architecture/Logger/StructuredLogger.h"
 #include "Platform/ChildEnvironment.h"
 #include "Platform/Storage/FileOpenPicker.h"
 #include "Platform/Storage/ZenityFilePicker.h"
-#include "fixtures/MemorySink.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/RecordingFilePicker.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/UiThread.h"
@@ -84,21 +83,6 @@ private:
     ZenityEnvironment environment_;
 };
 
-class ZenityLogLines {
-public:
-    ZenityLogLines() {
-        Log::SetLogger(std::make_shared<Architecture::Logger::StructuredLogger>(
-            Architecture::Logger::StructuredLogger::Settings{.Sink = sink_}));
-    }
-    std::vector<Architecture::Logger::LogEvent> Events() {
-        Log::CloseAndFlush();
-        return sink_->Events();
-    }
-
-private:
-    std::shared_ptr<Testing::MemorySink> sink_ = std::make_shared<Testing::MemorySink>();
-};
-
 TEST(ZenityFilePicker, TheArgumentsOfferEachTypeInBothCases) {
     EXPECT_EQ(ZenityFilePicker::Arguments({".ufw"}),
               (std::vector<std::string>{"--file-selection", "--title=Open", "--file-filter=*.ufw | *.ufw *.UFW"}));
@@ -137,9 +121,10 @@ TEST(ZenityFilePicker, NothingIsPickedWhenTheDialogGivesNoPath) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         FakeZenity zenity(c.body);
-        ZenityLogLines log;
+        Testing::CapturedLog log(LogEventLevel::Debug);
         EXPECT_EQ(ZenityFilePicker().PickSingleFileAsync({".ufw"}).Get(), std::nullopt);
         EXPECT_TRUE(zenity.Ran());
+        log.Close();
         const auto events = log.Events();
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].Level, LogEventLevel::Information);
@@ -166,13 +151,14 @@ TEST(ZenityFilePicker, ZenityIsGivenNoWithheldVariable) {
 TEST(ZenityFilePicker, WithoutADisplayZenityNeverRuns) {
     FakeZenity zenity("printf '/nonexistent/pad.ufw\\n'");
     ZenityEnvironment noDisplay({{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}});
-    ZenityLogLines log;
+    Testing::CapturedLog log(LogEventLevel::Debug);
     FileOpenPicker::SetBackend(nullptr);
     FileOpenPicker picker;
     picker.FileTypeFilter().push_back(".ufw");
 
     EXPECT_EQ(picker.PickSingleFileAsync().Get(), nullptr);
     EXPECT_FALSE(zenity.Ran());
+    log.Close();
     const auto events = log.Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Level, LogEventLevel::Information);
@@ -182,8 +168,9 @@ TEST(ZenityFilePicker, WithoutADisplayZenityNeverRuns) {
 TEST(ZenityFilePicker, AMissingZenityPicksNothing) {
     TempFolder empty;
     ZenityEnvironment environment({{"PATH", empty.Path().string()}, {"DISPLAY", ":77"}});
-    ZenityLogLines log;
+    Testing::CapturedLog log(LogEventLevel::Debug);
     EXPECT_EQ(ZenityFilePicker().PickSingleFileAsync({".ufw"}).Get(), std::nullopt);
+    log.Close();
     const auto events = log.Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_THAT(events[0].Message, ::testing::HasSubstr("File picker: cannot start zenity"));

@@ -4,6 +4,7 @@
 #include "Core/Architecture/Basic/Rounding.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
+#include "Platform/Accessory/D4XDevice.h"
 
 #include <fmt/format.h>
 
@@ -46,7 +47,7 @@ std::vector<Commander::Bytes> Commander::GetWriteProfileCommand(ProfileNumber pr
         Bytes packet = ProfilePacketInfo::GetBytes(CommandType::WriteProfile, profile,
                                                    wrap(std::int64_t{offset} + static_cast<std::int64_t>(done)),
                                                    static_cast<std::int32_t>(chunk.size()), chunk);
-        packet.resize(WritePacketLength, 0);
+        packet.resize(Platform::Accessory::D4XDevice::MessageLength, 0);
         packets.push_back(std::move(packet));
     }
     return packets;

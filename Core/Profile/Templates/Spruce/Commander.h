@@ -28,8 +28,6 @@ public:
 
     // The most image bytes one packet carries.
     static constexpr std::int32_t SinglePacketLength = 55;
-    // Every write packet has this length, zero-filled after its chunk.
-    static constexpr std::size_t WritePacketLength = 60;
 
     Commander() = default;
     virtual ~Commander() = default;

@@ -22,7 +22,7 @@ ProfilePacketInfo::ProfilePacketInfo(CommandType command, ProfileNumber profile,
       rawPacket_(GetBytes(command, profile, offset, length, ExtraData)) {}
 
 ProfilePacketInfo::ProfilePacketInfo(std::vector<std::uint8_t> bytes) : CommandId(CommandType::Unknow) {
-    if (bytes.size() != RECEIVED_PACKET_LENGTH) {
+    if (bytes.size() != Platform::Accessory::D4XDevice::MessageLength) {
         throw Architecture::Basic::ArgumentException("byte array length must be 60", "bytes");
     }
     CommandId = GetCommandType(bytes[0]);

@@ -2,6 +2,7 @@
 
 #include "Core/Profile/Templates/Spruce/CommandType.h"
 #include "Core/Profile/Templates/Spruce/ProfileNumber.h"
+#include "Platform/Accessory/D4XDevice.h"
 
 #include <cstdint>
 #include <span>
@@ -19,8 +20,6 @@ namespace Dravin::Profile::Templates::Spruce {
 // message's end.
 class ProfilePacketInfo {
 public:
-    static constexpr std::size_t RECEIVED_PACKET_LENGTH = 60;
-
     // For sending: OffsetH and OffsetL are the truncating quotient and remainder of offset by 256.
     ProfilePacketInfo(CommandType command, ProfileNumber profile, std::int32_t offset, std::int32_t length,
                       std::vector<std::uint8_t> data);
