@@ -1,11 +1,13 @@
 #include "App/Program.h"
 #include "App/ProgramOptions.h"
+#include "Platform/AppModel/CoreApplication.h"
 #include "Platform/AppModel/InstalledFolder.h"
 #include "Simulator/Controllers/ProgramScenario.h"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -48,6 +50,13 @@ int main(int argc, char** argv) {
         std::cerr << "dravin: the simulator's dump folder cannot be used: " << e.what() << std::endl;
         return 2;
     }
-    options.StartAccessory = [scenario = std::move(*scenario)] { return scenario.Start(); };
+    options.StartAccessory = [scenario = std::move(*scenario)] {
+        auto running = scenario.Start();
+        // The program ends without destructors: the dumps' last changes are written first.
+        Dravin::Platform::AppModel::CoreApplication::AtOrderlyEnd([weak = std::weak_ptr(running)] {
+            if (const auto alive = weak.lock()) alive->WriteLastDumps();
+        });
+        return std::shared_ptr<void>(std::move(running));
+    };
     return Program::Main(options);
 }

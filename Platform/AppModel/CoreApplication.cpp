@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <iostream>
 #include <mutex>
+#include <vector>
 
 namespace Dravin::Platform::AppModel {
 
@@ -16,6 +18,7 @@ namespace {
 std::mutex mutex;
 std::shared_ptr<IBrowserTermination> browserTermination;
 std::function<void(std::string_view, int)> exitOverride;
+std::vector<std::function<void()>> endActions;
 std::shared_ptr<CoreDispatcher> mainViewDispatcher;
 
 }  // namespace
@@ -23,14 +26,23 @@ std::shared_ptr<CoreDispatcher> mainViewDispatcher;
 void CoreApplication::Exit(std::string_view reason, int status) {
     std::shared_ptr<IBrowserTermination> browser;
     std::function<void(std::string_view, int)> overridden;
+    std::vector<std::function<void()>> actions;
     {
         std::lock_guard lock(mutex);
         browser = browserTermination;
         overridden = exitOverride;
+        actions = endActions;
     }
     if (overridden) {
         overridden(reason, status);
         return;
+    }
+    for (const auto& action : actions) {
+        try {
+            action();
+        } catch (const std::exception& e) {
+            Architecture::Logger::Log::Error("An action at the application's end failed: {Message}", e.what());
+        }
     }
     // Last, so that a log which ends otherwise tells of a kill or a crash.
     Architecture::Logger::Log::CloseAndFlushAfter(Architecture::Logger::LogEventLevel::Information,
@@ -38,6 +50,11 @@ void CoreApplication::Exit(std::string_view reason, int status) {
                                                   status);
     if (browser) browser->TerminateBrowser();
     ::_exit(status);
+}
+
+void CoreApplication::AtOrderlyEnd(std::function<void()> action) {
+    std::lock_guard lock(mutex);
+    endActions.push_back(std::move(action));
 }
 
 void CoreApplication::ExitWithFailure(const std::string& reason) {

@@ -1,23 +1,6 @@
 #include "Simulator/Controllers/ProgramScenario.h"
 
-#include "Simulator/Controllers/ScenarioRunner.h"
-#include "Simulator/Controllers/Simulator.h"
-
 namespace Dravin::Simulator::Controllers {
-
-namespace {
-
-// The runner goes before the simulator it plays on.
-struct RunningScenario {
-    RunningScenario(const Scenario& scenario, const FactoryImages& factoryImages,
-                    const std::optional<std::filesystem::path>& dumpFolder)
-        : simulator(Delivery::Threads, factoryImages), runner(simulator, scenario, dumpFolder) {}
-
-    Simulator simulator;
-    ScenarioRunner runner;
-};
-
-}  // namespace
 
 ProgramScenario ProgramScenario::Load(const std::filesystem::path& file, const std::filesystem::path& installFolder,
                                       std::optional<std::filesystem::path> dumpFolder) {
@@ -41,6 +24,8 @@ ProgramScenario ProgramScenario::Load(const std::filesystem::path& file, const s
     return program;
 }
 
-std::shared_ptr<void> ProgramScenario::Start() const { return std::make_shared<RunningScenario>(scenario_, factoryImages_, dumpFolder_); }
+std::shared_ptr<RunningScenario> ProgramScenario::Start() const {
+    return std::make_shared<RunningScenario>(scenario_, factoryImages_, dumpFolder_);
+}
 
 }  // namespace Dravin::Simulator::Controllers

@@ -2,6 +2,7 @@
 
 #include "Simulator/Controllers/DumpFolder.h"
 #include "Simulator/Controllers/FactoryImages.h"
+#include "Simulator/Controllers/RunningScenario.h"
 #include "Simulator/Controllers/Scenario.h"
 
 #include <filesystem>
@@ -23,7 +24,7 @@ public:
 
     // Installs the simulator as the accessory component's backend and plays the scenario;
     // the handle keeps both.
-    std::shared_ptr<void> Start() const;
+    std::shared_ptr<RunningScenario> Start() const;
 
 private:
     Scenario scenario_;

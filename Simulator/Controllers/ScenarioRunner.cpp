@@ -84,6 +84,10 @@ ScenarioRunner::~ScenarioRunner() {
         controller->SetChangeListener({});
         controller->GameInput().SetVibrationListener({});
     }
+    WriteLastDumps();
+}
+
+void ScenarioRunner::WriteLastDumps() {
     if (dumpWriter_) dumpWriter_->Finish();
 }
 

@@ -31,6 +31,10 @@ public:
 
     const std::vector<std::shared_ptr<SimulatedController>>& Controllers() const { return controllers_; }
 
+    // Writes every dump once more, now, and no more after it: for a program that ends
+    // without destroying the runner.
+    void WriteLastDumps();
+
 private:
     void plug(std::size_t index);
     void unplug(std::size_t index);

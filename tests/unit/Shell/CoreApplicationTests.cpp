@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -50,6 +51,9 @@ TeardownWitness witness;
     Architecture::Logger::LogHelper::ConfigureLogger(std::filesystem::path(folder) / "Logs");
     Architecture::Logger::Log::Information("last line before exit");
     CoreApplication::SetBrowserTermination(std::make_shared<MarkingBrowser>(std::filesystem::path(folder) / "browser"));
+    CoreApplication::AtOrderlyEnd([] { Architecture::Logger::Log::Information("the first action at the end"); });
+    CoreApplication::AtOrderlyEnd([] { throw std::runtime_error("the second action at the end failed"); });
+    CoreApplication::AtOrderlyEnd([] { Architecture::Logger::Log::Information("the third action at the end"); });
     static std::atomic<long> spins{0};
     std::thread([] {
         for (;;) {
@@ -79,6 +83,16 @@ TEST(CoreApplication, ExitFlushesTheLogEndsTheBrowserAndSkipsStaticTeardownWithI
         logs += TempFolder::ReadAll(file.path());
     }
     EXPECT_THAT(logs, ::testing::HasSubstr("last line before exit"));
+    // The actions at the end ran in order, a failing one logged, before the last line.
+    const auto first = logs.find("the first action at the end");
+    const auto failed = logs.find("An action at the application's end failed: the second action at the end failed");
+    const auto third = logs.find("the third action at the end");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(failed, std::string::npos);
+    ASSERT_NE(third, std::string::npos);
+    EXPECT_LT(first, failed);
+    EXPECT_LT(failed, third);
+    EXPECT_LT(third, logs.rfind("The application ends"));
     ASSERT_TRUE(logs.ends_with("\r\n"));
     logs.resize(logs.size() - 2);
     const auto last = logs.substr(logs.rfind('\n') + 1);

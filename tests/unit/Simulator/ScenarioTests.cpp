@@ -1,6 +1,7 @@
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
 #include "Simulator/BootCode/BootBlock.h"
 #include "Simulator/Controllers/ControllerDump.h"
+#include "Simulator/Controllers/DumpWriter.h"
 #include "Simulator/Controllers/FirmwareLink.h"
 #include "Simulator/Controllers/Scenario.h"
 #include "Simulator/Controllers/ScenarioRunner.h"
@@ -28,6 +29,7 @@
 using Dravin::Platform::Accessory::D4XDevice;
 using Dravin::Platform::Accessory::GameControllerViews;
 using Dravin::Simulator::Controllers::Delivery;
+using Dravin::Simulator::Controllers::DumpWriter;
 using Dravin::Simulator::Controllers::FirmwareKeysFor;
 using Dravin::Simulator::Controllers::Scenario;
 using Dravin::Simulator::Controllers::ScenarioError;
@@ -327,6 +329,28 @@ TEST(ScenarioRunner, PlugsUnplugsAndReplugsOnTimeAndKeepsEachControllersDump) {
     D4XDevice::D4XDeviceAdded().Remove(added);
     D4XDevice::D4XDeviceRemoved().Remove(removed);
     std::filesystem::remove_all(folder);
+}
+
+// A program that ends without destroying the runner asks for the last dumps: a change still
+// held back by the writer's pacing is on disk at once, and nothing is written after it.
+TEST(ScenarioRunner, TheLastDumpsHoldEveryChangeMadeBeforeThemAndNothingAfter) {
+    Dravin::Testing::TempFolder folder;
+    Dravin::Testing::ManualTimeScope time;
+    Simulator simulator(Delivery::Pump);
+    ScenarioRunner runner(simulator, Scenario::Parse(json::parse(R"({"controllers": [{"model": "RowanPro"}]})")),
+                          folder.Path());
+    time.Timers().Advance(milliseconds{1});
+    const auto file = folder.Path() / "controller-0-RowanPro.json";
+    const auto device = runner.Controllers()[0]->Device();
+    device->SendMessage(std::vector<std::uint8_t>{0x07, 0x04}, 15);
+    DumpWhen(file, [](const json& d) { return d["selectedSlot"] == 4; });
+    // Within the writer's pacing of the write just made: held back.
+    device->SendMessage(std::vector<std::uint8_t>{0x07, 0x05}, 15);
+    runner.WriteLastDumps();
+    EXPECT_EQ(json::parse(std::ifstream(file))["selectedSlot"], 5);
+    device->SendMessage(std::vector<std::uint8_t>{0x07, 0x03}, 15);
+    std::this_thread::sleep_for(2 * DumpWriter::MinimumInterval);
+    EXPECT_EQ(json::parse(std::ifstream(file))["selectedSlot"], 5) << "written after the last dumps";
 }
 
 TEST(ScenarioRunner, TakesEachReceivedStepOnceAfterItsMessageOnTheControllersOwnSchedule) {
