@@ -355,9 +355,11 @@ std::string ChromiumCoreWebView2::Source() const {
 
 Task<std::string> ChromiumCoreWebView2::ExecuteScriptAsync(std::string javaScript) {
     Architecture::Async::TaskCompletionSource<std::string> result;
-    auto reply = client_->SendCommand("Runtime.evaluate", evaluateParameters(std::move(javaScript)), session_);
-    // Finished where the answer is handled, without a turn of its own. The call may
-    // outlive this object.
+    // Finished on the pipe's thread as the answer is read: live input frees its place in
+    // the page's window without waiting for a turn of the UI thread. The call may outlive
+    // this object.
+    auto reply = client_->SendCommand("Runtime.evaluate", evaluateParameters(std::move(javaScript)), session_,
+                                      DevToolsClient::CompletedOn::PipeThread);
     reply.State()->OnCompleted([reply, result, client = client_, session = session_, weak = weak_from_this()] {
         try {
             const auto value = reply.Get();

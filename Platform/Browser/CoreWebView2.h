@@ -38,7 +38,8 @@ public:
     // Hands the script to the page's top document, behind every script handed earlier,
     // and returns at once. The task gives the script's value as JSON text: "null" for
     // undefined, for what JSON cannot hold, and when the script threw (a page-side error
-    // is not a failure). It fails only when the browser is gone.
+    // is not a failure). It fails only when the browser is gone. The task may complete on
+    // any thread; a coroutine that awaits it goes on in its own context.
     virtual Architecture::Async::Task<std::string> ExecuteScriptAsync(std::string javaScript) = 0;
 
     // Opens the developer tools in a window of their own (never over a TCP port); does

@@ -60,19 +60,20 @@ bool DevToolsClient::IsClosed() const {
     return closed_;
 }
 
-Task<json> DevToolsClient::SendCommand(std::string_view method, json params, std::string_view sessionId) {
+Task<json> DevToolsClient::SendCommand(std::string_view method, json params, std::string_view sessionId,
+                                       CompletedOn completedOn) {
     TaskCompletionSource<json> source;
     auto task = source.GetTask();
-    enqueue(method, params, sessionId, std::move(source));
+    enqueue(method, params, sessionId, std::move(source), completedOn);
     return task;
 }
 
 void DevToolsClient::Post(std::string_view method, json params, std::string_view sessionId) {
-    enqueue(method, params, sessionId, std::nullopt);
+    enqueue(method, params, sessionId, std::nullopt, CompletedOn::Context);
 }
 
 void DevToolsClient::enqueue(std::string_view method, json& params, std::string_view sessionId,
-                             std::optional<TaskCompletionSource<json>> source) {
+                             std::optional<TaskCompletionSource<json>> source, CompletedOn completedOn) {
     std::lock_guard lock(mutex_);
     if (closed_) {
         if (source) source->TrySetException(std::make_exception_ptr(BrowserDisconnectedError(closedReason_)));
@@ -80,7 +81,7 @@ void DevToolsClient::enqueue(std::string_view method, json& params, std::string_
     }
     // Only the command's place is taken here; its text is written on the pipe's thread.
     const auto id = ++lastId_;
-    pending_.emplace(id, Pending{std::string(method), std::move(source)});
+    pending_.emplace(id, Pending{std::string(method), std::move(source), completedOn});
     queued_.push_back(Command{id, std::string(method), std::move(params), std::string(sessionId)});
     if (!writeActive_) {
         writeActive_ = true;
@@ -161,13 +162,19 @@ void DevToolsClient::readMore() {
 
 void DevToolsClient::received(std::size_t length) {
     std::vector<json> messages;
+    std::vector<std::pair<Pending, json>> answeredHere;
     std::size_t bytes = 0;
+    bool paused = false;
     framing_.Feed(
         std::string_view(readBuffer_.data(), length),
         [&](std::string_view text) {
             json message = json::parse(text, nullptr, false);
             if (message.is_discarded() || !message.is_object()) {
                 Log::Warning("Unreadable DevTools message ignored ({Length} bytes)", text.size());
+                return;
+            }
+            if (auto pending = takeAnsweredOnPipe(message)) {
+                answeredHere.emplace_back(std::move(*pending), std::move(message));
                 return;
             }
             bytes += text.size();
@@ -188,9 +195,32 @@ void DevToolsClient::received(std::size_t length) {
             });
         }
         readingPaused_ = !closed_ && unhandled_ > MaxUnhandled;
-        if (readingPaused_) return;
+        // Once paused, reading goes on where the io_context's thread resumes it.
+        paused = readingPaused_;
     }
-    readMore();
+    // After the messages before them are on their way, so that an awaiting coroutine goes
+    // on behind those.
+    for (auto& [pending, message] : answeredHere) {
+        try {
+            answer(pending, message);
+        } catch (const std::exception& failure) {
+            Log::Error("Completing the DevTools command {Method} failed: {Failure}", pending.method, failure);
+        }
+    }
+    if (!paused) readMore();
+}
+
+std::optional<DevToolsClient::Pending> DevToolsClient::takeAnsweredOnPipe(const json& message) {
+    const auto id = message.find("id");
+    if (id == message.end() || !id->is_number_integer()) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    // Once closed, what is pending fails as the pipe is shut down.
+    if (closed_) return std::nullopt;
+    const auto found = pending_.find(id->get<std::int64_t>());
+    if (found == pending_.end() || found->second.completedOn != CompletedOn::PipeThread) return std::nullopt;
+    std::optional<Pending> pending(std::move(found->second));
+    pending_.erase(found);
+    return pending;
 }
 
 void DevToolsClient::pipeFailed(const std::string& reason) {
@@ -242,17 +272,7 @@ void DevToolsClient::handleMessage(json& message) {
             pending = std::move(found->second);
             pending_.erase(found);
         }
-        if (auto error = message.find("error"); error != message.end()) {
-            DevToolsError failure(pending.method, error->value("code", 0), error->value("message", std::string()));
-            if (pending.source) {
-                pending.source->TrySetException(std::make_exception_ptr(failure));
-            } else {
-                Log::Debug("{Failure}", std::string(failure.what()));
-            }
-        } else if (pending.source) {
-            auto result = message.find("result");
-            pending.source->TrySetResult(result != message.end() ? std::move(*result) : json::object());
-        }
+        answer(pending, message);
         return;
     }
     auto method = message.find("method");
@@ -272,6 +292,20 @@ void DevToolsClient::handleMessage(json& message) {
         } catch (const std::exception& failure) {
             Log::Error("Handling the DevTools event {Method} failed: {Failure}", handlers->first, failure);
         }
+    }
+}
+
+void DevToolsClient::answer(Pending& pending, json& message) {
+    if (auto error = message.find("error"); error != message.end()) {
+        DevToolsError failure(pending.method, error->value("code", 0), error->value("message", std::string()));
+        if (pending.source) {
+            pending.source->TrySetException(std::make_exception_ptr(failure));
+        } else {
+            Log::Debug("{Failure}", std::string(failure.what()));
+        }
+    } else if (pending.source) {
+        auto result = message.find("result");
+        pending.source->TrySetResult(result != message.end() ? std::move(*result) : json::object());
     }
 }
 

@@ -30,8 +30,9 @@ struct DevToolsEvent {
 };
 
 // A DevTools protocol client over the browser's pipe. Commands may be sent from any
-// thread and go out in the order they were sent; their answers and all events are
-// handled on the io_context's thread, in the order the browser sent them. The pipe itself
+// thread and go out in the order they were sent; their answers (but those of commands
+// completed on the pipe's thread) and all events are handled on the io_context's thread,
+// in the order the browser sent them. The pipe itself
 // is read and written on DevToolsPipeThread, where commands are written out and messages
 // parsed, so none of that work waits for the io_context's thread or holds it up.
 class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
@@ -54,11 +55,18 @@ public:
 
     void Start();
 
+    // Where a command's task completes. On the pipe's thread, the messages the browser sent
+    // before the answer have been handed to the io_context's thread, so a coroutine there
+    // that awaits the task goes on after them, as it would otherwise; a callback on the task
+    // runs on the pipe's thread, without waiting for a turn of the io_context's thread.
+    enum class CompletedOn { Context, PipeThread };
+
     // The command's "result" object; fails with DevToolsError for an error answer and with
     // BrowserDisconnectedError once the pipe is closed.
     Architecture::Async::Task<nlohmann::json> SendCommand(std::string_view method,
                                                           nlohmann::json params = nlohmann::json::object(),
-                                                          std::string_view sessionId = {});
+                                                          std::string_view sessionId = {},
+                                                          CompletedOn completedOn = CompletedOn::Context);
 
     // A command whose answer nobody needs; an error answer is logged.
     void Post(std::string_view method, nlohmann::json params = nlohmann::json::object(),
@@ -82,6 +90,7 @@ private:
         std::string method;
         // Absent for a posted command.
         std::optional<Architecture::Async::TaskCompletionSource<nlohmann::json>> source;
+        CompletedOn completedOn = CompletedOn::Context;
     };
     struct Command {
         std::int64_t id;
@@ -100,7 +109,10 @@ private:
 
     DevToolsClient(asio::io_context& io, int commandFd, int eventFd, std::size_t maxMessageSize);
     void enqueue(std::string_view method, nlohmann::json& params, std::string_view sessionId,
-                 std::optional<Architecture::Async::TaskCompletionSource<nlohmann::json>> source);
+                 std::optional<Architecture::Async::TaskCompletionSource<nlohmann::json>> source,
+                 CompletedOn completedOn);
+    // Completes the pending command with its answer.
+    static void answer(Pending& pending, nlohmann::json& message);
     // With mutex_ held: no command goes out after it (but CloseWith's), and its close is
     // not reported.
     void closeByApplication();
@@ -112,6 +124,9 @@ private:
     bool fillWriting();
     void readMore();
     void received(std::size_t length);
+    // Takes the pending command that `message` answers, when it is one to complete on the
+    // pipe's thread.
+    std::optional<Pending> takeAnsweredOnPipe(const nlohmann::json& message);
     // The browser closed or broke the pipe.
     void pipeFailed(const std::string& reason);
     void closeDescriptors();

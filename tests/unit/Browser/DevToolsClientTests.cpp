@@ -141,6 +141,33 @@ TEST_F(DevToolsClientTest, AnswersFindTheirCommandsInAnyOrder) {
     }
 }
 
+TEST_F(DevToolsClientTest, CommandsCompletedOnThePipeThreadNeedNoTurnOfTheContext) {
+    std::atomic<bool> eventHandled{false};
+    client_->OnEvent("Page.loadEventFired", [&](const DevToolsEvent&) { eventHandled = true; });
+    StartIo();
+    // The io_context's thread is held until the end.
+    std::promise<void> release;
+    asio::post(io_, [held = release.get_future().share()] { held.wait(); });
+    constexpr auto onPipe = DevToolsClient::CompletedOn::PipeThread;
+    auto answered = client_->SendCommand("Runtime.evaluate", {{"expression", "1"}}, "S1", onPipe);
+    auto refused = client_->SendCommand("Runtime.evaluate", {{"expression", "}"}}, "S1", onPipe);
+    auto onContext = client_->SendCommand("Browser.getVersion");
+    const auto sent = browser_.Read(3);
+    ASSERT_EQ(sent.size(), 3u);
+    browser_.Write({{"method", "Page.loadEventFired"}, {"params", json::object()}});
+    browser_.Write({{"id", sent[2]["id"]}, {"result", {{"product", "Chrome/156"}}}});
+    browser_.Write({{"id", sent[0]["id"]}, {"result", {{"result", {{"value", 1}}}}}, {"sessionId", "S1"}});
+    browser_.Write({{"id", sent[1]["id"]}, {"error", {{"code", -32000}, {"message", "SyntaxError"}}}});
+
+    EXPECT_EQ(answered.Get()["result"]["value"], 1);
+    EXPECT_THROW(refused.Get(), DevToolsError);
+    EXPECT_FALSE(onContext.IsCompleted());
+    EXPECT_FALSE(eventHandled);
+    release.set_value();
+    EXPECT_EQ(onContext.Get()["product"], "Chrome/156");
+    EXPECT_TRUE(eventHandled);
+}
+
 TEST_F(DevToolsClientTest, EventsReachEveryHandlerOfTheirMethodWithTheirSession) {
     std::promise<void> done;
     std::vector<std::string> seen;
