@@ -4,6 +4,7 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Platform/Accessory/D4XDeviceBus.h"
+#include "Platform/GamingInput/RawGameController.h"
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/FactoryImages.h"
@@ -59,8 +60,14 @@ DiscoveryProcess& startDiscoveryProcess() {
     // The page's first greeting starts discovery.
     const std::string greeting = R"({"action":"helloFromAnothorSide"})";
     process->ui.Run([&] { return EventBus::NotifyAsync(EType::WebMessageReceived, greeting); }).Get();
-    // The delayed start that follows the first greeting.
-    process->time.Timers().Advance(std::chrono::seconds(1));
+    // The delayed start that follows the first greeting. Its wait is begun on a pool thread,
+    // which a busy machine may hold up past the first second: the clock moves on until the
+    // XInput watch, which the delayed start begins, listens.
+    const bool xinputStarted = UiThread::WaitUntil([&] {
+        process->time.Timers().Advance(std::chrono::seconds(1));
+        return Platform::GamingInput::RawGameController::RawGameControllerAdded().HasHandlers();
+    });
+    if (!xinputStarted) throw std::runtime_error("the delayed start after the first greeting never ran");
     process->ui.Drain();
     Services::AppService::Instance().AppFocused(true);
     return *process;
