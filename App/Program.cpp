@@ -4,7 +4,6 @@
 #include "Platform/AppModel/AppInstance.h"
 #include "Platform/Storage/ApplicationData.h"
 
-#include <curl/curl.h>
 #include <malloc.h>
 
 #include <cstdlib>
@@ -59,7 +58,6 @@ int Program::Main(const ProgramOptions& options) {
     // made them, where they stay: a few uploads read on different threads held tens of
     // megabytes for good.
     ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     std::shared_ptr<void> accessory;
     return Application::Start(
         [&](std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher) {

@@ -1,5 +1,6 @@
 #include "Core/WebView2Helper/ArchiveDownload.h"
 
+#include "Core/Architecture/Http/Curl.h"
 #include "Core/WebView2Helper/WebView2Helper.h"
 
 #include <algorithm>
@@ -12,34 +13,37 @@ namespace Dravin {
 ArchiveDownload::ArchiveDownload(const std::filesystem::path& target, const DownloadProgressReceiver& progress)
     : file_(target, 0644), progress_(progress) {}
 
+using Architecture::Http::Curl;
+
 std::string ArchiveDownload::Run(const std::string& address) {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+    const auto& library = Curl::Library();
+    std::unique_ptr<CURL, decltype(Curl::EasyCleanup)> curl(library.EasyInit(), library.EasyCleanup);
     if (!curl) throw std::runtime_error("the HTTP client cannot be started");
     curl_ = curl.get();
     std::array<char, CURL_ERROR_SIZE> error{};
-    curl_easy_setopt(curl_, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(WebView2Helper::DownloadTimeout.count()));
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl_, CURLOPT_USERAGENT, "Dravin/" DRAVIN_VERSION);
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error.data());
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &ArchiveDownload::onData);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, this);
+    library.EasySetopt(curl_, CURLOPT_URL, address.c_str());
+    library.EasySetopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+    library.EasySetopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    library.EasySetopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
+    library.EasySetopt(curl_, CURLOPT_MAXREDIRS, 5L);
+    library.EasySetopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(WebView2Helper::DownloadTimeout.count()));
+    library.EasySetopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    library.EasySetopt(curl_, CURLOPT_FAILONERROR, 1L);
+    library.EasySetopt(curl_, CURLOPT_USERAGENT, "Dravin/" DRAVIN_VERSION);
+    library.EasySetopt(curl_, CURLOPT_ERRORBUFFER, error.data());
+    library.EasySetopt(curl_, CURLOPT_WRITEFUNCTION, &ArchiveDownload::onData);
+    library.EasySetopt(curl_, CURLOPT_WRITEDATA, this);
 
-    const CURLcode result = curl_easy_perform(curl_);
+    const CURLcode result = library.EasyPerform(curl_);
     if (failure_) std::rethrow_exception(failure_);
     long status = 0;
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    library.EasyGetinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
     if (result == CURLE_HTTP_RETURNED_ERROR || (result == CURLE_OK && (status < 200 || status > 299))) {
         throw std::runtime_error("the runtime download answered HTTP " + std::to_string(status));
     }
     if (result != CURLE_OK) {
         throw std::runtime_error("the runtime download failed: " +
-                                 std::string(error[0] != '\0' ? error.data() : curl_easy_strerror(result)));
+                                 std::string(error[0] != '\0' ? error.data() : library.EasyStrerror(result)));
     }
     if (length_ > 0 && downloaded_ != length_) {
         throw std::runtime_error("the runtime download ended after " + std::to_string(downloaded_) + " of " +
@@ -57,7 +61,7 @@ std::size_t ArchiveDownload::take(const char* data, std::size_t size) {
     try {
         if (length_ < 0) {
             curl_off_t announced = -1;
-            curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            Curl::Library().EasyGetinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
             length_ = announced > 0 ? static_cast<std::int64_t>(announced) : 0;
         }
         for (std::size_t offset = 0; offset < size; offset += WebView2Helper::CopyBlockSize) {

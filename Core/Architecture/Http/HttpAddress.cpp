@@ -2,9 +2,9 @@
 
 #include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Architecture/Http/Curl.h"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <netinet/in.h>
 
 #include <memory>
@@ -15,31 +15,32 @@ namespace Dravin::Architecture::Http {
 
 namespace {
 
-using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+using UrlHandle = std::unique_ptr<CURLU, decltype(Curl::UrlCleanup)>;
 
-std::string urlPart(CURLU* url, CURLUPart which, std::string_view what) {
+std::string urlPart(const Curl& library, CURLU* url, CURLUPart which, std::string_view what) {
     char* text = nullptr;
-    if (const CURLUcode code = curl_url_get(url, which, &text, 0); code != CURLUE_OK) {
-        throw Basic::ArgumentException("The address has no " + std::string(what) + ": " + curl_url_strerror(code));
+    if (const CURLUcode code = library.UrlGet(url, which, &text, 0); code != CURLUE_OK) {
+        throw Basic::ArgumentException("The address has no " + std::string(what) + ": " + library.UrlStrerror(code));
     }
     std::string part(text);
-    curl_free(text);
+    library.Free(text);
     return part;
 }
 
 }  // namespace
 
 HttpAddress HttpAddress::Parse(const std::string& address) {
-    const UrlHandle url(curl_url(), &curl_url_cleanup);
+    const auto& library = Curl::Library();
+    const UrlHandle url(library.Url(), library.UrlCleanup);
     if (!url) throw Basic::ArgumentException("The address cannot be read: out of memory");
-    if (const CURLUcode code = curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0); code != CURLUE_OK) {
-        throw Basic::ArgumentException(std::string("The address cannot be read: ") + curl_url_strerror(code));
+    if (const CURLUcode code = library.UrlSet(url.get(), CURLUPART_URL, address.c_str(), 0); code != CURLUE_OK) {
+        throw Basic::ArgumentException(std::string("The address cannot be read: ") + library.UrlStrerror(code));
     }
-    std::string scheme = Basic::AsciiText::ToLower(urlPart(url.get(), CURLUPART_SCHEME, "scheme"));
+    std::string scheme = Basic::AsciiText::ToLower(urlPart(library, url.get(), CURLUPART_SCHEME, "scheme"));
     if (scheme != "http" && scheme != "https") {
         throw Basic::ArgumentException("The address is neither http nor https but " + scheme);
     }
-    return HttpAddress(std::move(scheme), urlPart(url.get(), CURLUPART_HOST, "host"));
+    return HttpAddress(std::move(scheme), urlPart(library, url.get(), CURLUPART_HOST, "host"));
 }
 
 bool HttpAddress::IsLoopback() const {

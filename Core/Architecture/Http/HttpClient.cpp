@@ -1,10 +1,10 @@
 #include "Core/Architecture/Http/HttpClient.h"
 
 #include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Architecture/Http/Curl.h"
 #include "Core/Architecture/Http/HttpAddress.h"
 #include "Core/Architecture/Http/HttpRequestException.h"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -59,47 +59,48 @@ private:
     }
 
     void perform(HttpResponseMessage& response) {
-        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+        const auto& library = Curl::Library();
+        std::unique_ptr<CURL, decltype(Curl::EasyCleanup)> curl(library.EasyInit(), library.EasyCleanup);
         if (!curl) throw HttpRequestException("The HTTP client cannot be started");
-        std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headers(nullptr, &curl_slist_free_all);
+        std::unique_ptr<curl_slist, decltype(Curl::SlistFreeAll)> headers(nullptr, library.SlistFreeAll);
         for (const auto& line : headerLines_) {
-            curl_slist* appended = curl_slist_append(headers.get(), line.c_str());
+            curl_slist* appended = library.SlistAppend(headers.get(), line.c_str());
             if (appended == nullptr) throw HttpRequestException("The HTTP request's headers cannot be set");
             // The first append makes the list; later ones return the same head.
             if (!headers) headers.reset(appended);
         }
         std::array<char, CURL_ERROR_SIZE> error{};
         CURL* handle = curl.get();
-        curl_easy_setopt(handle, CURLOPT_URL, address_.c_str());
-        curl_easy_setopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+        library.EasySetopt(handle, CURLOPT_URL, address_.c_str());
+        library.EasySetopt(handle, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+        library.EasySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        library.EasySetopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        library.EasySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        library.EasySetopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+        library.EasySetopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        library.EasySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout_.count()));
+        library.EasySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+        library.EasySetopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
         // A proxy would see what goes to a loopback host in the clear.
-        if (direct_) curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
-        curl_easy_setopt(handle, CURLOPT_POST, 1L);
-        curl_easy_setopt(handle, CURLOPT_READFUNCTION, &HttpTransfer::onSend);
-        curl_easy_setopt(handle, CURLOPT_READDATA, this);
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize_));
-        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
-        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error.data());
-        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::onProgress);
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, this);
+        if (direct_) library.EasySetopt(handle, CURLOPT_NOPROXY, "*");
+        library.EasySetopt(handle, CURLOPT_POST, 1L);
+        library.EasySetopt(handle, CURLOPT_READFUNCTION, &HttpTransfer::onSend);
+        library.EasySetopt(handle, CURLOPT_READDATA, this);
+        library.EasySetopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize_));
+        library.EasySetopt(handle, CURLOPT_HTTPHEADER, headers.get());
+        library.EasySetopt(handle, CURLOPT_ERRORBUFFER, error.data());
+        library.EasySetopt(handle, CURLOPT_HEADERFUNCTION, &HttpTransfer::onHeader);
+        library.EasySetopt(handle, CURLOPT_HEADERDATA, this);
+        library.EasySetopt(handle, CURLOPT_WRITEFUNCTION, &HttpTransfer::onBody);
+        library.EasySetopt(handle, CURLOPT_WRITEDATA, this);
+        library.EasySetopt(handle, CURLOPT_NOPROGRESS, 0L);
+        library.EasySetopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpTransfer::onProgress);
+        library.EasySetopt(handle, CURLOPT_XFERINFODATA, this);
 
-        const CURLcode result = curl_easy_perform(handle);
+        const CURLcode result = library.EasyPerform(handle);
         if (result == CURLE_OK) {
             long status = 0;
-            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+            library.EasyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status);
             response.StatusCode = static_cast<int>(status);
             response.ReasonPhrase = std::move(reasonPhrase_);
             response.Content = std::move(content_);
@@ -118,7 +119,7 @@ private:
             throw HttpRequestException(
                 fmt::format("The HTTP reply is longer than {} bytes", HttpClient::MaxResponseContentBufferSize));
         }
-        throw HttpRequestException(error[0] != '\0' ? std::string(error.data()) : curl_easy_strerror(result));
+        throw HttpRequestException(error[0] != '\0' ? std::string(error.data()) : library.EasyStrerror(result));
     }
 
     // Keeps the reason phrase of the last status line; an interim reply's line is
