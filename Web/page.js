@@ -227,8 +227,23 @@
     if (!parts) {
       const block = element("div");
       block.className = "device";
-      parts = { block, title: element("h3"), profiles: element("pre"), input: element("pre") };
-      block.append(parts.title, parts.profiles);
+      // The profiles are long: written out only while their block is open, so a closed one
+      // costs the page neither text nor layout.
+      const profiles = element("details");
+      parts = {
+        block,
+        title: element("h3"),
+        profiles,
+        summary: element("summary"),
+        text: element("pre"),
+        input: element("pre"),
+      };
+      profiles.append(parts.summary, parts.text);
+      profiles.addEventListener("toggle", () => {
+        changed.profiles.add(id);
+        scheduleRender();
+      });
+      block.append(parts.title, profiles);
       shown.set(id, parts);
     }
     return parts;
@@ -256,7 +271,10 @@
   function renderProfiles(id) {
     const record = state.devices[id];
     const parts = shown.get(id);
-    if (record && parts) parts.profiles.textContent = JSON.stringify(record.profiles ?? [], null, 2);
+    if (!record || !parts) return;
+    const profiles = record.profiles ?? [];
+    setText(parts.summary, Array.isArray(profiles) ? `Profiles (${profiles.length})` : "Profiles");
+    parts.text.textContent = parts.profiles.open ? JSON.stringify(profiles, null, 2) : "";
   }
 
   function renderInput(id) {
