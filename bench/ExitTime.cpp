@@ -4,6 +4,7 @@
 // spoils the run.
 
 #include "fixtures/ChildProgram.h"
+#include "fixtures/Processes.h"
 #include "fixtures/TempFolder.h"
 
 #include "MeasuredProgram.h"
@@ -15,7 +16,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -27,6 +27,7 @@
 namespace {
 
 using Dravin::Testing::ChildProgram;
+using Dravin::Testing::ProcessesWith;
 using Dravin::Testing::TempFolder;
 
 // The number after the first `marker` in the logs; nothing when there is none.
@@ -42,14 +43,7 @@ std::optional<long long> loggedNumber(const std::filesystem::path& logs, std::st
 
 // Whether a process whose command line names `profile` as its user data folder runs.
 bool browserOf(const std::filesystem::path& profile) {
-    const auto wanted = "--user-data-dir=" + profile.string();
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-        auto commandLine = TempFolder::ReadAll(entry.path() / "cmdline");
-        std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
-        if (commandLine.find(wanted) != std::string::npos) return true;
-    }
-    return false;
+    return !ProcessesWith({"--user-data-dir=" + profile.string()}).empty();
 }
 
 long long nowSinceEpoch() {

@@ -2,6 +2,7 @@
 // for the browser a crash-report folder of its own.
 
 #include "RunningProgram.h"
+#include "fixtures/Processes.h"
 #include "fixtures/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -33,7 +34,7 @@ std::vector<std::string> environmentOf(pid_t pid) {
     std::vector<std::string> entries;
     WaitUntil(
         [&] {
-            std::istringstream text(TempFolder::ReadAll("/proc/" + std::to_string(pid) + "/environ"));
+            std::istringstream text(ProcessFile(pid, "environ"));
             for (std::string entry; std::getline(text, entry, '\0');) entries.push_back(entry);
             return !entries.empty();
         },

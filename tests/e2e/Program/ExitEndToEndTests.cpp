@@ -5,13 +5,13 @@
 
 #include "RunningProgram.h"
 #include "ScenarioProgram.h"
+#include "fixtures/Processes.h"
 #include "fixtures/TempFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -32,25 +32,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The processes, but this one, whose command line holds each of `parts`.
-std::vector<pid_t> processesWith(const std::vector<std::string>& parts) {
-    std::vector<pid_t> found;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-        const auto name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        auto commandLine = TempFolder::ReadAll(entry.path() / "cmdline");
-        std::replace(commandLine.begin(), commandLine.end(), '\0', ' ');
-        const pid_t pid = std::stoi(name);
-        if (pid != getpid() && std::all_of(parts.begin(), parts.end(), [&](const std::string& part) {
-                return commandLine.find(part) != std::string::npos;
-            })) {
-            found.push_back(pid);
-        }
-    }
-    return found;
-}
-
 std::string profileSwitch(const std::filesystem::path& local) {
     return "--user-data-dir=" + (local / "BrowserProfile").string();
 }
@@ -59,8 +40,8 @@ std::string profileSwitch(const std::filesystem::path& local) {
 // started (renderers and helpers, all named after the profile) follow it soon.
 void expectNoBrowserLeft(pid_t browser, const std::filesystem::path& local) {
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(browser))) << "the browser outlived the program";
-    EXPECT_TRUE(WaitUntil([&] { return processesWith({profileSwitch(local)}).empty(); }, 10s))
-        << processesWith({profileSwitch(local)}).size() << " browser processes left";
+    EXPECT_TRUE(WaitUntil([&] { return ProcessesWith({profileSwitch(local)}).empty(); }, 10s))
+        << ProcessesWith({profileSwitch(local)}).size() << " browser processes left";
 }
 
 constexpr std::string_view greeted = "WebMessageReceived, helloFromAnothorSide";
@@ -123,7 +104,7 @@ TEST(ExitEndToEnd, ABrowserOrRendererThatDiesEndsTheProgramWithAnErrorAndAFailur
          "The application ends (the browser process ended); exit status 1"},
         {"renderer",
          [](pid_t, const std::filesystem::path& local) {
-             for (pid_t renderer : processesWith({profileSwitch(local), "--type=renderer"})) ::kill(renderer, SIGKILL);
+             for (pid_t renderer : ProcessesWith({profileSwitch(local), "--type=renderer"})) ::kill(renderer, SIGKILL);
          },
          "The page's renderer ended", "The application ends (the page's renderer ended); exit status 1"},
     };
