@@ -50,12 +50,21 @@ TEST(DevicesEndToEnd, ThePageHearsOfEachRecognisedControllerItsRemovalsAndEveryR
         {"model": "BirchProAir", "plugAt": 20, "views": []}]})",
                         true, "devices/index.html");
 
-    // The dump is rewritten as the controller goes, before the unplug is logged.
     ASSERT_TRUE(ScenarioProgram::WaitUntil(
         [&] { return run.LogText().find("Simulator: CedarPro unplugged (device 2)") != std::string::npos; }, 40s))
         << run.LogText();
-    const auto sent = ReadDump(run, "controller-1-CedarPro")["inputReportsHeard"];
-    ASSERT_TRUE(sent.is_number()) << ReadDump(run, "controller-1-CedarPro").dump();
+    // The dumps are written behind the controllers, each at most every 100 ms: its count of
+    // reports is the last once the dump shows the controller gone.
+    json dump;
+    ASSERT_TRUE(ScenarioProgram::WaitUntil(
+        [&] {
+            dump = ReadDump(run, "controller-1-CedarPro");
+            return dump.is_object() && dump.value("connected", true) == false;
+        },
+        10s))
+        << dump.dump();
+    const auto sent = dump["inputReportsHeard"];
+    ASSERT_TRUE(sent.is_number()) << dump.dump();
     ASSERT_GT(sent.get<int>(), 0) << "the program never listened to the CedarPro:\n" << run.LogText();
     const auto cedarCount = [&] {
         const auto counts = PageReports(run.LogLines(), "reports");

@@ -30,10 +30,18 @@ TEST(SimulatorEndToEnd, TheProgramPlaysItsScenarioLoggingEachPlugAndUnplugAndKee
     EXPECT_NE(log.find("Simulator: BirchProAir plugged in as device 2 (product id 0x1301)"), std::string::npos) << log;
     EXPECT_NE(log.find("Simulator: RowanPro unplugged (device 1)"), std::string::npos) << log;
 
-    const auto dump = nlohmann::json::parse(std::ifstream(run.DumpFolder() / "controller-0-RowanPro.json"));
+    // The dumps are written behind the controllers, each at most every 100 ms.
+    nlohmann::json dump;
+    EXPECT_TRUE(ScenarioProgram::WaitUntil(
+        [&] {
+            dump =
+                nlohmann::json::parse(std::ifstream(run.DumpFolder() / "controller-0-RowanPro.json"), nullptr, false);
+            return dump.is_object() && dump.value("instanceId", 0) == 3;
+        },
+        10s))
+        << dump.dump();
     EXPECT_EQ(dump["model"], "RowanPro");
     EXPECT_EQ(dump["connected"], true);
-    EXPECT_EQ(dump["instanceId"], 3);
     EXPECT_TRUE(std::filesystem::exists(run.DumpFolder() / "controller-1-BirchProAir.json"));
     run.program->Signal(SIGTERM);
     EXPECT_TRUE(run.program->Wait(30s).exited);
