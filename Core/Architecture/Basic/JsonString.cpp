@@ -28,7 +28,6 @@ constexpr std::array<char, 256> escapes = [] {
 }();
 
 constexpr char hexDigits[] = "0123456789abcdef";
-constexpr char replacementUtf8[] = "\xEF\xBF\xBD";
 // The longest piece one step writes: a \u00xx escape.
 constexpr std::size_t longestPiece = 6;
 
@@ -64,8 +63,8 @@ bool JsonString::AppendQuoted(std::string& out, std::string_view text) {
                 std::memcpy(w, in, piece.Length);
                 w += piece.Length;
             } else {
-                std::memcpy(w, replacementUtf8, 3);
-                w += 3;
+                std::memcpy(w, Utf8::Replacement.data(), Utf8::Replacement.size());
+                w += Utf8::Replacement.size();
                 wellFormed = false;
             }
             in += piece.Length;

@@ -4,8 +4,6 @@ namespace Dravin::Architecture::Basic {
 
 namespace {
 
-constexpr std::string_view replacementUtf8 = "\xEF\xBF\xBD";
-
 // Length of the well-formed sequence a lead byte opens, and the range its second byte
 // must lie in (the later bytes are always 80..BF); 0 for a byte that cannot lead.
 struct Lead {
@@ -58,7 +56,7 @@ void Utf8::AppendDecoded(std::string& text, std::span<const std::uint8_t> bytes)
         if (piece.WellFormed) {
             text.append(reinterpret_cast<const char*>(bytes.data() + i), piece.Length);
         } else {
-            text += replacementUtf8;
+            text += Replacement;
         }
         i += piece.Length;
     }

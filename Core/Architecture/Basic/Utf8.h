@@ -13,6 +13,9 @@ namespace Dravin::Architecture::Basic {
 // decoding never fails: each maximal ill-formed subsequence becomes one U+FFFD.
 class Utf8 {
 public:
+    // U+FFFD, what stands for bytes that are not UTF-8.
+    static constexpr std::string_view Replacement = "\xEF\xBF\xBD";
+
     // The bytes as well-formed UTF-8 text; NUL bytes stay NUL characters.
     static std::string Decode(std::span<const std::uint8_t> bytes);
     // Appends the bytes to `text` as Decode gives them, without a text of their own.

@@ -26,8 +26,6 @@ using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::Not;
 
-constexpr std::string_view greeted = "WebMessageReceived, helloFromAnothorSide";
-
 // The environment a running process started with, "NAME=value" each. A process that is
 // just replacing its program shows none for a moment.
 std::vector<std::string> environmentOf(pid_t pid) {
@@ -95,7 +93,7 @@ TEST(ChildEnvironmentEndToEnd, TheBrowserKeepsItsCrashReportsWithItsProfileInThe
                            {"HOME=" + home.Path().string(), "XDG_CONFIG_HOME=" + (home.Path() / ".config").string()});
     const pid_t browser = program.BrowserPid();
     ASSERT_GT(browser, 0) << LogTextOf(local.Path());
-    ASSERT_TRUE(program.WaitForLog(greeted)) << LogTextOf(local.Path());
+    ASSERT_TRUE(program.WaitForLog(Greeted)) << LogTextOf(local.Path());
     const auto environment = environmentOf(browser);
     program.Program().Signal(SIGTERM);
     EXPECT_EQ(program.WaitForEnd().first, 0);

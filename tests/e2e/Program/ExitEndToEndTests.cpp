@@ -44,8 +44,6 @@ void expectNoBrowserLeft(pid_t browser, const std::filesystem::path& local) {
         << ProcessesWith({profileSwitch(local)}).size() << " browser processes left";
 }
 
-constexpr std::string_view greeted = "WebMessageReceived, helloFromAnothorSide";
-
 // The log's last line and how many lines tell an end of the application.
 std::pair<std::string, long> lastLineAndEnds(const std::vector<std::string>& lines) {
     const auto ends = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
@@ -82,7 +80,7 @@ TEST(ExitEndToEnd, SigtermEndsTheProgramAtOnceWithItsBrowser) {
     TempFolder local;
     RunningProgram program("stays/index.html", local.Path());
     const pid_t browser = program.BrowserPid();
-    ASSERT_TRUE(program.WaitForLog(greeted)) << LogTextOf(local.Path());
+    ASSERT_TRUE(program.WaitForLog(Greeted)) << LogTextOf(local.Path());
     const auto sent = std::chrono::system_clock::now();
     program.Program().Signal(SIGTERM);
     const auto [status, endedAt] = program.WaitForEnd();
@@ -113,7 +111,7 @@ TEST(ExitEndToEnd, ABrowserOrRendererThatDiesEndsTheProgramWithAnErrorAndAFailur
         TempFolder local;
         RunningProgram program("stays/index.html", local.Path());
         const pid_t browser = program.BrowserPid();
-        ASSERT_TRUE(program.WaitForLog(greeted)) << LogTextOf(local.Path());
+        ASSERT_TRUE(program.WaitForLog(Greeted)) << LogTextOf(local.Path());
         killer(browser, local.Path());
         EXPECT_EQ(program.WaitForEnd().first, 1) << LogTextOf(local.Path());
         const auto log = LogTextOf(local.Path());
@@ -144,7 +142,7 @@ TEST(ExitEndToEnd, EveryOrderlyEndSaysWhyAndWithWhichStatusInTheLogsLastLine) {
         TempFolder local;
         RunningProgram program(page, local.Path());
         if (signal != 0) {
-            ASSERT_TRUE(program.WaitForLog(greeted)) << LogTextOf(local.Path());
+            ASSERT_TRUE(program.WaitForLog(Greeted)) << LogTextOf(local.Path());
             program.Program().Signal(signal);
         }
         ASSERT_EQ(program.WaitForEnd().first, 0) << LogTextOf(local.Path());
