@@ -13,6 +13,9 @@
 // controllers miss less than 1 % of their report times behind it. DRAVIN_PAGE_WARMUP_S and
 // DRAVIN_PAGE_WATCH_S change the warm-up (30 s unless set) and the watched time (20 s).
 
+#include "fixtures/Processes.h"
+#include "fixtures/TempFolder.h"
+
 #include "DefaultScenarioRun.h"
 #include "ProcessMemory.h"
 #include "TargetFigures.h"
@@ -27,7 +30,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -35,6 +37,9 @@
 
 namespace {
 
+using Dravin::Testing::ProcessesWith;
+using Dravin::Testing::ProcessFile;
+using Dravin::Testing::TempFolder;
 using nlohmann::json;
 
 std::chrono::seconds secondsFrom(const char* variable, int otherwise) {
@@ -45,16 +50,9 @@ std::chrono::seconds secondsFrom(const char* variable, int otherwise) {
     return std::chrono::seconds(*end == '\0' && value > 0 ? value : otherwise);
 }
 
-std::string readAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The parent of process `pid`, from the fourth field of its stat line.
 std::optional<pid_t> parentOf(pid_t pid) {
-    const auto stat = readAll("/proc/" + std::to_string(pid) + "/stat");
+    const auto stat = ProcessFile(pid, "stat");
     const auto close = stat.rfind(')');
     if (close == std::string::npos) return std::nullopt;
     std::istringstream fields(stat.substr(close + 2));
@@ -77,13 +75,7 @@ bool descendsFrom(pid_t pid, pid_t ancestor) {
 // The largest Pss among the Chromium renderers under `program`: the page's renderer.
 std::optional<double> rendererPssMb(pid_t program) {
     std::optional<double> largest;
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-        const auto name = entry.path().filename().string();
-        if (name.empty() || !std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-        const auto commandLine = readAll(entry.path() / "cmdline");
-        if (commandLine.find("--type=renderer") == std::string::npos) continue;
-        const auto pid = static_cast<pid_t>(std::stol(name));
+    for (const pid_t pid : ProcessesWith({"--type=renderer"})) {
         if (!descendsFrom(pid, program)) continue;
         if (const auto pss = ProcessMemoryMb(pid, "smaps_rollup", "Pss:")) largest = std::max(largest.value_or(0), *pss);
     }
@@ -105,7 +97,7 @@ ReportTimes reportTimes(const std::filesystem::path& dumps) {
     std::error_code ignored;
     for (const auto& entry : std::filesystem::directory_iterator(dumps, ignored)) {
         if (entry.path().extension() != ".json") continue;
-        const auto dump = json::parse(readAll(entry.path()), nullptr, false);
+        const auto dump = json::parse(TempFolder::ReadAll(entry.path()), nullptr, false);
         if (!dump.is_object()) continue;
         times.heard += dump.value("inputReportsHeard", 0.0);
         times.missed += dump.value("missedInputReports", 0.0);
