@@ -99,7 +99,13 @@ QB_API int QB_closeDevice(QB_DEVICE_HANDLE handle);
 QB_API int QB_resetDevice(QB_DEVICE_HANDLE handle);
 /* Asks the controller for its PID and VID texts (up to 16 and 4 bytes, the rest zeroed); 0, or the query's failure. */
 QB_API int QB_getDevicePidVid(QB_DEVICE_HANDLE handle, char* pid, uint32_t pidLength, char* vid, uint32_t vidLength);
-/* Upgrades the opened device with the loaded package, reporting each step (callback may be null); 0, or the code. */
+/* Upgrades the opened device with the loaded package, reporting each step (callback may be null); 0, or the code.
+ * When the layout resets the controller half-way, each try to open the link again (each
+ * reported as "re-open device") first proves that the controller reached is the one reset: its
+ * flash must show the checksums it showed just before the reset. Within a try the next report
+ * tells how it went: -23, QB_ERROR_NOT_DESIRED_DEVICE, when the controller reached shows another
+ * flash (nothing is written to it and the next try follows), or the upgrade's next step (code 0)
+ * once the controller reset is back. */
 QB_API int QB_upgradeDeviceByHandle(QB_DEVICE_HANDLE handle, UpgradeCallbackFunc callback);
 /* Opens the named device, upgrades it as QB_upgradeDeviceByHandle does and closes it; 0, or the code reported. */
 QB_API int QB_upgradeDevice(const char* deviceName, UpgradeCallbackFunc callback);

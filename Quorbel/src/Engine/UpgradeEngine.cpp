@@ -2,6 +2,7 @@
 
 #include "Checksums/Crc.h"
 #include "Engine/DeviceInfoQuery.h"
+#include "Engine/FlashFingerprint.h"
 #include "Engine/RegionUpgrade.h"
 #include "Engine/UpgradeTexts.h"
 #include "Engine/WorkingImages.h"
@@ -130,7 +131,12 @@ int UpgradeEngine::runUpgrade(Link::DeviceRecord& record, const ProgressReporter
             return r;
         }
         zeroHead(record, flash->appDirHeadAddress);
-        if (int r = resetAndReopen(record, report, 32, 33); r != 0) {
+        FlashFingerprint fingerprint;
+        fingerprint.addWritten(flash->appDirHead2Address, images->slotImage);
+        fingerprint.addRead(parts_.transactions, record, upperAddress,
+                            static_cast<std::uint32_t>(images->upperImage.size()));
+        fingerprint.addRead(parts_.transactions, record, 0, static_cast<std::uint32_t>(images->baseImage.size()));
+        if (int r = resetAndReopen(record, report, 32, 33, fingerprint); r != 0) {
             return r;
         }
         if (int r = queryAfterRestart(record, report, 38); r != 0) {
@@ -205,7 +211,17 @@ int UpgradeEngine::runUpgradeTriple(Link::DeviceRecord& record, const ProgressRe
     }
 
     if (dual) {
-        if (int r = resetAndReopen(record, report, 61, 62); r != 0) {
+        FlashFingerprint fingerprint;
+        if (mode == SlotInHead2 || mode == SlotInHead) {
+            fingerprint.addWritten(mode == SlotInHead2 ? flash->appDirHead2Address : flash->appDirHeadAddress,
+                                   set.appImage);
+            fingerprint.addRead(parts_.transactions, record,
+                                mode == SlotInHead ? flash->appDirHead2Address : flash->appDirHeadAddress,
+                                static_cast<std::uint32_t>(set.appImage.size()));
+        }
+        fingerprint.addWritten(WorkingImages::UpperAddress, set.headImage);
+        fingerprint.addWritten(0, base);
+        if (int r = resetAndReopen(record, report, 61, 62, fingerprint); r != 0) {
             return r;
         }
         if (int r = queryAfterRestart(record, report, 62); r != 0) {
@@ -243,7 +259,7 @@ void UpgradeEngine::zeroHead(const Link::DeviceRecord& record, std::uint32_t add
 }
 
 int UpgradeEngine::resetAndReopen(Link::DeviceRecord& record, const ProgressReporter& report, int resetProgress,
-                                  int firstReopenProgress) {
+                                  int firstReopenProgress, const FlashFingerprint& fingerprint) {
     report(0, resetProgress, T::ResetDevice);
     parts_.transactions.sendReset(record);
     parts_.link.closeLink(record);
@@ -260,7 +276,15 @@ int UpgradeEngine::resetAndReopen(Link::DeviceRecord& record, const ProgressRepo
         if (result == 0) {
             result = parts_.transactions.connectDevice(record);
             if (result == 0) {
-                return QB_ERROR_SUCCESS;
+                const auto shown = fingerprint.shownBy(parts_.transactions, record);
+                if (shown == FlashFingerprint::Verdict::Shown) {
+                    return QB_ERROR_SUCCESS;
+                }
+                result = QB_ERROR_NOT_DESIRED_DEVICE;
+                // Told before the link closes, so that the host never re-opens over it again.
+                if (shown == FlashFingerprint::Verdict::NotShown) {
+                    report(QB_ERROR_NOT_DESIRED_DEVICE, progress, T::NotTheDevice);
+                }
             }
             parts_.link.closeLink(record);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Engine/DeviceFlashInfo.h"
+#include "Engine/FlashFingerprint.h"
 #include "Engine/ProgressReporter.h"
 #include "Link/DeviceRecord.h"
 #include "Link/GipLink.h"
@@ -58,9 +59,12 @@ private:
     int writeWindowed(const Link::DeviceRecord& record, std::uint32_t pageSize, const ProgressReporter& report,
                       std::uint32_t address, std::span<const std::uint8_t> data, int start, int end);
     void zeroHead(const Link::DeviceRecord& record, std::uint32_t address);
-    // Resets the controller and opens the link to it again; 0, or -5 as reported.
+    // Resets the controller and opens the link to it again, to the controller that shows
+    // `fingerprint`; 0, or -5 as reported. A try that reaches a controller whose flash shows
+    // otherwise reports -23 (QB_ERROR_NOT_DESIRED_DEVICE) and is a failed try: nothing is
+    // written to that controller.
     int resetAndReopen(Link::DeviceRecord& record, const ProgressReporter& report, int resetProgress,
-                       int firstReopenProgress);
+                       int firstReopenProgress, const FlashFingerprint& fingerprint);
     // Asks the controller again after its restart; 0, or -9 as reported at `progress`.
     int queryAfterRestart(const Link::DeviceRecord& record, const ProgressReporter& report, int progress);
     int finish(const Link::DeviceRecord& record, const ProgressReporter& report);

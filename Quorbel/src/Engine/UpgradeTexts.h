@@ -17,6 +17,7 @@ inline constexpr const char* QueryVersionFailed = "ERROR: Failed to query device
 inline constexpr const char* Mismatch = "ERROR: Firmware and device don't match";
 inline constexpr const char* OpenFailed = "ERROR: Failed to open device";
 inline constexpr const char* DeviceInfoFailed = "ERROR: Failed to get device info";
+inline constexpr const char* NotTheDevice = "ERROR: the re-opened device is not the device being upgraded";
 inline constexpr const char* InitFailed = "ERROR: Failed to init device";
 inline constexpr const char* EraseFailed = "ERROR: Failed to erase flash";
 inline constexpr const char* BlankReadFailed = "ERROR: Failed to verify flash ff";

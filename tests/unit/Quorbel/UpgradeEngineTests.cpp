@@ -123,7 +123,8 @@ TEST(SingleLayoutUpgrade, WritesByDirectoryModeAndFlashModeAndAdaptsTheFlashHead
         one(0, 0, Start) + steps({3, 5, 7, 31}) + one(0, 32, "reset device") + one(0, 33, "re-open device") +
             steps({38, 39, 41, 43, 45, 69, 71, 73, 75, 99, 99}) + one(0, 100, Done),
         std::vector<std::uint8_t>{Connect, DeviceInfo, ReadCrc} + Region +
-            std::vector<std::uint8_t>{Write, Reset, Connect, DeviceInfo, Window} + Region +
+            // Before the reset the regions still to write are read; after it, the flash is proved.
+            std::vector<std::uint8_t>{Write, ReadCrc, Reset, Connect, ReadCrc, DeviceInfo, Window} + Region +
             std::vector<std::uint8_t>{Window} + Region + std::vector<std::uint8_t>{Window, Result, Reset},
         one(0, 0, Start) + steps({7, 13, 19, 95, 99}) + one(0, 100, Done),
         std::vector<std::uint8_t>{Connect, DeviceInfo, ReadCrc} + Region +
@@ -289,6 +290,60 @@ TEST(SingleLayoutUpgrade, ReopensAControllerThatComesBackLateOrGivesUp) {
     }
 }
 
+// After the reset half-way, a try that reaches another unit of the model tells it apart by its
+// flash, whether that holds nothing or this very package already: it is reported, is written
+// nothing, and the next try reaches the controller that was reset, which ends as upgraded as one
+// that met no other.
+TEST(SingleLayoutUpgrade, ReopensOnlyTheControllerThatShowsTheFlashItHadBeforeTheReset) {
+    const auto package = PB::PackageBuilder::build(packageDescription(Layout::Single));
+    const std::uint32_t flashSize = controller().flashSize;
+    std::vector<std::uint8_t> upgraded;
+    {
+        UpgradeRig alone(controller(1));
+        ASSERT_EQ(loadPackage(Layout::Single, package), 0);
+        ASSERT_EQ(alone.upgrade(), 0);
+        upgraded = alone.device().readFlash(0, flashSize);
+    }
+    const Reports beforeReset = one(0, 0, Start) + steps({3, 5, 7, 31}) + one(0, 32, "reset device");
+    const Reports reopened = one(0, 33, "re-open device") +
+                             one(-23, 33, "ERROR: the re-opened device is not the device being upgraded") +
+                             one(0, 34, "re-open device") + steps({38});
+    struct Twin {
+        const char* name;
+        std::vector<std::uint8_t> flash;
+    };
+    for (const Twin& t : {Twin{"an erased twin", {}}, Twin{"a twin upgraded with the package before", upgraded}}) {
+        SCOPED_TRACE(t.name);
+        UpgradeRig rig(controller(1));
+        ASSERT_EQ(loadPackage(Layout::Single, package), 0);
+        Sim::BootCode twin(controller(1), rig.time(), HostHarness::feed);
+        if (!t.flash.empty()) twin.editFlash([&](Sim::FlashMemory& flash) { flash.load(0, t.flash); });
+        const auto twinBefore = twin.readFlash(0, flashSize);
+        // From the reset until the library closes its first try again, frames reach the twin.
+        int closesAtReset = -1;
+        rig.device().setRestartNotice([&](bool) { closesAtReset = rig.host().closeCalls(); });
+        rig.host().setDevice([&](std::span<const std::uint8_t> frame) {
+            const bool toTwin = closesAtReset >= 0 && rig.host().closeCalls() < closesAtReset + 2;
+            return (toTwin ? twin : rig.device()).receiveFrame(frame);
+        });
+
+        EXPECT_EQ(rig.upgrade(), 0);
+
+        auto reports = ProgressLog::take();
+        ASSERT_GE(reports.size(), beforeReset.size() + reopened.size());
+        reports.resize(beforeReset.size() + reopened.size());
+        EXPECT_EQ(reports, beforeReset + reopened);
+        const auto twinCommands = runsOf([&] {
+            std::vector<std::uint8_t> codes;
+            for (const auto& entry : twin.commandLog()) codes.push_back(entry.command);
+            return codes;
+        }());
+        EXPECT_EQ(twinCommands, (std::vector<std::uint8_t>{Connect, ReadCrc})) << "asked, never written";
+        EXPECT_EQ(twin.readFlash(0, flashSize), twinBefore);
+        EXPECT_EQ(rig.device().readFlash(0, flashSize), upgraded);
+    }
+}
+
 TEST(Upgrade, RefusesBeforeWritingWithThePartsCodesAndTexts) {
     auto shortHead = [] {
         // A head whose split point leaves no room for the flash header at 128.
@@ -388,7 +443,7 @@ TEST(TripleLayoutUpgrade, WritesBothSlotsWithDualBackupAndTheBootCopyInFront) {
          one(0, 0, Start) + steps({3, 5, 7, 40, 42, 42, 42, 50, 51, 51, 51, 60}) + one(0, 61, "reset device") +
              one(0, 62, "re-open device") + steps({62, 63, 67, 69, 71, 95, 99}) + one(0, 100, Done),
          writes + Region + std::vector<std::uint8_t>{Write, Window} + Region + std::vector<std::uint8_t>{Window} +
-             Region + std::vector<std::uint8_t>{Window, Reset, Connect, DeviceInfo} + Region +
+             Region + std::vector<std::uint8_t>{Window, ReadCrc, Reset, Connect, ReadCrc, DeviceInfo} + Region +
              std::vector<std::uint8_t>{Result, Reset}},
     };
     for (const Case& c : cases) {
