@@ -152,7 +152,7 @@ void FirmwareUpdateHost(benchmark::State& state) {
         const auto device = controller->Device();
         const auto instanceId = device->InstanceId();
         const auto logBefore = log->Events().size();
-        const auto run = Bench::UpdateWiredRowanPro(device);
+        const auto run = Bench::UpdateWiredRowanPro(*controller);
         // The reset's frames may go unanswered: no round trip into the next update.
         fwBenchFrames.pendingSince = 0;
         state.SetIterationTime(std::chrono::duration<double>(run.Took).count());

@@ -28,6 +28,8 @@ namespace Dravin::Bench {
 
 // The wired RowanPro's package, as its mode in Core/Devices/RowanPro/ProxyConfig.cpp names it.
 inline constexpr const char* WiredRowanProPackage = R"(FirmwarePackages\RowanPro\PCWireless\WB_PQ4203_DV_V999_Key.ufw)";
+// That package's version, as the catalogue and the controller's application tell it.
+inline constexpr const char* WiredRowanProPackageVersion = "9.9.9";
 // The version the sample package tool writes into that package's images.
 inline constexpr const char* WiredRowanProFlashedVersion = "0999";
 
@@ -85,9 +87,12 @@ struct UpdateRun {
     std::chrono::steady_clock::duration Took{};
 };
 
-// FirmwareUpdateService::Update of `device`, a wired RowanPro, with its mode's package: the
-// package read and loaded, the upgrade, the library's reset of the controller and its removal.
-inline UpdateRun UpdateWiredRowanPro(const std::shared_ptr<Platform::Accessory::D4XDevice>& device) {
+// FirmwareUpdateService::Update of `controller`'s device, a wired RowanPro, with its mode's
+// package: the package read and loaded, the upgrade, the library's reset of the controller, its
+// removal and its return, whose versions the bench reports as the returned controller's proxy
+// would.
+inline UpdateRun UpdateWiredRowanPro(const Simulator::Controllers::SimulatedController& controller) {
+    const auto device = controller.Device();
     auto& service = Services::FirmwareUpdateService::Instance();
     // The controller's proxy hears the progress; without discovery the bench stands in.
     const auto progressTo = std::to_string(device->InstanceId());
@@ -97,8 +102,17 @@ inline UpdateRun UpdateWiredRowanPro(const std::shared_ptr<Platform::Accessory::
     const auto start = std::chrono::steady_clock::now();
     auto reservation = service.Reserve(device->InstanceId());
     UpdateRun run;
-    run.Updated = service.Update(std::move(reservation), device, WiredRowanProPackage, Models::UpdateType::TripleUBoot).Get();
+    std::thread backReported([&controller, &service, before = device->InstanceId()] {
+        if (const auto back = WaitForReturn(controller, before, std::chrono::seconds{90})) {
+            service.VersionsRead(*back, WiredRowanProPackageVersion, "");
+        }
+    });
+    run.Updated = service
+                      .Update(std::move(reservation), device, WiredRowanProPackage, Models::UpdateType::TripleUBoot,
+                              {WiredRowanProPackageVersion, false})
+                      .Get();
     run.Took = std::chrono::steady_clock::now() - start;
+    backReported.join();
     Architecture::Event::EventBus::Unsubscribe("updateProgressChanged", progressTo);
     return run;
 }

@@ -72,7 +72,7 @@ void SimulatorDumpUpdate(benchmark::State& state) {
             break;
         }
         const auto logBefore = log->Events().size();
-        const auto run = Bench::UpdateWiredRowanPro(device);
+        const auto run = Bench::UpdateWiredRowanPro(*controller);
         state.SetIterationTime(std::chrono::duration<double>(run.Took).count());
         if (!run.Updated) {
             const auto why = "the update failed; the log says: " +

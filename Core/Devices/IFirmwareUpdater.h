@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace Dravin::Platform::Accessory {
@@ -37,6 +38,14 @@ public:
         IFirmwareUpdater* owner_ = nullptr;
     };
 
+    // What a controller shows once it runs the package it was updated with: its own firmware's
+    // version, or for a dongle's package the dongle's. An empty version: any, as long as the
+    // controller runs its application (a package the user picked, whose version is not known).
+    struct PackageVersion {
+        std::string Version;
+        bool OfDongle = false;
+    };
+
     virtual ~IFirmwareUpdater() = default;
 
     // An empty reservation, with a Warning naming `device`, while an update runs or is reserved.
@@ -44,16 +53,23 @@ public:
     // Called by every new proxy before it starts, so that an update waiting for its
     // controller to come back may continue over this one.
     virtual void RefreshDevice(const std::shared_ptr<Platform::Accessory::D4XDevice>& device) = 0;
-    // The package at `fwPath` in the installed files; true when the controller took it. An
-    // empty reservation answers false at once.
+    // The package at `fwPath` in the installed files; true when the controller took it and
+    // came back from its closing reset showing `version`. An empty reservation answers false
+    // at once.
     virtual Architecture::Async::Task<bool> Update(Reservation reservation,
                                                    std::shared_ptr<Platform::Accessory::D4XDevice> device,
-                                                   std::string fwPath, Models::UpdateType updateType) = 0;
-    // A package the user picked; true when the controller took it.
+                                                   std::string fwPath, Models::UpdateType updateType,
+                                                   PackageVersion version) = 0;
+    // A package the user picked; true when the controller took it and came back from its
+    // closing reset running its application.
     virtual Architecture::Async::Task<bool> Update(Reservation reservation,
                                                    std::shared_ptr<Platform::Accessory::D4XDevice> device,
                                                    Platform::Storage::StorageFile file,
                                                    Models::UpdateType updateType) = 0;
+    // A controller's versions, as its application answered them: how the updated controller
+    // shows that it is back.
+    virtual void VersionsRead(const Platform::Accessory::D4XDevice& device, std::string_view firmwareVersion,
+                              std::string_view dongleVersion) = 0;
 
 protected:
     // A reservation of this updater, for Reserve.

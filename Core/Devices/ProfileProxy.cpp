@@ -437,8 +437,10 @@ ProfileProxy::Task ProfileProxy::announceUpdate(std::shared_ptr<ProfileProxy> se
                                               Object(profileProxyUpdateStarted(package->EstimatedDuration)));
     co_await shown;
     // Nobody waits for the update; its end reaches the page by itself.
+    // A dongle's package carries the package of the controller behind the dongle.
     auto update =
-        self->UpdateService().Update(std::move(reservation), self->Device(), package->FwPath, package->UpdateType);
+        self->UpdateService().Update(std::move(reservation), self->Device(), package->FwPath, package->UpdateType,
+                                     {package->Version, package->ControllerFirmware != nullptr});
     logged(runUpdate(self, std::move(update), started, needToCalibrate));
 }
 
@@ -674,13 +676,17 @@ ProfileProxy::Task ProfileProxy::dealReadFirmwareVersionAck(std::vector<std::uin
     const std::span<const std::uint8_t> all(characters);
     const auto firmware = all.first(std::min(all.size(), profileProxyVersionDigits));
     const auto dongle = all.subspan(firmware.size()).first(std::min(all.size() - firmware.size(), profileProxyVersionDigits));
+    const std::string firmwareVersion = FormatVersion(firmware);
+    const std::string dongleVersion = FormatVersion(dongle);
     UpdateDeviceState([&](DeviceState& state) {
-        state.firmwareVersion = FormatVersion(firmware);
-        state.dongleVersion = FormatVersion(dongle);
+        state.firmwareVersion = firmwareVersion;
+        state.dongleVersion = dongleVersion;
     });
     // The callback also marks the package's update flags from these versions.
     auto shown = DispatchToPage("updateDeviceProperties", Object(PropertiesPayload()));
     co_await shown;
+    // How a controller back from a firmware update shows what it runs, once the page knows it.
+    UpdateService().VersionsRead(*Device(), firmwareVersion, dongleVersion);
 }
 
 ProfileProxy::Task ProfileProxy::logged(Task work) {

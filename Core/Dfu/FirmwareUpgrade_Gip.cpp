@@ -65,12 +65,15 @@ struct GipLink {
     std::atomic<std::int32_t> sendFailureCount{0};
     // The host whose events the progress reports and the link's moves raise.
     std::atomic<FirmwareUpgrade_Gip*> host{nullptr};
+    // Set while the library's upgrade runs: only then may the controller come back from a reset
+    // to be written to again.
+    std::atomic<bool> upgrading{false};
     // Which arrival is the controller back from a reset in the middle of the upgrade.
-    RestartWatch watch{[](const std::shared_ptr<D4XDevice>& device, const std::vector<std::uint8_t>& firstAnswer) {
-        FirmwareUpgrade_Gip::UpdateDevice(device);
-        gipToLibrary(firstAnswer);
-        if (auto* host = gipLink().host.load()) host->OnDeviceRebound.Raise(device);
-    }};
+    RestartWatch watch{[](const std::shared_ptr<D4XDevice>& device) {
+                           FirmwareUpgrade_Gip::UpdateDevice(device);
+                           if (auto* host = gipLink().host.load()) host->OnDeviceRebound.Raise(device);
+                       },
+                       gipToLibrary};
 };
 
 GipLink& gipLink() {
@@ -123,12 +126,22 @@ void gipSendToDevice(const std::shared_ptr<D4XDevice>& device, std::span<const s
 }
 
 uintptr_t gipOpen(const char*) noexcept {
-    Log::Information("openGipDevice");
+    try {
+        Log::Information("openGipDevice");
+        gipLink().watch.Opened();
+    } catch (...) {
+        LogHelper::Error(std::current_exception());
+    }
     return gipLinkHandle;
 }
 
 int gipClose(uintptr_t) noexcept {
-    Log::Information("closeGipDevice");
+    try {
+        Log::Information("closeGipDevice");
+        gipLink().watch.Closed();
+    } catch (...) {
+        LogHelper::Error(std::current_exception());
+    }
     return 0;
 }
 
@@ -161,6 +174,7 @@ void gipProgress(int code, int percent, const char* text) noexcept {
     try {
         const std::string message = gipProgressText(text);
         Log::Information(fmt::format("OnProgressChange {0}, {1}% - {2}", code, percent, message));
+        gipLink().watch.Reported(code);
         if (auto* host = gipLink().host.load()) host->OnProgressChange.Raise(code, percent, message);
     } catch (...) {
         // Nothing may unwind into the library.
@@ -223,7 +237,9 @@ void FirmwareUpgrade_Gip::UpdateDevice(const std::shared_ptr<D4XDevice>& device)
 
 void FirmwareUpgrade_Gip::ResetSendFailures() { gipLink().sendFailureCount = 0; }
 
-void FirmwareUpgrade_Gip::AwaitReturn(std::uint32_t goneInstanceId) { gipLink().watch.Expect(goneInstanceId); }
+void FirmwareUpgrade_Gip::AwaitReturn(std::uint32_t goneInstanceId) {
+    if (gipLink().upgrading) gipLink().watch.Expect(goneInstanceId);
+}
 
 void FirmwareUpgrade_Gip::OfferArrival(const std::shared_ptr<D4XDevice>& device) { gipLink().watch.Offer(device); }
 
@@ -296,18 +312,26 @@ QB_ErrorCode FirmwareUpgrade_Gip::runUpgrade() noexcept {
             Log::Error("QB_openDevice returns 0");
             return QB_ErrorCode::QB_ERROR_OPEN_DEVICE;
         }
+        link.upgrading = true;
         const int result = library.QB_upgradeDeviceByHandle(handle, gipProgress);
+        link.upgrading = false;
+        // Nothing more is written but the closing reset: no arrival is taken for the controller.
+        link.watch.Stop();
         if (result >= 0) {
+            std::shared_ptr<D4XDevice> restarted;
             {
                 // The controller may be back, and the link moved to it, before the reset returns.
                 std::lock_guard lock(link.deviceMutex);
                 link.restarted = link.device;
+                restarted = link.device;
             }
+            if (auto* host = link.host.load(); host && restarted) host->OnClosingReset.Raise(restarted);
             library.QB_resetDevice(handle);
         }
         library.QB_closeDevice(handle);
         return static_cast<QB_ErrorCode>(result);
     } catch (...) {
+        link.upgrading = false;
         LogHelper::Error(std::current_exception());
         return QB_ErrorCode::QB_ERROR_FAILED;
     }

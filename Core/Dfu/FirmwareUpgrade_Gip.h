@@ -45,8 +45,11 @@ public:
     // Every progress report of the library: its code, percent and text (valid UTF-8,
     // control characters escaped). Raised on the upgrade's thread.
     Architecture::Event::TypedEvent<std::int32_t, std::int32_t, const std::string&> OnProgressChange;
-    // The link moved to the controller back from its reset, on that controller's message thread.
+    // The link moved to the controller back from its reset half-way, on the upgrade's thread.
     Architecture::Event::TypedEvent<const std::shared_ptr<Platform::Accessory::D4XDevice>&> OnDeviceRebound;
+    // The upgrade succeeded and the controller is about to be reset into its new firmware, on
+    // the upgrade's thread.
+    Architecture::Event::TypedEvent<const std::shared_ptr<Platform::Accessory::D4XDevice>&> OnClosingReset;
 
     // The library the host drives: the linked one unless a test put in its own (null puts
     // the linked one back).
@@ -62,9 +65,10 @@ public:
     // A new update counts its send failures from zero.
     static void ResetSendFailures();
 
-    // The linked controller left in the middle of the upgrade: from now on, controllers of its
-    // model that arrive are offered, and the link moves to the one that shows it is the
-    // controller back from its reset (see RestartWatch).
+    // The linked controller left while the library's upgrade runs: from now on, controllers of
+    // its model that arrive are offered, and the link moves to the one whose flash shows it is
+    // the controller back from its reset (see RestartWatch). Once the library has returned,
+    // nothing is written to the controller again, and its leaving changes nothing.
     static void AwaitReturn(std::uint32_t goneInstanceId);
     static void OfferArrival(const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
     // A controller that left is no longer a candidate.

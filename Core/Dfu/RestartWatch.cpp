@@ -2,6 +2,7 @@
 
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Dfu/LinkMessage.h"
+#include "Core/Dfu/QB_ErrorCode.h"
 #include "Core/Profile/Templates/Spruce/CommandType.h"
 #include "Platform/Accessory/D4XDevice.h"
 
@@ -35,7 +36,7 @@ std::string restartWatchIds(const std::vector<std::uint32_t>& ids) {
 
 }  // namespace
 
-RestartWatch::RestartWatch(Bind bind) : bind_(std::move(bind)) {}
+RestartWatch::RestartWatch(Bind bind, Forward forward) : bind_(std::move(bind)), forward_(std::move(forward)) {}
 
 RestartWatch::~RestartWatch() { Stop(); }
 
@@ -49,7 +50,6 @@ void RestartWatch::Expect(std::uint32_t goneInstanceId) {
         released = releaseLocked();
         expecting_ = true;
         refused_ = false;
-        binding_ = false;
         gone_ = goneInstanceId;
     }
     detach(released);
@@ -62,7 +62,6 @@ void RestartWatch::Stop() {
         released = releaseLocked();
         expecting_ = false;
         refused_ = false;
-        binding_ = false;
     }
     detach(released);
 }
@@ -73,37 +72,39 @@ void RestartWatch::Offer(const Device& device) {
     std::uint32_t gone = 0;
     {
         std::lock_guard lock(mutex_);
-        if (!expecting_ || refused_ || binding_) return;
+        if (!expecting_ || refused_) return;
         if (std::ranges::any_of(arrivals_, [id](const Arrival& a) { return a.device->InstanceId() == id; })) return;
         gone = gone_;
     }
     // Listening before asking, so that a quick answer is heard; watched before asking, so
-    // that no link frame can reach it ahead of the question.
+    // that it counts as a candidate at every try from now on.
     const auto handler = device->MessageBReceived.Add(
         [this, id](const Device&, const std::vector<std::uint8_t>& message) { heard(id, message); });
     bool watched = false;
     {
         std::lock_guard lock(mutex_);
-        watched = expecting_ && !refused_ && !binding_;
-        if (watched) arrivals_.push_back({device, handler, false, false});
+        watched = expecting_ && !refused_;
+        if (watched) arrivals_.push_back({device, handler, false});
     }
     if (!watched) {
         device->MessageBReceived.Remove(handler);
         return;
     }
-    Log::Debug(fmt::format("{0} arrived while the controller being updated ({1}) is away: it is asked for its key status",
-                           id, gone));
+    Log::Debug(fmt::format(
+        "{0} arrived while the controller being updated ({1}) is away: it is asked for its key status", id, gone));
     try {
         device->SendMessage(restartWatchQuestion, LinkMessage::Type);
     } catch (const std::exception& failure) {
-        Log::Warning(fmt::format("{0} could not be asked for its key status, so it is not taken for the controller being "
-                                 "updated: {1}",
-                                 id, failure.what()));
+        Log::Warning(
+            fmt::format("{0} could not be asked for its key status, so it is not taken for the controller being "
+                        "updated: {1}",
+                        id, failure.what()));
         Forget(id);
         return;
     }
     std::lock_guard lock(mutex_);
-    const auto asking = std::ranges::find_if(arrivals_, [id](const Arrival& a) { return a.device->InstanceId() == id; });
+    const auto asking =
+        std::ranges::find_if(arrivals_, [id](const Arrival& a) { return a.device->InstanceId() == id; });
     if (asking != arrivals_.end()) asking->questioned = true;
 }
 
@@ -111,89 +112,131 @@ void RestartWatch::Forget(std::uint32_t instanceId) {
     std::vector<Arrival> released;
     {
         std::lock_guard lock(mutex_);
-        const auto found =
-            std::ranges::find_if(arrivals_, [instanceId](const Arrival& a) { return a.device->InstanceId() == instanceId; });
-        if (found == arrivals_.end()) return;
-        released.push_back(std::move(*found));
-        arrivals_.erase(found);
+        released = dropLocked(instanceId);
     }
     detach(released);
 }
 
-RestartWatch::Target RestartWatch::NextTarget() {
+void RestartWatch::Opened() {
     std::string refusal;
     std::vector<Arrival> released;
+    std::uint32_t reached = 0;
+    std::uint32_t gone = 0;
     {
         std::lock_guard lock(mutex_);
-        if (!expecting_) return {};
-        if (refused_) return {Target::Kind::Refused, nullptr};
-        if (arrivals_.size() == 1 && arrivals_.front().questioned) {
-            arrivals_.front().asked = true;
-            return {Target::Kind::Arrival, arrivals_.front().device};
+        reached_.reset();
+        decided_ = false;
+        if (!expecting_ || refused_ || arrivals_.empty()) return;
+        if (arrivals_.size() > 1) {
+            refusal = refuseLocked();
+            released = releaseLocked();
+        } else if (arrivals_.front().questioned) {
+            reached_ = arrivals_.front().device;
+            reached = reached_->InstanceId();
+            gone = gone_;
         }
-        if (arrivals_.size() < 2) return {};
-        refusal = refuseLocked();
-        released = releaseLocked();
     }
-    Log::Error(refusal);
+    if (!refusal.empty()) {
+        Log::Error(refusal);
+        detach(released);
+        return;
+    }
+    if (reached != 0) {
+        Log::Information(fmt::format("The firmware link is opened over {0}, which arrived while the controller being "
+                                     "updated ({1}) was away: its flash shows whether it is that controller",
+                                     reached, gone));
+    }
+}
+
+void RestartWatch::Closed() {
+    std::lock_guard lock(mutex_);
+    reached_.reset();
+}
+
+void RestartWatch::Reported(std::int32_t code) {
+    Device reached;
+    std::vector<Arrival> released;
+    std::uint32_t gone = 0;
+    bool isIt = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (!reached_ || decided_) return;
+        isIt = code == 0;
+        if (!isIt && code != static_cast<std::int32_t>(QB_ErrorCode::QB_ERROR_NOT_DESIRED_DEVICE)) return;
+        decided_ = true;
+        reached = reached_;
+        gone = gone_;
+        if (isIt) {
+            released = releaseLocked();
+            expecting_ = false;
+            reached_.reset();
+        } else {
+            released = dropLocked(reached->InstanceId());
+        }
+    }
     detach(released);
-    return {Target::Kind::Refused, nullptr};
+    if (!isIt) {
+        Log::Information(
+            fmt::format("{0} does not show the flash of the controller being updated ({1}): it is not that "
+                        "controller, and nothing is written to it",
+                        reached->InstanceId(), gone));
+        return;
+    }
+    Log::Information(
+        fmt::format("{0} shows the flash of the controller being updated ({1}): it is that controller, back "
+                    "from its reset",
+                    reached->InstanceId(), gone));
+    bind_(reached);
+}
+
+RestartWatch::Target RestartWatch::NextTarget() {
+    std::lock_guard lock(mutex_);
+    if (!expecting_) return {};
+    if (refused_) return {Target::Kind::Refused, nullptr};
+    if (reached_) return {Target::Kind::Arrival, reached_};
+    return {};
 }
 
 void RestartWatch::heard(std::uint32_t instanceId, const std::vector<std::uint8_t>& message) {
     std::vector<Arrival> released;
-    std::string refusal;
-    Device bound;
     std::uint32_t gone = 0;
     {
         std::lock_guard lock(mutex_);
-        const auto found =
-            std::ranges::find_if(arrivals_, [instanceId](const Arrival& a) { return a.device->InstanceId() == instanceId; });
+        const auto found = std::ranges::find_if(
+            arrivals_, [instanceId](const Arrival& a) { return a.device->InstanceId() == instanceId; });
         if (found == arrivals_.end()) return;
-        gone = gone_;
-        if (!LinkMessage::IsFromController(message)) {
-            released.push_back(std::move(*found));
-            arrivals_.erase(found);
-        } else if (!found->asked) {
-            // An answer to a frame it was never sent is none of the update's.
-            return;
-        } else if (arrivals_.size() > 1) {
-            refusal = refuseLocked();
-            released = releaseLocked();
+        if (LinkMessage::IsFromController(message)) {
+            // Only the try's own controller speaks for the link; anything else is none of the update's.
+            if (!reached_ || reached_->InstanceId() != instanceId) return;
         } else {
-            // Frames keep going to it until the link is bound to it, and nothing else is
-            // taken in meanwhile.
-            bound = found->device;
-            binding_ = true;
+            gone = gone_;
+            released = dropLocked(instanceId);
         }
     }
-    if (bound) {
-        Log::Information(fmt::format("{0} answered the firmware link running its boot code: it is the controller being "
-                                     "updated ({1}) back from its reset",
-                                     instanceId, gone));
-        bind_(bound, message);
-        {
-            std::lock_guard lock(mutex_);
-            // Unless the watch was stopped or restarted meanwhile.
-            if (binding_) {
-                released = releaseLocked();
-                expecting_ = false;
-                binding_ = false;
-            }
-        }
-        detach(released);
+    if (released.empty()) {
+        forward_(message);
         return;
     }
     detach(released);
-    if (!refusal.empty()) {
-        Log::Error(refusal);
-    } else {
-        Log::Information(fmt::format("{0} runs its application: it is not the controller being updated ({1})", instanceId,
-                                     gone));
-    }
+    Log::Information(
+        fmt::format("{0} runs its application: it is not the controller being updated ({1})", instanceId, gone));
 }
 
-std::vector<RestartWatch::Arrival> RestartWatch::releaseLocked() { return std::exchange(arrivals_, {}); }
+std::vector<RestartWatch::Arrival> RestartWatch::dropLocked(std::uint32_t instanceId) {
+    std::vector<Arrival> dropped;
+    const auto found = std::ranges::find_if(
+        arrivals_, [instanceId](const Arrival& a) { return a.device->InstanceId() == instanceId; });
+    if (found == arrivals_.end()) return dropped;
+    if (reached_ && reached_->InstanceId() == instanceId) reached_.reset();
+    dropped.push_back(std::move(*found));
+    arrivals_.erase(found);
+    return dropped;
+}
+
+std::vector<RestartWatch::Arrival> RestartWatch::releaseLocked() {
+    reached_.reset();
+    return std::exchange(arrivals_, {});
+}
 
 std::string RestartWatch::refuseLocked() {
     refused_ = true;

@@ -15,31 +15,33 @@ class D4XDevice;
 
 namespace Dravin::Dfu {
 
-// While the controller under update is away for a reset, tells it apart from controllers of
-// its model that arrive meanwhile, from what each one shows, never from timing. Each arrival
-// is asked for its key status at once, before any link frame can reach it: a controller that
-// runs its application answers that (or sends anything else of its own) ahead of any answer
-// to a link frame sent later, and is left alone; the controller back from the reset runs its
-// boot code, which answers only the link. Link frames go to the one arrival nothing has ruled
-// out, and the first link answer from it binds the link to it. When several arrivals are left
-// that nothing rules out, it does not guess: the update goes on with none of them.
+// While the controller under update is away for a reset half-way, tells it apart from
+// controllers of its model that arrive meanwhile, from what each one shows, never from
+// timing. Each arrival is asked for its key status at once: one that answers as its
+// application does (or sends anything else of its own) is left alone. The library opens the
+// link again in tries; each try goes to the one arrival nothing has ruled out, and the library
+// proves from that controller's own flash whether it is the one it reset, before it writes
+// anything. One that fails the proof is left alone from then on; the one that passes takes the
+// link. When several arrivals could be it at a try, it does not pick one: the update goes on
+// with none of them.
 //
-// Safe from any thread: arrivals come on the accessory's event thread, frames on the
-// upgrade's thread, answers on each controller's message thread.
+// Safe from any thread: arrivals come on the accessory's event thread, the library's opens,
+// closes, reports and frames on the upgrade's thread, answers on each controller's thread.
 class RestartWatch {
 public:
     using Device = std::shared_ptr<Platform::Accessory::D4XDevice>;
-    // Binds the link to the arrival with its first link answer, on its message thread; until
-    // it returns, frames still go to that arrival and no other is taken in.
-    using Bind = std::function<void(const Device& device, const std::vector<std::uint8_t>& firstAnswer)>;
+    // Moves the link to the controller back from its reset, on the upgrade's thread.
+    using Bind = std::function<void(const Device& device)>;
+    // Hands a link answer of the controller a try reaches to the library, on its thread.
+    using Forward = std::function<void(const std::vector<std::uint8_t>& message)>;
 
     // Where the next link frame goes.
     struct Target {
         enum class Kind {
-            // The controller the link is bound to: nothing is expected, or nothing has arrived
-            // that could be the one expected.
+            // The controller the link is bound to: nothing is expected, or no try has reached an
+            // arrival that could be the one expected.
             Linked,
-            // The one arrival nothing has ruled out.
+            // The arrival the current try reaches.
             Arrival,
             // Several arrivals could be the controller: no frame goes to any of them.
             Refused,
@@ -48,7 +50,7 @@ public:
         Device device;
     };
 
-    explicit RestartWatch(Bind bind);
+    RestartWatch(Bind bind, Forward forward);
     ~RestartWatch();
     RestartWatch(const RestartWatch&) = delete;
     RestartWatch& operator=(const RestartWatch&) = delete;
@@ -64,8 +66,16 @@ public:
     // A controller that left; a watched one is forgotten.
     void Forget(std::uint32_t instanceId);
 
-    // The target of the link frame about to be written. A device given here has been sent a
-    // frame from then on, so its first link answer can bind the link.
+    // The library opens the link: a try reaches the one arrival nothing has ruled out.
+    void Opened();
+    // The library closed the link: the try, if any, is over.
+    void Closed();
+    // A progress report of the library. The first one within a try tells how it went:
+    // QB_ERROR_NOT_DESIRED_DEVICE when the controller reached is another, success when it is
+    // the controller back from its reset.
+    void Reported(std::int32_t code);
+
+    // The target of the link frame about to be written.
     Target NextTarget();
 
 private:
@@ -74,25 +84,28 @@ private:
         Architecture::Event::EventToken handler = 0;
         // The key-status question has gone out to it.
         bool questioned = false;
-        // A link frame was written to it.
-        bool asked = false;
     };
 
     void heard(std::uint32_t instanceId, const std::vector<std::uint8_t>& message);
-    // Under the lock: the arrivals are let go; their handlers, to remove outside it.
+    // Under the lock: the arrival `instanceId` is dropped from those watched; its handler, to
+    // remove outside the lock.
+    std::vector<Arrival> dropLocked(std::uint32_t instanceId);
+    // Under the lock: the arrivals are let go.
     std::vector<Arrival> releaseLocked();
     // Under the lock: refuses every arrival left; the Error line to write outside it.
     std::string refuseLocked();
     static void detach(const std::vector<Arrival>& arrivals);
 
     const Bind bind_;
+    const Forward forward_;
     std::mutex mutex_;
     bool expecting_ = false;
     bool refused_ = false;
-    // The link is being bound to the one arrival left.
-    bool binding_ = false;
     std::uint32_t gone_ = 0;
     std::vector<Arrival> arrivals_;
+    // The arrival the current try reaches, and whether the try has been decided.
+    Device reached_;
+    bool decided_ = false;
 };
 
 }  // namespace Dravin::Dfu

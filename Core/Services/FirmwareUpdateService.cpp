@@ -72,6 +72,8 @@ FirmwareUpdateService::FirmwareUpdateService() {
         currentUpdatingPid_ = device->HardwareProductId();
         watingForNextDeviceAppear_ = false;
     });
+    FirmwareUpdateGip.OnClosingReset.Add(
+        [this](const std::shared_ptr<Platform::Accessory::D4XDevice>& device) { return_.Arm(*device, awaited_); });
     Profile::CommandQueue::Instance().OnDeviceRemoved.Add(
         [this](std::uint32_t instanceId) { Instance_OnDeviceRemoved(instanceId); });
 }
@@ -87,10 +89,15 @@ FirmwareUpdateService::Reservation FirmwareUpdateService::Reserve(std::uint32_t 
 
 Architecture::Async::Task<bool> FirmwareUpdateService::Update(Reservation reservation,
                                                               std::shared_ptr<Platform::Accessory::D4XDevice> device,
-                                                              std::string fwPath, Models::UpdateType updateType) {
-    if (!BeginUpdate(reservation, device)) co_return false;
+                                                              std::string fwPath, Models::UpdateType updateType,
+                                                              PackageVersion version) {
+    if (!BeginUpdate(reservation, device, std::move(version))) co_return false;
     auto updated = UpdateWithFirmwarePath(std::move(fwPath), true, false, updateType);
-    const bool answer = co_await updated;
+    bool answer = co_await updated;
+    if (answer) {
+        auto back = return_.Outcome();
+        answer = co_await back;
+    }
     EndUpdate();
     co_return answer;
 }
@@ -99,19 +106,26 @@ Architecture::Async::Task<bool> FirmwareUpdateService::Update(Reservation reserv
                                                               std::shared_ptr<Platform::Accessory::D4XDevice> device,
                                                               Platform::Storage::StorageFile file,
                                                               Models::UpdateType updateType) {
-    if (!BeginUpdate(reservation, device)) co_return false;
+    // What the file holds is not known: the controller must come back running its application.
+    if (!BeginUpdate(reservation, device, {})) co_return false;
     QB_ErrorCode result = QB_ErrorCode::QB_ERROR_NO_FIRMWARE;
     // A file that cannot be read is never made up for by the package the library held before.
     if (auto data = Dfu::FirmwareUpgrade_Gip::LoadPickedFile(file.Path())) {
         auto upgraded = FirmwareUpdateGip.UpdateWithFirmwareData(std::move(*data), updateType);
         result = co_await upgraded;
     }
+    bool answer = result == QB_ErrorCode::QB_ERROR_SUCCESS;
+    if (answer) {
+        auto back = return_.Outcome();
+        answer = co_await back;
+    }
     EndUpdate();
-    co_return result == QB_ErrorCode::QB_ERROR_SUCCESS;
+    co_return answer;
 }
 
 bool FirmwareUpdateService::BeginUpdate(Reservation& reservation,
-                                        const std::shared_ptr<Platform::Accessory::D4XDevice>& device) {
+                                        const std::shared_ptr<Platform::Accessory::D4XDevice>& device,
+                                        PackageVersion version) {
     if (!IsOwn(reservation)) return false;
     if (!device) throw std::invalid_argument("A firmware update needs a controller");
     // The flag stays taken until EndUpdate.
@@ -123,6 +137,8 @@ bool FirmwareUpdateService::BeginUpdate(Reservation& reservation,
     currentUpdatingVid_ = device->HardwareVendorId();
     currentUpdatingPid_ = device->HardwareProductId();
     currentUpdatingInstanceId_ = device->InstanceId();
+    awaited_ = std::move(version);
+    return_.Disarm();
     Dfu::FirmwareUpgrade_Gip::ResetSendFailures();
     Dfu::FirmwareUpgrade_Gip::StopAwaiting();
     Dfu::FirmwareUpgrade_Gip::UpdateDevice(device);
@@ -133,6 +149,8 @@ bool FirmwareUpdateService::BeginUpdate(Reservation& reservation,
 void FirmwareUpdateService::EndUpdate() {
     // Nothing is written to the controller any more: no arrival is taken for it.
     Dfu::FirmwareUpgrade_Gip::StopAwaiting();
+    // A closing reset after a failure is waited for by nobody.
+    return_.Disarm();
     watingForNextDeviceAppear_ = false;
     const std::uint64_t generation = generation_;
     pendingClear_ = Architecture::Basic::JsStyleTimeout::Set(
@@ -204,6 +222,11 @@ void FirmwareUpdateService::RefreshDevice(const std::shared_ptr<Platform::Access
     // A controller of the same model may be another unit: the link moves only once the
     // arrival shows it is the controller back from its reset.
     Dfu::FirmwareUpgrade_Gip::OfferArrival(device);
+}
+
+void FirmwareUpdateService::VersionsRead(const Platform::Accessory::D4XDevice& device, std::string_view firmwareVersion,
+                                         std::string_view dongleVersion) {
+    return_.VersionsRead(device, firmwareVersion, dongleVersion);
 }
 
 void FirmwareUpdateService::ClearUpdatingState(std::uint64_t generation) {

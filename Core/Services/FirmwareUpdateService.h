@@ -5,12 +5,14 @@
 #include "Core/Devices/IFirmwareUpdater.h"
 #include "Core/Dfu/FirmwareUpgrade_Gip.h"
 #include "Core/Models/UpdateType.h"
+#include "Core/Services/ReturnWatch.h"
 #include "Platform/Storage/StorageFile.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace Dravin::Platform::Accessory {
 class D4XDevice;
@@ -42,14 +44,16 @@ public:
     // An empty reservation, with a Warning naming `device`, while an update runs or is reserved.
     Reservation Reserve(std::uint32_t device) override;
 
-    // The package at `fwPath` in the installed files; true when the controller took it.
+    // The package at `fwPath` in the installed files; true when the controller took it and
+    // came back from its closing reset showing `version` within ReturnWatch::BoundMilliseconds.
     // A "_Key" package the controller refuses is tried once more as "_No_Key". On success
     // the controller is reported removed, as it restarts into the new firmware. An empty
     // reservation answers false at once.
     Architecture::Async::Task<bool> Update(Reservation reservation,
                                            std::shared_ptr<Platform::Accessory::D4XDevice> device, std::string fwPath,
-                                           Models::UpdateType updateType) override;
-    // A package the user picked; true when the library succeeded. No retry, no removal.
+                                           Models::UpdateType updateType, PackageVersion version) override;
+    // A package the user picked; true when the library succeeded and the controller came back
+    // running its application. No retry, no removal.
     Architecture::Async::Task<bool> Update(Reservation reservation,
                                            std::shared_ptr<Platform::Accessory::D4XDevice> device,
                                            Platform::Storage::StorageFile file, Models::UpdateType updateType) override;
@@ -59,6 +63,9 @@ public:
     // shows it is that controller, running its boot code; one that runs its application is
     // left alone. When two arrivals could be it, neither is written to and the update fails.
     void RefreshDevice(const std::shared_ptr<Platform::Accessory::D4XDevice>& device) override;
+    // Heard from every proxy: how the updated controller shows it is back.
+    void VersionsRead(const Platform::Accessory::D4XDevice& device, std::string_view firmwareVersion,
+                      std::string_view dongleVersion) override;
 
     // Whether an update is under way (IsUpdating without its tail).
     bool IsRunning() const { return running_; }
@@ -73,7 +80,8 @@ private:
 
     // Marks the controller as the one updated, under the reservation, which it uses up;
     // false for an empty reservation.
-    bool BeginUpdate(Reservation& reservation, const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
+    bool BeginUpdate(Reservation& reservation, const std::shared_ptr<Platform::Accessory::D4XDevice>& device,
+                     PackageVersion version);
     void EndUpdate();
     Architecture::Async::Task<bool> UpdateWithFirmwarePath(std::string fwPath, bool withKey, bool isRetry,
                                                            Models::UpdateType updateType);
@@ -82,6 +90,10 @@ private:
     void FirmwareUpdateGip_OnProgressChange(std::int32_t ret, std::int32_t progress, const std::string& msg);
 
     Dfu::FirmwareUpgrade_Gip FirmwareUpdateGip;
+    // What the controller of the running update must show when it is back; set before the
+    // upgrade's thread starts, read there at the closing reset.
+    PackageVersion awaited_;
+    ReturnWatch return_;
     std::atomic<bool> running_{false};
     std::atomic<std::uint16_t> currentUpdatingVid_{0};
     std::atomic<std::uint16_t> currentUpdatingPid_{0};

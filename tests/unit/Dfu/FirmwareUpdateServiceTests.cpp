@@ -6,6 +6,7 @@
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Services/FirmwareUpdateService.h"
 #include "Core/Services/ProgressInfo.h"
+#include "Core/Services/ReturnWatch.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Platform/AppModel/InstalledFolder.h"
 #include "Platform/Storage/StorageFile.h"
@@ -20,11 +21,13 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -54,6 +57,8 @@ using ::testing::IsEmpty;
 
 constexpr std::uint16_t updateVendor = 0x3A7F;
 constexpr std::uint16_t updateProduct = 0x1101;
+// The version of the packages the tests install, as the controller's application tells it.
+constexpr const char* updatedVersion = "2.1";
 
 // Packages in a fresh folder of the installed files, removed at the end; addressed as the
 // catalogue does, relative and with backslashes.
@@ -103,7 +108,10 @@ std::vector<std::uint8_t> ApplicationAnswer() {
 class FirmwareUpdateServiceTest : public ::testing::Test {
 protected:
     // The removals are recorded before the service listens to them.
-    FirmwareUpdateServiceTest() { FirmwareUpdateService::Instance(); }
+    FirmwareUpdateServiceTest() {
+        FirmwareUpdateService::Instance();
+        library.DuringReset = ComesBack();
+    }
     ~FirmwareUpdateServiceTest() override {
         // The updating state of this test's last update ends with it.
         time.Timers().Advance(std::chrono::milliseconds(FirmwareUpdateService::ClearDelayMilliseconds));
@@ -113,8 +121,14 @@ protected:
 
     bool UpdateFromPath(const std::string& fwPath, UpdateType type = UpdateType::TripleUBoot) {
         return Service()
-            .Update(Service().Reserve(controller.device->InstanceId()), controller.device, fwPath, type)
+            .Update(Service().Reserve(controller.device->InstanceId()), controller.device, fwPath, type,
+                    {updatedVersion, false})
             .Get();
+    }
+    // A library reset after which the controller is back under a new id, its application
+    // answering `version` as its proxy hears it.
+    std::function<void()> ComesBack(std::string version = updatedVersion) {
+        return [this, version] { Service().VersionsRead(*returned.device, version, ""); };
     }
     bool UpdateFromFile(const std::filesystem::path& file) {
         return Service()
@@ -135,6 +149,8 @@ protected:
     ScriptedQuorbel library;
     InstalledPackages packages;
     TestController controller{51, updateVendor, updateProduct};
+    // The controller back from its closing reset.
+    TestController returned{90, updateVendor, updateProduct};
 
 private:
     QueueRemovals removals_;
@@ -162,6 +178,7 @@ TEST_F(FirmwareUpdateServiceTest, AKeyMismatchIsRetriedOnceWithTheNoKeyPackageAn
         ScriptedQuorbel script;
         CapturedLog caseLog;
         script.UpgradeResults.assign(c.results.begin(), c.results.end());
+        script.DuringReset = ComesBack();
         const std::size_t removedBefore = Removed().size();
 
         EXPECT_EQ(UpdateFromPath(keyPath), c.answer) << c.results[0];
@@ -204,6 +221,7 @@ TEST_F(FirmwareUpdateServiceTest, APickedFileIsNeverRetriedAndItsSuccessReportsN
     for (const Case c : {Case{-3, false}, Case{0, true}, Case{12, false}}) {
         ScriptedQuorbel script;
         script.UpgradeResults = {c.result, 0};
+        script.DuringReset = ComesBack();
 
         EXPECT_EQ(UpdateFromFile(file), c.answer) << c.result;
 
@@ -264,9 +282,10 @@ TEST_F(FirmwareUpdateServiceTest, OneUpdateAtATimeAndAnUnusedReservationIsGivenB
                     ElementsAre("A firmware update is running already; the update of 52 is refused"));
         // An empty reservation answers at once and touches neither the library nor the controller.
         const TestController second{52, updateVendor, updateProduct};
-        EXPECT_FALSE(Service()
-                         .Update(Service().Reserve(52), second.device, fwPath, UpdateType::TripleUBoot)
-                         .Get());
+        EXPECT_FALSE(
+            Service()
+                .Update(Service().Reserve(52), second.device, fwPath, UpdateType::TripleUBoot, {updatedVersion, false})
+                .Get());
         EXPECT_THAT(library.CallNames(), IsEmpty());
         EXPECT_THAT(second.link->Sent(), IsEmpty());
         EXPECT_NE(FirmwareUpgrade_Gip::Device(), second.device);
@@ -280,24 +299,26 @@ TEST_F(FirmwareUpdateServiceTest, OneUpdateAtATimeAndAnUnusedReservationIsGivenB
 }
 
 // While the controller is away for its reset, an arrival of its model is asked for its key
-// status before any link frame can reach it. One that answers as its application does is left
-// alone; the one that answers only the link is the controller back in its boot code, and takes
-// the link with that answer. Arrivals of other models, before the removal or after another
-// controller's removal, and after the link has moved, are not asked at all.
-TEST_F(FirmwareUpdateServiceTest, TheLinkMovesOnlyToTheArrivalThatAnswersTheLinkRunningItsBootCode) {
+// status at once. One that answers as its application does is left alone. Each time the library
+// opens the link again, its frames go to the one arrival left, and that arrival's link answers
+// reach the library; the library's verdict on its flash decides: one that shows another flash is
+// left alone from then on, the one that shows the flash of the controller reset takes the link.
+// Arrivals of other models, before the removal or after another controller's removal, and after
+// the link has moved, are not asked at all.
+TEST_F(FirmwareUpdateServiceTest, TheLinkMovesOnlyToTheArrivalWhoseFlashTheLibraryFindsIsTheControllers) {
     const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
     const TestController otherProduct{60, updateVendor, 0x1102};
     const TestController otherVendor{61, 0x3A80, updateProduct};
     const TestController beforeRemoval{62, updateVendor, updateProduct};
     const TestController removalOfAnother{63, updateVendor, updateProduct};
     const TestController twin{64, updateVendor, updateProduct};
+    const TestController stranger{67, updateVendor, updateProduct};
     const TestController back{65, updateVendor, updateProduct};
     const TestController later{66, updateVendor, updateProduct};
     auto& queue = Dravin::Profile::CommandQueue::Instance();
     std::vector<int> answers;
     std::uint32_t currentWhileAway = 0;
     std::uint32_t currentAfterwards = 0;
-    std::size_t libraryHeardBeforeBinding = 0;
     library.DuringUpgrade = [&] {
         answers.push_back(library.Write(LinkFrame(1)));
         Service().RefreshDevice(beforeRemoval.device);
@@ -306,54 +327,74 @@ TEST_F(FirmwareUpdateServiceTest, TheLinkMovesOnlyToTheArrivalThatAnswersTheLink
         answers.push_back(library.Write(LinkFrame(2)));
 
         queue.RaiseDeviceRemoved(51);
+        library.Close();
         Service().RefreshDevice(otherProduct.device);
         Service().RefreshDevice(otherVendor.device);
         Service().RefreshDevice(twin.device);
         twin.Answer(ApplicationAnswer());
-        // A frame written meanwhile, while nothing could be the controller, goes where it went.
+        // A try while nothing could be the controller: its frames go where they went.
+        library.Open();
         answers.push_back(library.Write(LinkFrame(3)));
+        library.Close();
+
+        // A try over an arrival whose flash the library finds is another's.
+        Service().RefreshDevice(stranger.device);
+        library.Open();
+        answers.push_back(library.Write(LinkFrame(4)));
+        stranger.Answer(FromControllerLinkMessage(0x4B));
+        library.Report(-23, 33, "ERROR: the re-opened device is not the device being upgraded");
+        library.Close();
+
         Service().RefreshDevice(back.device);
         // Failed writes report the controller gone again; what the arrivals showed still holds.
         queue.RaiseDeviceRemoved(51);
+        library.Report(0, 34, "re-open device");
+        library.Open();
         currentWhileAway = Service().CurrentUpdatingInstanceId();
-        answers.push_back(library.Write(LinkFrame(4)));
-        libraryHeardBeforeBinding = library.CallsOf("QB_handleGipData").size();
+        answers.push_back(library.Write(LinkFrame(5)));
         back.Answer(FromControllerLinkMessage(0x4C));
+        library.Report(0, 38, "");
         currentAfterwards = Service().CurrentUpdatingInstanceId();
         Service().RefreshDevice(later.device);
-        answers.push_back(library.Write(LinkFrame(5)));
+        stranger.Answer(FromControllerLinkMessage(0x4B));
+        answers.push_back(library.Write(LinkFrame(6)));
     };
 
     EXPECT_TRUE(UpdateFromPath(fwPath));
 
-    EXPECT_THAT(answers, ElementsAre(0, 0, 0, 0, 0));
+    EXPECT_THAT(answers, ElementsAre(0, 0, 0, 0, 0, 0));
     const std::vector<std::uint8_t> question{0xF3};
     EXPECT_THAT(controller.SentBytes(), ElementsAre(ToControllerMessage(LinkFrame(1)), ToControllerMessage(LinkFrame(2)),
                                                     ToControllerMessage(LinkFrame(3))));
     EXPECT_THAT(twin.SentBytes(), ElementsAre(question));
+    EXPECT_THAT(stranger.SentBytes(), ElementsAre(question, ToControllerMessage(LinkFrame(4))));
     EXPECT_THAT(back.SentBytes(),
-                ElementsAre(question, ToControllerMessage(LinkFrame(4)), ToControllerMessage(LinkFrame(5))));
+                ElementsAre(question, ToControllerMessage(LinkFrame(5)), ToControllerMessage(LinkFrame(6))));
     for (const auto* c : {&otherProduct, &otherVendor, &beforeRemoval, &removalOfAnother, &later}) {
         EXPECT_THAT(c->link->Sent(), IsEmpty()) << c->device->InstanceId();
     }
     EXPECT_EQ(currentWhileAway, 51u);
     EXPECT_EQ(currentAfterwards, 65u);
     EXPECT_EQ(FirmwareUpgrade_Gip::Device(), back.device);
-    // The answer that showed it reached the library as the first frame of the new link.
-    EXPECT_EQ(libraryHeardBeforeBinding, 0u);
+    // The answers of each try's arrival reached the library, and no other.
     const auto heard = library.CallsOf("QB_handleGipData");
-    ASSERT_EQ(heard.size(), 1u);
+    ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0].bytes[4], 0xF1);
+    EXPECT_EQ(heard[0].bytes[5], 0x4B);
+    EXPECT_EQ(heard[1].bytes[5], 0x4C);
     EXPECT_THAT(log.Messages(LogEventLevel::Information),
-                ::testing::IsSupersetOf({"64 runs its application: it is not the controller being updated (51)",
-                                         "65 answered the firmware link running its boot code: it is the controller "
-                                         "being updated (51) back from its reset"}));
+                ::testing::IsSupersetOf(
+                    {"64 runs its application: it is not the controller being updated (51)",
+                     "67 does not show the flash of the controller being updated (51): it is not that controller, "
+                     "and nothing is written to it",
+                     "65 shows the flash of the controller being updated (51): it is that controller, back from its "
+                     "reset"}));
     // The success reports the controller under its new id removed.
     EXPECT_THAT(Removed(), ElementsAre(99u, 51u, 51u, 65u));
 
     // Only the controller the link is bound to is heard.
     ScriptedQuorbel heardLater;
-    for (const auto* c : std::initializer_list<const TestController*>{&controller, &twin, &later}) {
+    for (const auto* c : std::initializer_list<const TestController*>{&controller, &twin, &stranger, &later}) {
         c->Answer(FromControllerLinkMessage(0x4C));
     }
     EXPECT_THAT(heardLater.CallNames(), IsEmpty());
@@ -362,8 +403,9 @@ TEST_F(FirmwareUpdateServiceTest, TheLinkMovesOnlyToTheArrivalThatAnswersTheLink
 }
 
 // What an arrival shows decides, whenever it shows it: an application's answer that comes after
-// a link frame was written to the arrival still rules it out, and a link answer it then sends is
-// not the controller's. An arrival that leaves is no longer written to.
+// a link frame was written to the arrival still rules it out, a link answer it then sends is not
+// the controller's, and the library's next step no longer moves the link to it. An arrival that
+// leaves is no longer written to.
 TEST_F(FirmwareUpdateServiceTest, AnArrivalRuledOutOrGoneAfterAFrameReachedItNeverTakesTheLink) {
     const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
     const TestController twin{70, updateVendor, updateProduct};
@@ -375,13 +417,18 @@ TEST_F(FirmwareUpdateServiceTest, AnArrivalRuledOutOrGoneAfterAFrameReachedItNev
         queue.RaiseDeviceRemoved(51);
         controller.link->Script({RecordingLink::Outcome::InvalidHandle, RecordingLink::Outcome::InvalidHandle});
         Service().RefreshDevice(twin.device);
+        library.Open();
         answers.push_back(library.Write(LinkFrame(1)));
         twin.Answer(ApplicationAnswer());
         twin.Answer(FromControllerLinkMessage(0x4C));
         answers.push_back(library.Write(LinkFrame(2)));
+        library.Report(0, 38, "");
+        library.Close();
         Service().RefreshDevice(leaving.device);
+        library.Open();
         queue.RaiseDeviceRemoved(71);
         answers.push_back(library.Write(LinkFrame(3)));
+        library.Report(0, 38, "");
     };
 
     EXPECT_FALSE(UpdateFromPath(fwPath));
@@ -394,9 +441,9 @@ TEST_F(FirmwareUpdateServiceTest, AnArrivalRuledOutOrGoneAfterAFrameReachedItNev
     EXPECT_EQ(FirmwareUpgrade_Gip::Device(), controller.device);
 }
 
-// Two arrivals that could both be the controller back from its reset cannot be told apart:
-// neither is written to from then on, even once one of them answers the link, and the Error
-// names both.
+// Two arrivals that could both be the controller back from its reset cannot be told apart by a
+// try over one of them: neither is written to from then on, even once one of them answers the
+// link, and the Error names both.
 TEST_F(FirmwareUpdateServiceTest, TwoArrivalsThatCouldBeTheControllerAreNeitherWrittenTo) {
     const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
     const TestController first{80, updateVendor, updateProduct};
@@ -409,10 +456,14 @@ TEST_F(FirmwareUpdateServiceTest, TwoArrivalsThatCouldBeTheControllerAreNeitherW
         queue.RaiseDeviceRemoved(51);
         Service().RefreshDevice(first.device);
         Service().RefreshDevice(second.device);
+        library.Open();
         answers.push_back(library.Write(LinkFrame(1)));
         first.Answer(FromControllerLinkMessage(0x4C));
         second.Answer(ApplicationAnswer());
+        library.Report(0, 38, "");
+        library.Close();
         Service().RefreshDevice(third.device);
+        library.Open();
         answers.push_back(library.Write(LinkFrame(2)));
     };
 
@@ -430,22 +481,96 @@ TEST_F(FirmwareUpdateServiceTest, TwoArrivalsThatCouldBeTheControllerAreNeitherW
 }
 
 // The controller restarts at the closing reset and may be back before the library returns:
-// it runs its new application, so it is not taken for the controller being updated, and the
-// success reports the controller that was reset removed.
+// nothing is written to anyone any more, so it is not even asked, and the success reports the
+// controller that was reset removed.
 TEST_F(FirmwareUpdateServiceTest, AControllerBackBeforeTheClosingResetReturnsIsNotReportedRemoved) {
     const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
     const TestController back{66, updateVendor, updateProduct};
     library.DuringReset = [&] {
         Dravin::Profile::CommandQueue::Instance().RaiseDeviceRemoved(51);
         Service().RefreshDevice(back.device);
-        back.Answer(ApplicationAnswer());
+        Service().VersionsRead(*back.device, updatedVersion, "");
     };
 
     EXPECT_TRUE(UpdateFromPath(fwPath));
 
     EXPECT_EQ(FirmwareUpgrade_Gip::Device(), controller.device);
     EXPECT_EQ(FirmwareUpgrade_Gip::RestartedDevice(), controller.device);
+    EXPECT_THAT(back.link->Sent(), IsEmpty());
     EXPECT_THAT(Removed(), ElementsAre(51u, 51u));
+}
+
+// After the library's success the update ends only once the controller is back from its closing
+// reset, its application answering the package's version (the dongle's for a dongle's package,
+// any for a picked file). The controller that was reset, other models and units at other
+// versions do not end it; without the controller back it fails after the bound, saying so.
+TEST_F(FirmwareUpdateServiceTest, TheUpdateSucceedsOnlyOnceTheControllerIsBackRunningThePackage) {
+    const auto fwPath = packages.Install("Rowan_Key", "RowanPro_Key_2.1.ufw", "key package");
+    TempFolder picked;
+    const auto file = picked.Path() / "RowanPro.ufw";
+    TempFolder::Write(file, "picked package");
+    const TestController otherProduct{92, updateVendor, 0x1102};
+    using Reads = std::vector<std::tuple<const TestController*, std::string, std::string>>;
+    struct Case {
+        const char* name;
+        bool picked;
+        bool ofDongle;
+        Reads reads;  // after the reset: who answers which firmware and dongle versions
+        bool answer;
+        const char* error;  // the Error line when it fails
+    };
+    const std::string v = updatedVersion;
+    const std::vector<Case> cases{
+        {"back at the version", false, false, {{&returned, v, "1.0"}}, true, nullptr},
+        {"a unit at another version, then the controller",
+         false,
+         false,
+         {{&returned, "1.9", "1.0"}, {&returned, v, "1.0"}},
+         true,
+         nullptr},
+        {"the dongle back at the version", false, true, {{&returned, "1.0", v}}, true, nullptr},
+        {"back, but the controller at the dongle's version",
+         false,
+         true,
+         {{&returned, v, "1.0"}},
+         false,
+         "The firmware update of 51 was written, but the controller did not come back with its dongle at 2.1 within "
+         "60 s"},
+        {"only the controller reset and another model",
+         false,
+         false,
+         {{&controller, v, ""}, {&otherProduct, v, ""}},
+         false,
+         "The firmware update of 51 was written, but the controller did not come back at 2.1 within 60 s"},
+        {"a picked file, back at any version", true, false, {{&returned, "1.9", ""}}, true, nullptr},
+        {"a picked file, not back",
+         true,
+         false,
+         {},
+         false,
+         "The firmware update of 51 was written, but the controller did not come back running its application "
+         "within 60 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog caseLog;
+        library.DuringReset = [&] {
+            for (const auto& [who, firmware, dongle] : c.reads) Service().VersionsRead(*who->device, firmware, dongle);
+            time.Timers().Advance(std::chrono::milliseconds(Dravin::Services::ReturnWatch::BoundMilliseconds));
+        };
+        const bool answer = c.picked ? UpdateFromFile(file)
+                                     : Service()
+                                           .Update(Service().Reserve(51), controller.device, fwPath,
+                                                   UpdateType::TripleUBoot, {updatedVersion, c.ofDongle})
+                                           .Get();
+        EXPECT_EQ(answer, c.answer);
+        const auto errors = caseLog.Messages(LogEventLevel::Error);
+        if (c.error) {
+            EXPECT_THAT(errors, ElementsAre(c.error));
+        } else {
+            EXPECT_THAT(errors, IsEmpty());
+        }
+    }
 }
 
 TEST_F(FirmwareUpdateServiceTest, TheUpdatingStateEndsThreeSecondsAfterTheLastUpdateNotAfterAnEarlierOne) {
@@ -466,7 +591,10 @@ TEST_F(FirmwareUpdateServiceTest, TheUpdatingStateEndsThreeSecondsAfterTheLastUp
         updatingMidway = FirmwareUpdateService::IsUpdating();
         idMidway = Service().CurrentUpdatingInstanceId();
     };
-    EXPECT_TRUE(Service().Update(Service().Reserve(52), second.device, fwPath, UpdateType::TripleUBoot).Get());
+    EXPECT_TRUE(
+        Service()
+            .Update(Service().Reserve(52), second.device, fwPath, UpdateType::TripleUBoot, {updatedVersion, false})
+            .Get());
     EXPECT_TRUE(updatingMidway);
     EXPECT_EQ(idMidway, 52u);
 

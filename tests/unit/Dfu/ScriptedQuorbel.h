@@ -61,6 +61,10 @@ public:
     int Write(std::span<const std::uint8_t> frame) const {
         return Write(frame.data(), static_cast<std::uint32_t>(frame.size()));
     }
+    // The link opened and closed again through the host's callbacks, as the library's re-open
+    // tries after a reset do.
+    void Open() const { open_("F"); }
+    void Close() const { close_(handle_); }
     // A progress report through the callback the upgrade was given.
     void Report(int code, int percent, const char* text) const { progress_(code, percent, text); }
 
