@@ -408,6 +408,12 @@ std::vector<CommandRecord> BootCode::commandLog() const {
     return log_;
 }
 
+std::size_t BootCode::commandsCarriedOut(std::uint8_t command) const {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::count_if(
+        log_.begin(), log_.end(), [command](const CommandRecord& entry) { return entry.command == command; }));
+}
+
 LinkStats BootCode::linkStats() const {
     std::lock_guard lock(mutex_);
     return link_.stats();

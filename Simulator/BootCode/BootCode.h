@@ -85,6 +85,8 @@ public:
     bool online() const;
 
     std::vector<CommandRecord> commandLog() const;
+    // How many commands of that code it carried out, without copying the log.
+    std::size_t commandsCarriedOut(std::uint8_t command) const;
     LinkStats linkStats() const;
     std::optional<std::uint16_t> sessionSeed() const;
     std::vector<std::uint8_t> readFlash(std::uint32_t address, std::uint32_t length) const;

@@ -1,11 +1,15 @@
 #include "Simulator/Controllers/ControllerDump.h"
 
+#include "Simulator/BootCode/BootBlock.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -78,6 +82,25 @@ void printMessages(std::ostream& out, std::span<const std::uint8_t> listed) {
     out << std::string(static_cast<std::size_t>(indentStep), ' ') << ']';
 }
 
+// How many of each upgrade command the controller's current boot code carried out.
+nlohmann::ordered_json linkCommandsOf(const SimulatedController& controller) {
+    namespace B = BootCode::BootBlock;
+    static constexpr std::array<std::pair<std::uint8_t, const char*>, 8> Names{{
+        {B::Connect, "connect"},
+        {B::DeviceInfo, "deviceInfo"},
+        {B::ReadCrc, "readCrc"},
+        {B::Erase, "erase"},
+        {B::Write, "write"},
+        {B::FlashWindow, "window"},
+        {B::UpgradeResult, "result"},
+        {B::Reset, "reset"},
+    }};
+    const auto& boot = controller.Firmware()->Boot();
+    nlohmann::ordered_json counts = nlohmann::ordered_json::object();
+    for (const auto& [command, name] : Names) counts[name] = boot.commandsCarriedOut(command);
+    return counts;
+}
+
 // Everything a dump tells, in the order of the file, but the messages received: those go to
 // `messages`, and "received" holds their place. The counters are read after the messages.
 nlohmann::ordered_json describe(const std::string& name, const SimulatedController& controller,
@@ -108,7 +131,7 @@ nlohmann::ordered_json describe(const std::string& name, const SimulatedControll
         {"instanceId", device ? device->InstanceId() : 0},
         {"productId", device ? device->HardwareProductId() : 0},
         {"xinputMode", controller.InXInputMode()},
-        {"bootMode", controller.InBootMode()},
+        {"bootMode", controller.ShowsBootMode()},
         {"firmware", state.FirmwareDigits},
         {"dongle", state.DongleDigits},
         {"selectedSlot", state.SelectedSlot},
@@ -120,6 +143,7 @@ nlohmann::ordered_json describe(const std::string& name, const SimulatedControll
         {"inputReportsHeard", controller.HeardInputReports()},
         {"linkMessagesThisConnection", controller.LinkMessagesThisConnection()},
         {"flashCrc", fmt::format("{:08X}", controller.Firmware()->FlashCrc())},
+        {"linkCommands", linkCommandsOf(controller)},
         {"memory", memory},
         {"received", nullptr},
         {"vibrations", vibrations},

@@ -120,6 +120,10 @@ void ScenarioRunner::unplug(std::size_t index) {
     } else if (controller->InXInputMode()) {
         simulator_.Unplug(controller);
         Log::Information(fmt::format("Simulator: {} unplugged (in XInput mode)", plan_[index].Model));
+    } else if (controller->AwayForReset()) {
+        simulator_.Unplug(controller);
+        Log::Information(
+            fmt::format("Simulator: {} unplugged while away for a reset: it stays away", plan_[index].Model));
     }
 }
 

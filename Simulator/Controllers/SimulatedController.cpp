@@ -109,6 +109,11 @@ bool SimulatedController::InBootMode() const {
     return bootMode_;
 }
 
+bool SimulatedController::ShowsBootMode() const {
+    std::lock_guard lock(mutex_);
+    return connected_ ? bootMode_ : returnInBootMode_.value_or(bootMode_);
+}
+
 void SimulatedController::StartInBootMode() {
     std::lock_guard lock(mutex_);
     returnInBootMode_ = true;

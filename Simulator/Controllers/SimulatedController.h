@@ -117,6 +117,9 @@ public:
     // Back from a reset before the upgrade result was asked for: only the firmware link
     // answers, no input reports.
     bool InBootMode() const;
+    // Boot mode as it shows: the current connection's, or while the controller is away after a
+    // reset (or unplugged before it came back) the one the next connection comes up in.
+    bool ShowsBootMode() const;
     // The next connection comes up in boot mode, as after an update left half-way.
     void StartInBootMode();
     // Firmware-link messages received over the current connection, or the last one when not

@@ -508,6 +508,56 @@ TEST(ScenarioRunner, PlugsAndReplugsControllersRightAfterAnotherControllersFirst
     D4XDevice::D4XDeviceRemoved().Remove(removed);
 }
 
+// An unplug while a controller is away for a reset half-way keeps it away for good, until a
+// replug, which brings it back as the reset left it. Meanwhile its dump tells how it will come
+// back; its boot code's commands are counted by kind.
+TEST(ScenarioRunner, AnUnplugDuringAResetKeepsTheControllerAwayAndItsDumpTellsHowItComesBack) {
+    using Dravin::Architecture::Logger::LogEventLevel;
+    Dravin::Testing::TempFolder folder;
+    Dravin::Testing::ManualTimeScope time;
+    Dravin::Testing::CapturedLog log;
+    Dravin::Testing::FirmwareLinkHost link(time);
+    std::vector<std::string> events;
+    const auto added = D4XDevice::D4XDeviceAdded().Add([&](const std::shared_ptr<D4XDevice>& device) {
+        events.push_back("+" + std::to_string(device->InstanceId()));
+    });
+    {
+        Simulator simulator(Delivery::Pump);
+        ScenarioRunner runner(simulator, Scenario::Parse(json::parse(R"({"controllers": [
+                                  {"model": "RowanPro", "resetDowntime": 300, "unplugAt": 100, "replugAt": 2000}]})")),
+                              folder.Path());
+        const auto dumpWhen = [&](const std::function<bool(const json&)>& done) {
+            return DumpWhen(folder.Path() / "controller-0-RowanPro.json", done);
+        };
+        time.Timers().Advance({});
+        const auto controller = runner.Controllers()[0];
+        link.Connect(controller->Device());
+        link.Command(controller->Device(), Dravin::Simulator::BootCode::BootBlock::Reset);
+        EXPECT_TRUE(controller->AwayForReset());
+        // Reset before the result was asked for: it comes back in its boot code.
+        const auto away = dumpWhen([](const json& d) { return d["connected"] == false; });
+        EXPECT_EQ(away["bootMode"], true);
+        EXPECT_EQ(away["linkCommands"]["connect"], 1);
+        EXPECT_EQ(away["linkCommands"]["reset"], 1);
+        EXPECT_EQ(away["linkCommands"]["write"], 0);
+
+        time.Timers().Advance(milliseconds{100});
+        EXPECT_EQ(log.Messages(LogEventLevel::Information, "Simulator: RowanPro unplugged"),
+                  std::vector<std::string>{"Simulator: RowanPro unplugged while away for a reset: it stays away"});
+        time.Timers().Advance(milliseconds{1000});
+        EXPECT_EQ(events, std::vector<std::string>{"+1"}) << "came back on its own";
+        EXPECT_FALSE(controller->Device());
+        EXPECT_EQ(dumpWhen([](const json& d) { return d["connected"] == false; })["bootMode"], true);
+
+        time.Timers().Advance(milliseconds{900});
+        EXPECT_EQ(events, (std::vector<std::string>{"+1", "+2"}));
+        EXPECT_TRUE(controller->InBootMode());
+        EXPECT_EQ(dumpWhen([](const json& d) { return d["connected"] == true && d["instanceId"] == 2; })["bootMode"],
+                  true);
+    }
+    D4XDevice::D4XDeviceAdded().Remove(added);
+}
+
 TEST(ScenarioRunner, AControllerCanBePluggedInBootModeWithAKeylessBootCode) {
     Dravin::Testing::ManualTimeScope time;
     Dravin::Testing::FirmwareLinkHost link(time);
