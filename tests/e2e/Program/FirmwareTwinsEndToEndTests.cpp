@@ -42,35 +42,38 @@ json twinDump(const ScenarioProgram& run, const TwinRun& c, std::size_t index) {
     return in ? json::parse(in, nullptr, false) : json();
 }
 
+// A scenario from the page's greeting on with these controllers, each the model's entry plus
+// its own members.
+std::string listening(const std::string& model, const std::vector<std::string>& members) {
+    json controllers = json::array();
+    for (const auto& extra : members) {
+        auto entry = json::parse(model);
+        entry.update(json::parse("{" + extra + "}"));
+        controllers.push_back(entry);
+    }
+    return json{{"from", "listening"}, {"controllers", controllers}}.dump();
+}
+
 std::vector<TwinRun> twinRuns() {
-    const std::string dongled = R"("model": "RowanPro", "productId": 4354, "dongle": "0100")";
+    const std::string dongled = R"({"model": "RowanPro", "productId": 4354, "dongle": "0100"})";
+    const std::string wired = R"({"model": "RowanPro", "firmware": "0100"})";
+    const std::string air = R"({"model": "BirchProAir", "firmware": "0100"})";
+    const std::string slow = R"("resetDowntime": 3500)";
+    const std::string boot = R"("bootMode": true, "plugAtResetOf": 0)";
+    const std::string late = R"("replugAtResetOf": 0, "faults": {"answerDelay": 2500})";
+    const std::string silent = R"("replugAtResetOf": 0, "faults": {"neverAnswer": true})";
     return {
-        {"ABootCodeTwinAtTheResetOfASlowController",
-         R"({"from": "listening", "controllers": [{)" + dongled + R"(, "resetDowntime": 3500},
-            {)" + dongled + R"(, "bootMode": true, "plugAtResetOf": 0}]})",
-         "RowanPro", true, "0999", "9.9.9", true},
-        {"ABootCodeTwinAtTheReset",
-         R"({"from": "listening", "controllers": [{)" + dongled + R"(},
-            {)" + dongled + R"(, "bootMode": true, "plugAtResetOf": 0}]})",
-         "RowanPro", true, "0999", "9.9.9", false},
-        {"ALateTwinPluggedBackAtTheResetOfASlowController",
-         R"({"from": "listening", "controllers": [{)" + dongled + R"(, "resetDowntime": 3500},
-            {)" + dongled + R"(, "replugAtResetOf": 0, "faults": {"answerDelay": 2500}}]})",
-         "RowanPro", true, "0999", "9.9.9", true},
-        {"ASilentTwinPluggedBackAtTheReset",
-         R"({"from": "listening", "controllers": [{)" + dongled + R"(},
-            {)" + dongled + R"(, "replugAtResetOf": 0, "faults": {"neverAnswer": true}}]})",
-         "RowanPro", true, "0999", "9.9.9", false},
-        {"TwinsAtTheClosingResetOfASlowWiredRowanPro",
-         R"({"from": "listening", "controllers": [{"model": "RowanPro", "firmware": "0100", "resetDowntime": 3500},
-            {"model": "RowanPro", "firmware": "0100", "bootMode": true, "plugAtResetOf": 0},
-            {"model": "RowanPro", "firmware": "0100", "replugAtResetOf": 0, "faults": {"answerDelay": 2500}}]})",
-         "RowanPro", false, "0999", "9.9.9", true},
-        {"TwinsAtTheClosingResetOfABirchProAir",
-         R"({"from": "listening", "controllers": [{"model": "BirchProAir", "firmware": "0100"},
-            {"model": "BirchProAir", "firmware": "0100", "bootMode": true, "plugAtResetOf": 0},
-            {"model": "BirchProAir", "firmware": "0100", "replugAtResetOf": 0, "faults": {"neverAnswer": true}}]})",
-         "BirchProAir", false, "0152", "1.5.2", true},
+        {"ABootCodeTwinAtTheResetOfASlowController", listening(dongled, {slow, boot}), "RowanPro", true, "0999",
+         "9.9.9", true},
+        {"ABootCodeTwinAtTheReset", listening(dongled, {"", boot}), "RowanPro", true, "0999", "9.9.9", false},
+        {"ALateTwinPluggedBackAtTheResetOfASlowController", listening(dongled, {slow, late}), "RowanPro", true, "0999",
+         "9.9.9", true},
+        {"ASilentTwinPluggedBackAtTheReset", listening(dongled, {"", silent}), "RowanPro", true, "0999", "9.9.9",
+         false},
+        {"TwinsAtTheClosingResetOfASlowWiredRowanPro", listening(wired, {slow, boot, late}), "RowanPro", false, "0999",
+         "9.9.9", true},
+        {"TwinsAtTheClosingResetOfABirchProAir", listening(air, {"", boot, silent}), "BirchProAir", false, "0152",
+         "1.5.2", true},
     };
 }
 
@@ -110,7 +113,8 @@ TEST_P(FirmwareTwinsEndToEnd, NoTwinIsWrittenAndSuccessMeansTheAskedControllerRu
         for (const auto* command : {"erase", "write", "window", "result", "reset"}) {
             EXPECT_EQ(after["linkCommands"][command], 0) << command;
         }
-        for (const auto* field : {"flashCrc", "firmware", "dongle"}) EXPECT_EQ(after[field], before[twin][field]) << field;
+        for (const auto* field : {"flashCrc", "firmware", "dongle"})
+            EXPECT_EQ(after[field], before[twin][field]) << field;
     }
 
     const auto first = twinDump(run, c, 0);
