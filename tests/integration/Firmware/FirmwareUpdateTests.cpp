@@ -402,9 +402,18 @@ TEST_F(FirmwareUpdateTest, AFailedResultEndsTheUpdateWithAFailure) {
 }
 
 // A controller unplugged mid-update is reported removed; the update fails and its state
-// clears after the tail.
+// clears after the tail. Its boot code answers no write after the first, so the update is
+// still running when it is unplugged, however fast the first write came.
 TEST_F(FirmwareUpdateTest, AControllerUnpluggedMidUpdateEndsItWithAFailure) {
-    const auto controller = PlugLoaded(WiredRowanPro);
+    const auto controller = PlugLoaded(WiredRowanPro, [](const Controller& unplugged) {
+        Simulator::BootCode::FaultRule silent;
+        silent.point = Simulator::BootCode::FaultPoint::Reply;
+        silent.action = Simulator::BootCode::FaultAction::Drop;
+        silent.command = Simulator::BootCode::BootBlock::Write;
+        silent.nth = 2;
+        silent.times = 0;
+        unplugged->Firmware()->Boot().addFault(silent);
+    });
     const auto id = controller->Device()->InstanceId();
     ClearCalls();
 
