@@ -5,6 +5,7 @@
 #include "Core/Architecture/Basic/Base64.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/PageLog.h"
+#include "Core/Architecture/Logger/RepeatedLines.h"
 #include "Core/Architecture/Logger/UntrustedText.h"
 #include "Platform/Browser/BrowserCommandLine.h"
 #include "Platform/Browser/BrowserDisconnectedError.h"
@@ -442,8 +443,9 @@ void ChromiumCoreWebView2::fulfil(const DevToolsEvent& event, const Mapping& map
     if (mapping.accessKind == CoreWebView2HostResourceAccessKind::Allow) {
         headers.push_back({{"name", "Access-Control-Allow-Origin"}, {"value", "*"}});
     }
-    if (response.StatusCode != 200) {
-        // The page may ask for any address of its host, as often as it likes.
+    // The page may ask for any address of its host, as often as it likes.
+    if (response.StatusCode != 200 && Architecture::Logger::RepeatedLines::Admit(
+                                          "Virtual host request refused", Architecture::Logger::LogEventLevel::Debug)) {
         Architecture::Logger::PageLog::Debug("Virtual host request {Url} answered {Status}",
                                              Architecture::Logger::UntrustedText::ForLog(request.value("url", "")),
                                              response.StatusCode);
