@@ -526,7 +526,10 @@ void ChromiumCoreWebView2::onTargetDestroyed(const DevToolsEvent& event) {
 
 void ChromiumCoreWebView2::onTargetCrashed(const DevToolsEvent& event) {
     if (event.Params.value("targetId", "") != targetId_) return;
-    Log::Error("The page's renderer ended ({Status})", event.Params.value("status", ""));
+    const std::string status = event.Params.value("status", "");
+    Log::Error("The page's renderer ended ({Status})", status);
+    // As a browser's end is: whoever started the program may not look in the log.
+    std::cerr << program_invocation_short_name << ": The page's renderer ended (" << status << ")" << std::endl;
     ProcessFailed.Raise(CoreWebView2ProcessFailedKind::RenderProcessExited);
 }
 
@@ -580,8 +583,10 @@ void ChromiumCoreWebView2::complete(const std::string& loaderId, bool success, i
     auto found = navigations_.find(loaderId);
     if (found == navigations_.end()) return;
     CoreWebView2NavigationCompletedEventArgs args{found->second.id, success, status, error};
+    // The browser's own blank start asks for no document: only a page that was asked for is up.
+    const bool pageLoaded = success && found->second.requested;
     navigations_.erase(found);
-    if (success && headless_ && !std::exchange(toldPageUp_, true)) {
+    if (pageLoaded && headless_ && !std::exchange(toldPageUp_, true)) {
         // Without a window nothing else shows whoever started the program that it runs.
         std::cerr << "dravin: the page is up, headless (no window); end the program with Ctrl-C" << std::endl;
     }
