@@ -303,7 +303,7 @@ WebMessageService::Task WebMessageService::copyToClipboard(Object payload) {
     const auto turn = clipboardTurns_.TryEnter();
     if (!turn) {
         refuseClipboard("copyToClipboard");
-        co_await SendMsgToWeb("copyComplete", resultPayload(false));
+        answerRefusal("copyComplete", resultPayload(false));
         co_return;
     }
     const HeldTurn held(clipboardTurns_);
@@ -314,20 +314,16 @@ WebMessageService::Task WebMessageService::copyToClipboard(Object payload) {
         std::shared_ptr<const std::string> target;
         {
             auto model = JsonPayload::ReadRequired<Models::ContentModel>(payload);
-            // Text copied as it is may be anything of the user's: only the enciphered form is shown.
-            if (model.oringinal) {
-                target = std::make_shared<const std::string>(std::move(model.content));
-                Log::Debug("copyToClipboard, target length:{0}", Utf8::Utf16Length(*target));
-            } else {
-                target = std::make_shared<const std::string>(Cryptography::Encrypt(model.content));
-                PageLog::Debug("copyToClipboard, target length:{0}, target content: {1}", Utf8::Utf16Length(*target),
-                               UntrustedText::ForLog(*target));
-            }
+            target = std::make_shared<const std::string>(model.oringinal ? std::move(model.content)
+                                                                         : Cryptography::Encrypt(model.content));
+            if (RepeatedLines::Admit("copyToClipboard", LogEventLevel::Debug)) logCopy(*target, model.oringinal);
         }
         const bool written = co_await TrySetClipboardWithRetry(std::move(target), clipboardAttempts);
         co_await SendMsgToWeb("copyComplete", resultPayload(written));
     } catch (...) {
-        logFailure(std::current_exception());
+        if (RepeatedLines::Admit("The clipboard request failed", LogEventLevel::Error)) {
+            logFailure(std::current_exception());
+        }
         failed = true;
     }
     if (failed) co_await SendMsgToWeb("copyComplete", resultPayload(false));
@@ -338,7 +334,7 @@ WebMessageService::Task WebMessageService::pasteFromClipboard(Object) {
     const auto turn = clipboardTurns_.TryEnter();
     if (!turn) {
         refuseClipboard("pasteFromClipboard");
-        co_await SendMsgToWeb("pasteFromClipboard", contentPayload(""));
+        answerRefusal("pasteFromClipboard", contentPayload(""));
         co_return;
     }
     const HeldTurn held(clipboardTurns_);
@@ -348,17 +344,46 @@ WebMessageService::Task WebMessageService::pasteFromClipboard(Object) {
         const std::string text = co_await TryGetClipboardWithRetry(clipboardAttempts);
         if (!text.empty()) {
             // Never the text: it may be anything copied elsewhere, a password too.
-            Log::Debug("pasteFromClipboard, text length:{0}", Utf8::Utf16Length(text));
+            if (RepeatedLines::Admit("pasteFromClipboard", LogEventLevel::Debug)) {
+                Log::Debug("pasteFromClipboard, text length:{0}", Utf8::Utf16Length(text));
+            }
             const std::string content = Cryptography::Decrypt(text);
             co_await SendMsgToWeb("pasteFromClipboard", contentPayload(content));
         } else {
             co_await SendMsgToWeb("pasteFromClipboard", contentPayload(""));
         }
     } catch (...) {
-        logFailure(std::current_exception());
+        if (RepeatedLines::Admit("The clipboard request failed", LogEventLevel::Error)) {
+            logFailure(std::current_exception());
+        }
         failed = true;
     }
     if (failed) co_await SendMsgToWeb("pasteFromClipboard", contentPayload(""));
+}
+
+void WebMessageService::logCopy(const std::string& target, bool original) {
+    // Text copied as it is may be anything of the user's: only the enciphered form is shown.
+    if (original) {
+        Log::Debug("copyToClipboard, target length:{0}", Utf8::Utf16Length(target));
+    } else {
+        PageLog::Debug("copyToClipboard, target length:{0}, target content: {1}", Utf8::Utf16Length(target),
+                       UntrustedText::ForLog(target));
+    }
+}
+
+void WebMessageService::answerRefusal(const std::string& action, Object payload) const {
+    auto sending = sendLogged(SendMsgToWeb(action, std::move(payload)));
+    (void)sending;  // logs its own failure
+}
+
+WebMessageService::Task WebMessageService::sendLogged(Task sending) {
+    std::exception_ptr failure;
+    try {
+        co_await sending;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) logFailure(failure);
 }
 
 void WebMessageService::refuseClipboard(std::string_view action) {
@@ -535,7 +560,7 @@ WebMessageService::Task WebMessageService::uploadLogs(Object) {
             Log::Warning("The log upload is refused: one is under way and {0} more wait their turn",
                          MaxWaitingLogUploads);
         }
-        co_await SendMsgToWeb("ResponseUploadLogs", uploadFailedPayload("上传失败"));
+        answerRefusal("ResponseUploadLogs", uploadFailedPayload("上传失败"));
         co_return;
     }
     const HeldTurn held(logUploadTurns_);

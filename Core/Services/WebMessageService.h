@@ -131,8 +131,15 @@ private:
     Architecture::Async::Task<std::string> TryGetClipboardWithRetry(std::int32_t attempts);
     Task writeClipboard(std::shared_ptr<const std::string> text, std::int32_t attempt,
                         Architecture::Async::TaskCompletionSource<bool> completion);
+    // The line of a copy's text, `original` when copied as it is.
+    static void logCopy(const std::string& target, bool original);
     // Logs, at most once a second, that a request found the clipboard's line full.
     static void refuseClipboard(std::string_view action);
+    // Sends a refused request's answer without the request waiting until the page takes
+    // it, so that a flood of refused requests holds none of its messages meanwhile; a
+    // failure to send it is logged.
+    void answerRefusal(const std::string& action, Object payload) const;
+    static Task sendLogged(Task sending);
     Task readClipboard(std::int32_t attempt, Architecture::Async::TaskCompletionSource<std::string> completion);
 
     // Has every connected controller write its dump into the log, one after the other,

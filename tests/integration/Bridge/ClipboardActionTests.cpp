@@ -95,6 +95,7 @@ TEST_F(ClipboardActionTest, ACopyIsEncipheredUnlessAskedForTheOriginalAndVerifie
                   {LogEventLevel::Debug, "copyToClipboard, target length:24, target content: " + cipher}},
          }) {
         SCOPED_TRACE(c.payload);
+        ForgetRepeatedLines();
         page_.Clear();
         const auto before = ActionLog().size();
         SendInVirtualTime(R"({"action":"copyToClipboard","payload":)" + c.payload + "}");
@@ -150,6 +151,7 @@ TEST_F(ClipboardActionTest, AHeldClipboardIsTriedThreeTimesWithGrowingPauses) {
              Case{"free at the third attempt", 2, true, {0ms, 100ms, 300ms, 350ms}},
          }) {
         SCOPED_TRACE(c.name);
+        ForgetRepeatedLines();
         auto clipboard = std::make_shared<FakeClipboard>([this, start = time_.Timers().Now()] {
             return time_.Timers().Now() - start;
         });
@@ -206,6 +208,7 @@ TEST_F(ClipboardActionTest, AWriteThatFailsOtherwiseOrReadsBackDifferentlyIsNotT
 TEST_F(ClipboardActionTest, APayloadThatIsNotTheRecordAnswersFalse) {
     for (const std::string payload : {"[1,2]", R"("plain text")", R"({"content":["abc"]})"}) {
         SCOPED_TRACE(payload);
+        ForgetRepeatedLines();
         page_.Clear();
         const auto before = ActionLog().size();
         SendInVirtualTime(R"({"action":"copyToClipboard","payload":)" + payload + "}");
@@ -244,6 +247,7 @@ TEST_F(ClipboardActionTest, APasteAnswersEmptyContentUnlessTheClipboardHoldsOurT
                   {{LogEventLevel::Warning, "dataPackageView returns null"}}},
          }) {
         SCOPED_TRACE(c.name);
+        ForgetRepeatedLines();
         c.hold(*clipboard_);
         page_.Clear();
         const auto before = ActionLog().size();
