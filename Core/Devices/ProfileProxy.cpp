@@ -423,7 +423,9 @@ void ProfileProxy::RequestToUpdate() {
 }
 
 void ProfileProxy::RequestSelectFileToUpdate() {
-    Log::Information("Request to select a file to update");
+    if (RepeatedLines::Admit("Request to select a file to update", LogEventLevel::Information)) {
+        Log::Information("Request to select a file to update");
+    }
     const auto package = updatePackage("requestSelectFileToUpdate");
     if (!package) return;
     auto self = std::static_pointer_cast<ProfileProxy>(shared_from_this());

@@ -3,7 +3,9 @@
 #include "Core/Architecture/Logger/Log.h"
 
 #include <atomic>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 namespace Dravin::Architecture::Logger {
 
@@ -37,6 +39,10 @@ bool RepeatedLines::Admit(std::string_view kind, LogEventLevel level) {
         // Out of memory for the count: the line goes as it would have without it.
         return true;
     }
+}
+
+void RepeatedLines::ReportCurrent() {
+    if (const auto lines = installedCounts().load()) lines->ReportCounted();
 }
 
 void RepeatedLines::SetCurrent(std::shared_ptr<RepeatedLines> lines) { installedCounts().store(std::move(lines)); }
@@ -87,6 +93,17 @@ void RepeatedLines::secondEnded(const std::string& kind, std::chrono::nanosecond
         state.secondEnd = timers_->Now() + Second;
     }
     report(kind, level, counted);
+}
+
+void RepeatedLines::ReportCounted() {
+    std::vector<std::tuple<std::string, LogEventLevel, std::uint64_t>> counts;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& [kind, state] : kinds_) {
+            if (state.counted > 0) counts.emplace_back(kind, state.level, std::exchange(state.counted, 0));
+        }
+    }
+    for (const auto& [kind, level, counted] : counts) report(kind, level, counted);
 }
 
 void RepeatedLines::report(std::string_view kind, LogEventLevel level, std::uint64_t counted) {

@@ -38,8 +38,13 @@ public:
     // the kind in the count's line.
     bool TryAdmit(std::string_view kind, LogEventLevel level);
 
+    // Writes the count of each kind whose second is not over yet, for the log's end.
+    void ReportCounted();
+
     // TryAdmit of the process-wide counts.
     static bool Admit(std::string_view kind, LogEventLevel level);
+    // ReportCounted of the process-wide counts.
+    static void ReportCurrent();
     // Replaces the process-wide counts; null gives fresh ones on the process-wide timer
     // service with the next line.
     static void SetCurrent(std::shared_ptr<RepeatedLines> lines);

@@ -86,6 +86,17 @@ TEST_F(RepeatedLinesTest, ALineAfterTheSecondBeforeItsTimerRanReportsTheCountFir
     EXPECT_THAT(Messages(), ElementsAre("refused", counted(1, "refused"), "refused"));
 }
 
+TEST_F(RepeatedLinesTest, AtTheLogsEndTheCountsOfSecondsNotOverAreWrittenOnce) {
+    Line("refused");
+    Line("refused");
+    Line("other");
+    Line("quiet");
+    lines_->ReportCounted();
+    EXPECT_THAT(Messages(), ElementsAre("refused", "other", "quiet", counted(1, "refused")));
+    timers_->Advance(1s);
+    EXPECT_THAT(Messages(), ElementsAre("refused", "other", "quiet", counted(1, "refused")));
+}
+
 TEST_F(RepeatedLinesTest, LinesFromManyThreadsAtOnceAreWrittenOnceAndCountedWhole) {
     constexpr int threads = 8;
     constexpr int perThread = 1000;
