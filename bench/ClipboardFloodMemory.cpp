@@ -6,6 +6,7 @@
 
 #include "MeasuredProgram.h"
 #include "ProcessMemory.h"
+#include "ProgramLog.h"
 #include "fixtures/StartedProgram.h"
 #include "fixtures/TempFolder.h"
 
@@ -15,9 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -26,22 +25,6 @@ namespace {
 using Dravin::Testing::StartedProgram;
 using Dravin::Testing::TempFolder;
 using namespace std::chrono_literals;
-
-bool logHolds(const std::filesystem::path& folder, std::string_view marker) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-        if (TempFolder::ReadAll(entry.path()).find(marker) != std::string::npos) return true;
-    }
-    return false;
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-        if (done()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return done();
-}
 
 void HundredMegabyteCopiesAndTwentyPastesAtOnce(benchmark::State& state) {
     for (auto _ : state) {
@@ -54,7 +37,7 @@ void HundredMegabyteCopiesAndTwentyPastesAtOnce(benchmark::State& state) {
             MeasuredProgram(), {"--headless"},
             {"DRAVIN_INSTALL_DIR=" + install.Path().string(), "DRAVIN_LOCAL_DIR=" + local.Path().string()},
             install.Path() / "stderr.log", install.Path() / "stdout.log");
-        if (!waitUntil([&] { return logHolds(logs, "[Web]greeted"); }, 60s)) {
+        if (!WaitUntil([&] { return LogHolds(logs, "[Web]greeted"); }, 60s)) {
             state.SkipWithError("the page was not greeted");
             return;
         }
@@ -65,13 +48,13 @@ void HundredMegabyteCopiesAndTwentyPastesAtOnce(benchmark::State& state) {
             if (const auto reading = ProcessMemoryMb(program.Pid(), "status", "VmRSS:")) readings.push_back(*reading);
         }
         const auto startPeak = ProcessMemoryMb(program.Pid(), "status", "VmHWM:");
-        if (readings.size() != 3 || !startPeak || logHolds(logs, "WebMessageReceived, copyToClipboard")) {
+        if (readings.size() != 3 || !startPeak || LogHolds(logs, "WebMessageReceived, copyToClipboard")) {
             state.SkipWithError("the idle figures could not be read before the flood");
             return;
         }
         std::ranges::nth_element(readings, readings.begin() + 1);
         const auto floodAt = std::chrono::steady_clock::now();
-        if (!waitUntil([&] { return logHolds(logs, "[Web]answers: "); }, 240s)) {
+        if (!WaitUntil([&] { return LogHolds(logs, "[Web]answers: "); }, 240s)) {
             state.SkipWithError("not every request was answered");
             return;
         }
