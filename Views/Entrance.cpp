@@ -360,7 +360,9 @@ Task<> Entrance::OnDeviceAdded(Object payload) { return Dispatch("setDevice", st
 Task<> Entrance::OnDeviceRemoved(std::uint32_t instanceId) { return Dispatch("removeDeviceById", instanceId); }
 
 Task<> Entrance::OnProfileLoaded(Object payload) {
-    Log::Information("Profile Loaded: {0}", jsonOf(payload));
+    // The profiles a page saved are kept as it sent them, names and all.
+    Log::Information("Profile Loaded: {0}", Architecture::Logger::UntrustedText::ForLog(jsonOf(payload).dump(
+                                                -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
     return Dispatch("setProfile", std::move(payload));
 }
 
