@@ -28,14 +28,15 @@ void ChildEnvironment::Withhold(std::string name) {
     withheld().insert(std::move(name));
 }
 
-ChildEnvironment::ChildEnvironment(const Variables& variables) {
+ChildEnvironment::ChildEnvironment(const Variables& variables, std::span<const std::string_view> leftOut) {
     {
         std::lock_guard lock(withheldMutex);
         for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
             const auto name = nameOf(*entry);
             const bool replaced = std::any_of(variables.begin(), variables.end(),
                                               [&](const auto& variable) { return variable.first == name; });
-            if (!replaced && !withheld().contains(name)) entries_.emplace_back(*entry);
+            const bool left = std::find(leftOut.begin(), leftOut.end(), name) != leftOut.end();
+            if (!replaced && !left && !withheld().contains(name)) entries_.emplace_back(*entry);
         }
     }
     for (const auto& [name, value] : variables) entries_.push_back(name + "=" + value);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,9 +20,10 @@ public:
     // on. Any thread.
     static void Withhold(std::string name);
 
-    // This process's environment as it is now, less the withheld variables, with each of
-    // `variables` (name, value) set in place of one of the same name.
-    explicit ChildEnvironment(const Variables& variables = {});
+    // This process's environment as it is now, less the withheld variables and those named
+    // in `leftOut`, with each of `variables` (name, value) set in place of one of the same
+    // name.
+    explicit ChildEnvironment(const Variables& variables = {}, std::span<const std::string_view> leftOut = {});
     ChildEnvironment(const ChildEnvironment&) = delete;
     ChildEnvironment& operator=(const ChildEnvironment&) = delete;
 

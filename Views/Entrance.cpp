@@ -5,6 +5,7 @@
 #include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/PageLog.h"
+#include "Core/Architecture/Logger/RepeatedLines.h"
 #include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Models/SystemConfiguration.h"
 #include "Platform/AppModel/CoreApplication.h"
@@ -24,14 +25,16 @@
 namespace Dravin::Views {
 
 using Architecture::Async::Task;
+using Architecture::Basic::Color;
 using Architecture::Event::EType;
 using Architecture::Event::EventBus;
 using Architecture::Event::Object;
 using Architecture::Logger::Log;
+using Architecture::Logger::LogEventLevel;
 using Architecture::Logger::PageLog;
+using Architecture::Logger::RepeatedLines;
 using Platform::AppModel::CoreDispatcherPriority;
 using Platform::AppModel::CoreWindowActivationMode;
-using Architecture::Basic::Color;
 using Platform::Browser::FocusState;
 using Platform::Browser::TitleBarColor;
 
@@ -271,7 +274,9 @@ Task<> Entrance::launchElsewhere(std::string uri) {
     try {
         const Platform::Storage::Uri link(uri);
         if (!link.IsWebLink()) {
-            PageLog::Warning("Navigation to {0} refused: only the application's pages load in its window", shown);
+            if (RepeatedLines::Admit("Navigation refused", LogEventLevel::Warning)) {
+                PageLog::Warning("Navigation to {0} refused: only the application's pages load in its window", shown);
+            }
             co_return;
         }
         PageLog::Information("Navigation to {0} kept out of the application's window; handed to the launcher", shown);
@@ -281,7 +286,7 @@ Task<> Entrance::launchElsewhere(std::string uri) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
+    if (failure && RepeatedLines::Admit("Navigation refused", LogEventLevel::Warning)) {
         PageLog::Warning("Navigation to {0} refused and not opened elsewhere: {1}", shown,
                          Architecture::Logger::UntrustedText::ForLog(
                              Architecture::Logger::ExceptionText::FullText(failure)));
@@ -298,8 +303,10 @@ void Entrance::CoreWebView2_NavigationCompleted(const Platform::Browser::CoreWeb
 
 void Entrance::CoreWebView2_WebMessageReceived(const Platform::Browser::CoreWebView2WebMessageReceivedEventArgs& args) {
     if (!origins_.Accepts(args.Source(), developerMode_.load())) {
-        PageLog::Warning("Page message from {0} dropped: only the application's page may use the bridge",
-                         Architecture::Logger::UntrustedText::ForLog(args.Source()));
+        if (RepeatedLines::Admit("Page message dropped", LogEventLevel::Warning)) {
+            PageLog::Warning("Page message from {0} dropped: only the application's page may use the bridge",
+                             Architecture::Logger::UntrustedText::ForLog(args.Source()));
+        }
         return;
     }
     auto published = EventBus::NotifyAsync(EType::WebMessageReceived, args.WebMessageAsJson());
@@ -353,7 +360,9 @@ Task<> Entrance::OnDeviceAdded(Object payload) { return Dispatch("setDevice", st
 Task<> Entrance::OnDeviceRemoved(std::uint32_t instanceId) { return Dispatch("removeDeviceById", instanceId); }
 
 Task<> Entrance::OnProfileLoaded(Object payload) {
-    Log::Information("Profile Loaded: {0}", jsonOf(payload));
+    // The profiles a page saved are kept as it sent them, names and all.
+    Log::Information("Profile Loaded: {0}", Architecture::Logger::UntrustedText::ForLog(jsonOf(payload).dump(
+                                                -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)));
     return Dispatch("setProfile", std::move(payload));
 }
 

@@ -6,6 +6,7 @@
 // every request has its answer (after the 30-second time-outs).
 //   build/default/bench/bench_UploadFloodMemory
 
+#include "ProgramLog.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "fixtures/StartedProgram.h"
 #include "fixtures/TempFolder.h"
@@ -17,7 +18,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -64,22 +64,6 @@ std::optional<Usage> settledUsage(pid_t pid) {
     return readings[2];
 }
 
-bool logHolds(const std::filesystem::path& folder, std::string_view marker) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
-        if (TempFolder::ReadAll(entry.path()).find(marker) != std::string::npos) return true;
-    }
-    return false;
-}
-
-bool waitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
-    for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-        if (done()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return done();
-}
-
 // Today's log file as the program names it, `size` bytes of ordinary lines.
 void writeDaysLog(const std::filesystem::path& logs, std::size_t size) {
     std::filesystem::create_directories(logs);
@@ -110,17 +94,17 @@ void ThirtyUploadsAgainstASilentBackend(benchmark::State& state) {
                                 "DRAVIN_LOCAL_DIR=" + local.Path().string(),
                                 "DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=bench"},
                                install.Path() / "stderr.log", install.Path() / "stdout.log");
-        if (!waitUntil([&] { return logHolds(logs, "[Web]greeted"); }, 60s)) {
+        if (!WaitUntil([&] { return LogHolds(logs, "[Web]greeted"); }, 60s)) {
             state.SkipWithError("the page was not greeted");
             return;
         }
         std::this_thread::sleep_for(2s);
         const auto idle = settledUsage(program.Pid());
-        if (!idle || logHolds(logs, "WebMessageReceived, uploadLogs")) {
+        if (!idle || LogHolds(logs, "WebMessageReceived, uploadLogs")) {
             state.SkipWithError("the idle figures could not be read before the flood");
             return;
         }
-        if (!waitUntil([&] { return logHolds(logs, "WebMessageReceived, uploadLogs"); }, 30s)) {
+        if (!WaitUntil([&] { return LogHolds(logs, "WebMessageReceived, uploadLogs"); }, 30s)) {
             state.SkipWithError("the page asked for no upload");
             return;
         }

@@ -10,6 +10,8 @@
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
+#include "Core/Architecture/Logger/PageLog.h"
+#include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Devices/DispatchService.h"
 #include "Core/Models/ConnectionType.h"
 #include "Core/Models/ImageType.h"
@@ -33,6 +35,8 @@ using Architecture::Basic::JsonPayload;
 using Architecture::Event::EventBus;
 using Architecture::Logger::Log;
 using Architecture::Logger::LogHelper;
+using Architecture::Logger::PageLog;
+using Architecture::Logger::UntrustedText;
 
 namespace {
 
@@ -268,11 +272,14 @@ DeviceProxy::Task DeviceProxy::GenerateLog() const {
                                        mode.ThemeFolder, GetDeviceState().ToString());
         for (const auto& profile : Profiles()) {
             if (!profile) continue;
+            // A profile the page saved is kept as the page sent it, names and all.
             const std::string id = profile->ProfileId.value_or("");
-            const std::string json = profile->ToJson().dump();
+            const std::string json =
+                profile->ToJson().dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
             // Light profiles hold nothing of the user's; the others are shown enciphered.
             // The log ends the entry's last line itself, with the same break.
-            text += "\r\n" + id + ": " + (id == "ProfileLight" ? json : Cryptography::Encrypt(json));
+            text += "\r\n" + UntrustedText::ForLog(id) + ": " +
+                    UntrustedText::ForLog(id == "ProfileLight" ? json : Cryptography::Encrypt(json));
         }
         Log::Information(text);
         return Task::CompletedTask();
@@ -321,8 +328,9 @@ void DeviceProxy::RaiseKeyChanged(const Models::KeyStateArgs& args) const {
 
 void DeviceProxy::FirmwareUpdateService_OnProgressChange(const Object& payload) const {
     const auto info = JsonPayload::Read<DeviceProxyProgressLine>(payload).value_or(DeviceProxyProgressLine{});
-    Log::Information(fmt::format("FirmwareUpdateService_OnProgressChange: {0}, {1}, {2}", info.ret, info.progress,
-                                 info.msg));
+    // The page can send this request too, with a text of its own.
+    PageLog::Information("FirmwareUpdateService_OnProgressChange: {0}, {1}, {2}", info.ret, info.progress,
+                         UntrustedText::ForLog(info.msg));
 }
 
 std::string DeviceProxy::regEvent(std::string name) {

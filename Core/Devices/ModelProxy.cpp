@@ -2,6 +2,7 @@
 
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
+#include "Core/Architecture/Logger/RepeatedLines.h"
 #include "Core/Models/KeyStateArgs.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
@@ -115,6 +116,10 @@ void ModelProxy::OnDeviceMessage(const std::vector<std::uint8_t>&) {}
 void ModelProxy::SetOldFirmware() { isOldFirmware_ = true; }
 
 void ModelProxy::NotAvailable(std::string_view request) const {
+    if (!Architecture::Logger::RepeatedLines::Admit(fmt::format("The request {0} is not available", request),
+                                                    Architecture::Logger::LogEventLevel::Warning)) {
+        return;
+    }
     Log::Warning(
         fmt::format("The request {0} is not available for {1} in this version", request, Config().ProductType));
 }

@@ -9,6 +9,9 @@
 #include "Core/Architecture/Basic/Utf8.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
+#include "Core/Architecture/Logger/PageLog.h"
+#include "Core/Architecture/Logger/RepeatedLines.h"
+#include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Devices/CalibrationRequest.h"
 #include "Core/Devices/LightState.h"
 #include "Core/Devices/SwitchProfileRequest.h"
@@ -40,7 +43,11 @@ using Architecture::Basic::ExtensionMethod;
 using Architecture::Basic::JsonMapper;
 using Architecture::Basic::JsonPayload;
 using Architecture::Logger::Log;
+using Architecture::Logger::LogEventLevel;
 using Architecture::Logger::LogHelper;
+using Architecture::Logger::PageLog;
+using Architecture::Logger::RepeatedLines;
+using Architecture::Logger::UntrustedText;
 using Profile::CommandQueue;
 using Profile::DeviceMessage;
 using Profile::Templates::Spruce::CommandType;
@@ -275,7 +282,9 @@ void ProfileProxy::SwitchProfile(Object payload) {
 ProfileProxy::Task ProfileProxy::switchTo(std::shared_ptr<ProfileProxy> self, std::string profileIndex) {
     const auto slot = profileProxySlotOf(profileIndex);
     if (!slot) {
-        Log::Warning("wrong profile index: " + profileIndex);
+        if (RepeatedLines::Admit("wrong profile index", LogEventLevel::Warning)) {
+            PageLog::Warning("wrong profile index: {0}", UntrustedText::ForLog(profileIndex));
+        }
         co_return;
     }
     if (profileIndex != "Shift") {
@@ -322,8 +331,10 @@ void ProfileProxy::SaveProfile(Object payload) {
     const auto slot = static_cast<ProfileNumber>(sample.ProfileIndex);
     const ProfileSlotKind* kind = kindOf(slot);
     if (kind == nullptr || id != ToString(slot)) {
-        Log::Warning(fmt::format("Save refused: the profile {0} does not name the slot {1}; nothing was written", id,
-                                 sample.ProfileIndex));
+        if (RepeatedLines::Admit("Save refused", LogEventLevel::Warning)) {
+            PageLog::Warning("Save refused: the profile {0} does not name the slot {1}; nothing was written",
+                             UntrustedText::ForLog(id), sample.ProfileIndex);
+        }
         return;
     }
 
@@ -336,9 +347,11 @@ void ProfileProxy::SaveProfile(Object payload) {
         if (found != deviceProfiles_.end()) current = *found;
     });
     if (!loaded) {
-        Log::Warning(fmt::format(
-            "Save refused: the profile {0} of slot {1} is not read from the controller yet; nothing was written", id,
-            sample.ProfileIndex));
+        if (RepeatedLines::Admit("Save refused", LogEventLevel::Warning)) {
+            Log::Warning(fmt::format(
+                "Save refused: the profile {0} of slot {1} is not read from the controller yet; nothing was written",
+                id, sample.ProfileIndex));
+        }
         return;
     }
 
@@ -350,7 +363,9 @@ void ProfileProxy::SaveProfile(Object payload) {
                                     [&](const Profile::Models::IProfileModel& p) { return p.ProfileId == id; });
     });
     if (!changed) {
-        Log::Warning("No changes detected, skipping profile save.");
+        if (RepeatedLines::Admit("No changes detected", LogEventLevel::Warning)) {
+            Log::Warning("No changes detected, skipping profile save.");
+        }
         return;
     }
     if (template_.LogsSaveWrite) {
@@ -385,7 +400,9 @@ void ProfileProxy::setLightStatus(Object payload) {
     }
     const auto state = JsonPayload::Read<LightState>(payload);
     if (!state) {
-        Log::Warning("Invalid light state payload.");
+        if (RepeatedLines::Admit("Invalid light state payload", LogEventLevel::Warning)) {
+            Log::Warning("Invalid light state payload.");
+        }
         return;
     }
     const std::array<std::uint8_t, 3> status{static_cast<std::uint8_t>(CommandType::ReadRGBStatus),
@@ -406,7 +423,9 @@ void ProfileProxy::RequestToUpdate() {
 }
 
 void ProfileProxy::RequestSelectFileToUpdate() {
-    Log::Information("Request to select a file to update");
+    if (RepeatedLines::Admit("Request to select a file to update", LogEventLevel::Information)) {
+        Log::Information("Request to select a file to update");
+    }
     const auto package = updatePackage("requestSelectFileToUpdate");
     if (!package) return;
     auto self = std::static_pointer_cast<ProfileProxy>(shared_from_this());
@@ -419,7 +438,7 @@ void ProfileProxy::RequestSelectFileToUpdate() {
 std::shared_ptr<const Models::FirmwareInfo> ProfileProxy::updatePackage(std::string_view request) const {
     std::shared_ptr<const Models::FirmwareInfo> package;
     if (ModeConfig().GetFirmware) package = ModeConfig().GetFirmware(*this);
-    if (!package) {
+    if (!package && RepeatedLines::Admit("No firmware package", LogEventLevel::Warning)) {
         Log::Warning(fmt::format("{0} in the mode {1} (product id 0x{2:04X}) has no firmware package: the request {3} "
                                  "of {4} sent nothing",
                                  Config().ProductType, ModeConfig().ThemeFolder, ModeConfig().Pid, request,

@@ -351,6 +351,8 @@ void LogUploader::UseEndpoint(std::string origin, std::string token) {
 
 Task<LogUploadResult> LogUploader::HandleLogUploadAsync() { return handleLogUpload(state_); }
 
+void LogUploader::EnsureSendable() const { checkUploadConfigured(state_->options); }
+
 void LogUploader::Dispose() { state_->client.Dispose(); }
 
 std::string LogUploader::GenerateUploadId() {

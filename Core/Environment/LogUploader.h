@@ -82,6 +82,7 @@ public:
     static void UseEndpoint(std::string origin, std::string token);
 
     Async::Task<LogUploadResult> HandleLogUploadAsync() override;
+    void EnsureSendable() const override;
     void Dispose() override;
 
     // The local date as "yyMMdd" and three random bytes as six upper-case hexadecimal

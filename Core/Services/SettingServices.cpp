@@ -3,6 +3,7 @@
 #include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/ExtensionMethod.h"
 #include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/RepeatedLines.h"
 #include "Platform/Storage/ApplicationData.h"
 
 #include <charconv>
@@ -75,7 +76,11 @@ void SettingServices::store(const std::string& key, PropertyValue value) {
     try {
         container_->Insert(key, std::move(value));
     } catch (...) {
-        Log::Warning("The setting {0} ({1} bytes) was not stored: {2}", key, bytes, std::current_exception());
+        // The page may ask to store a refused value as often as it likes.
+        if (Architecture::Logger::RepeatedLines::Admit("The setting was not stored",
+                                                       Architecture::Logger::LogEventLevel::Warning)) {
+            Log::Warning("The setting {0} ({1} bytes) was not stored: {2}", key, bytes, std::current_exception());
+        }
         throw;
     }
 }

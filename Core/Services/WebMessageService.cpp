@@ -10,6 +10,7 @@
 #include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/PageLog.h"
+#include "Core/Architecture/Logger/RepeatedLines.h"
 #include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Environment/LogUploader.h"
 #include "Core/Environment/Utils.h"
@@ -49,6 +50,7 @@ using Architecture::Logger::ExceptionText;
 using Architecture::Logger::Log;
 using Architecture::Logger::LogEventLevel;
 using Architecture::Logger::PageLog;
+using Architecture::Logger::RepeatedLines;
 using Architecture::Logger::UntrustedText;
 using Platform::AppModel::CoreApplication;
 using Platform::AppModel::CoreDispatcherPriority;
@@ -102,13 +104,13 @@ nlohmann::ordered_json uploadFailedPayload(const std::string& message) {
     return {{"status", "error"}, {"data", {{"message", message}}}};
 }
 
-// Hands the log upload's turn on however the request ends.
-class LogUploadTurn {
+// Hands a request's turn on however the request ends.
+class HeldTurn {
 public:
-    explicit LogUploadTurn(Architecture::Async::TurnQueue& turns) : turns_(turns) {}
-    ~LogUploadTurn() { turns_.Leave(); }
-    LogUploadTurn(const LogUploadTurn&) = delete;
-    LogUploadTurn& operator=(const LogUploadTurn&) = delete;
+    explicit HeldTurn(Architecture::Async::TurnQueue& turns) : turns_(turns) {}
+    ~HeldTurn() { turns_.Leave(); }
+    HeldTurn(const HeldTurn&) = delete;
+    HeldTurn& operator=(const HeldTurn&) = delete;
 
 private:
     Architecture::Async::TurnQueue& turns_;
@@ -208,17 +210,23 @@ Architecture::Async::Task<> WebMessageService::DealWebMessage(std::string json) 
         }
         if (found == nullptr) {
             // Page text goes in as values, never as part of a template.
-            PageLog::Warning("unexpected action: {0}, actions: {1}", UntrustedText::ForLog(message.action),
-                             ActionNames());
+            if (RepeatedLines::Admit("unexpected action", LogEventLevel::Warning)) {
+                PageLog::Warning("unexpected action: {0}, actions: {1}", UntrustedText::ForLog(message.action),
+                                 ActionNames());
+            }
             co_return;
         }
-        if (message.action != "webViewLog") Log::Debug("WebMessageReceived, {0}", message.action);
+        if (message.action != "webViewLog") {
+            // A page can send thousands of messages a second.
+            const std::string received = "WebMessageReceived, " + message.action;
+            if (RepeatedLines::Admit(received, LogEventLevel::Debug)) Log::Debug("{0}", received);
+        }
         auto handled = (this->*(found->handler))(message.payload);
         co_await handled;
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
+    if (failure && RepeatedLines::Admit("unexpected message", LogEventLevel::Warning)) {
         PageLog::Warning("unexpected message: {0}", UntrustedText::ForLog(json));
         logFailure(failure);
     }
@@ -268,8 +276,10 @@ WebMessageService::Task WebMessageService::openLink(Object payload) {
     const Uri uri(model.content);  // text that is no absolute URI fails the message
     if (!uri.IsWebLink()) {
         // Only web links: other schemes could name local files or programs.
-        PageLog::Warning("Refused to open {0}: only http and https links are opened",
-                         UntrustedText::ForLog(uri.ToString()));
+        if (RepeatedLines::Admit("Refused to open", LogEventLevel::Warning)) {
+            PageLog::Warning("Refused to open {0}: only http and https links are opened",
+                             UntrustedText::ForLog(uri.ToString()));
+        }
         auto refused = SendMsgToWeb("promptMsg", "Cannot open the link: " + uri.ToString());
         co_await refused;
         co_return;
@@ -290,21 +300,30 @@ WebMessageService::Task WebMessageService::commonReq(Object payload) {
 
 WebMessageService::Task WebMessageService::copyToClipboard(Object payload) {
     auto self = shared_from_this();
+    const auto turn = clipboardTurns_.TryEnter();
+    if (!turn) {
+        refuseClipboard("copyToClipboard");
+        answerRefusal("copyComplete", resultPayload(false));
+        co_return;
+    }
+    const HeldTurn held(clipboardTurns_);
+    co_await *turn;
     bool failed = false;
     try {
-        const auto model = JsonPayload::ReadRequired<Models::ContentModel>(payload);
-        const std::string target = model.oringinal ? model.content : Cryptography::Encrypt(model.content);
-        // Text copied as it is may be anything of the user's: only the enciphered form is shown.
-        if (model.oringinal) {
-            Log::Debug("copyToClipboard, target length:{0}", Utf8::Utf16Length(target));
-        } else {
-            PageLog::Debug("copyToClipboard, target length:{0}, target content: {1}", Utf8::Utf16Length(target),
-                           UntrustedText::ForLog(target));
+        // The text may be megabytes: it is held once, by every attempt alike.
+        std::shared_ptr<const std::string> target;
+        {
+            auto model = JsonPayload::ReadRequired<Models::ContentModel>(payload);
+            target = std::make_shared<const std::string>(model.oringinal ? std::move(model.content)
+                                                                         : Cryptography::Encrypt(model.content));
+            if (RepeatedLines::Admit("copyToClipboard", LogEventLevel::Debug)) logCopy(*target, model.oringinal);
         }
-        const bool written = co_await TrySetClipboardWithRetry(target, clipboardAttempts);
+        const bool written = co_await TrySetClipboardWithRetry(std::move(target), clipboardAttempts);
         co_await SendMsgToWeb("copyComplete", resultPayload(written));
     } catch (...) {
-        logFailure(std::current_exception());
+        if (RepeatedLines::Admit("The clipboard request failed", LogEventLevel::Error)) {
+            logFailure(std::current_exception());
+        }
         failed = true;
     }
     if (failed) co_await SendMsgToWeb("copyComplete", resultPayload(false));
@@ -312,25 +331,70 @@ WebMessageService::Task WebMessageService::copyToClipboard(Object payload) {
 
 WebMessageService::Task WebMessageService::pasteFromClipboard(Object) {
     auto self = shared_from_this();
+    const auto turn = clipboardTurns_.TryEnter();
+    if (!turn) {
+        refuseClipboard("pasteFromClipboard");
+        answerRefusal("pasteFromClipboard", contentPayload(""));
+        co_return;
+    }
+    const HeldTurn held(clipboardTurns_);
+    co_await *turn;
     bool failed = false;
     try {
         const std::string text = co_await TryGetClipboardWithRetry(clipboardAttempts);
         if (!text.empty()) {
             // Never the text: it may be anything copied elsewhere, a password too.
-            Log::Debug("pasteFromClipboard, text length:{0}", Utf8::Utf16Length(text));
+            if (RepeatedLines::Admit("pasteFromClipboard", LogEventLevel::Debug)) {
+                Log::Debug("pasteFromClipboard, text length:{0}", Utf8::Utf16Length(text));
+            }
             const std::string content = Cryptography::Decrypt(text);
             co_await SendMsgToWeb("pasteFromClipboard", contentPayload(content));
         } else {
             co_await SendMsgToWeb("pasteFromClipboard", contentPayload(""));
         }
     } catch (...) {
-        logFailure(std::current_exception());
+        if (RepeatedLines::Admit("The clipboard request failed", LogEventLevel::Error)) {
+            logFailure(std::current_exception());
+        }
         failed = true;
     }
     if (failed) co_await SendMsgToWeb("pasteFromClipboard", contentPayload(""));
 }
 
-Architecture::Async::Task<bool> WebMessageService::TrySetClipboardWithRetry(std::string text, std::int32_t attempts) {
+void WebMessageService::logCopy(const std::string& target, bool original) {
+    // Text copied as it is may be anything of the user's: only the enciphered form is shown.
+    if (original) {
+        Log::Debug("copyToClipboard, target length:{0}", Utf8::Utf16Length(target));
+    } else {
+        PageLog::Debug("copyToClipboard, target length:{0}, target content: {1}", Utf8::Utf16Length(target),
+                       UntrustedText::ForLog(target));
+    }
+}
+
+void WebMessageService::answerRefusal(const std::string& action, Object payload) const {
+    auto sending = sendLogged(SendMsgToWeb(action, std::move(payload)));
+    (void)sending;  // logs its own failure
+}
+
+WebMessageService::Task WebMessageService::sendLogged(Task sending) {
+    std::exception_ptr failure;
+    try {
+        co_await sending;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) logFailure(failure);
+}
+
+void WebMessageService::refuseClipboard(std::string_view action) {
+    if (RepeatedLines::Admit("The clipboard request is refused", LogEventLevel::Warning)) {
+        Log::Warning("The clipboard request {0} is refused: one is under way and {1} more wait their turn", action,
+                     MaxWaitingClipboardRequests);
+    }
+}
+
+Architecture::Async::Task<bool> WebMessageService::TrySetClipboardWithRetry(std::shared_ptr<const std::string> text,
+                                                                            std::int32_t attempts) {
     auto self = shared_from_this();
     for (std::int32_t attempt = 1; attempt <= attempts; ++attempt) {
         std::exception_ptr failure;
@@ -352,17 +416,17 @@ Architecture::Async::Task<bool> WebMessageService::TrySetClipboardWithRetry(std:
     co_return false;
 }
 
-WebMessageService::Task WebMessageService::writeClipboard(std::string text, std::int32_t attempt,
+WebMessageService::Task WebMessageService::writeClipboard(std::shared_ptr<const std::string> text, std::int32_t attempt,
                                                           TaskCompletionSource<bool> completion) {
     auto self = shared_from_this();
     std::exception_ptr failure;
     try {
         Platform::Storage::DataPackage package;
-        package.SetText(text);
+        package.SetText(*text);
         co_await Clipboard::SetContent(std::move(package));
         co_await Task::Delay(clipboardSettle);
         const std::string readBack = co_await TryGetClipboardWithRetry(clipboardAttempts);
-        completion.TrySetResult(readBack == text);
+        completion.TrySetResult(readBack == *text);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -492,42 +556,63 @@ WebMessageService::Task WebMessageService::uploadLogs(Object) {
     // Each upload holds megabytes of the log and a connection for up to its time-out.
     const auto turn = logUploadTurns_.TryEnter();
     if (!turn) {
-        Log::Warning("The log upload is refused: one is under way and {0} more wait their turn", MaxWaitingLogUploads);
-        co_await SendMsgToWeb("ResponseUploadLogs", uploadFailedPayload("上传失败"));
+        if (RepeatedLines::Admit("The log upload is refused", LogEventLevel::Warning)) {
+            Log::Warning("The log upload is refused: one is under way and {0} more wait their turn",
+                         MaxWaitingLogUploads);
+        }
+        answerRefusal("ResponseUploadLogs", uploadFailedPayload("上传失败"));
         co_return;
     }
-    const LogUploadTurn held(logUploadTurns_);
+    const HeldTurn held(logUploadTurns_);
     co_await *turn;
     UploaderLease lease;
     std::exception_ptr failure;
+    bool sendable = false;
     try {
+        lease.uploader = uploaders_();
+        // An upload that cannot be sent dumps nothing into the log and reads nothing of it.
+        lease.uploader->EnsureSendable();
+        sendable = true;
         co_await PrepareLogForUpload();
         // The dumps just written must be in the file the uploader reads.
         Log::Flush();
-        lease.uploader = uploaders_();
         const auto result = co_await lease.uploader->HandleLogUploadAsync();
         co_await SendMsgToWeb("ResponseUploadLogs", uploadedPayload(result));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) co_await SendMsgToWeb("ResponseUploadLogs", uploadFailedPayload(describeUploadFailure(failure)));
+    if (!failure) co_return;
+    // Refused before anything was read: a page can ask for that as often as it likes.
+    const bool logged = sendable || RepeatedLines::Admit("The log upload cannot be sent", LogEventLevel::Error);
+    if (!sendable && logged) Log::Error("日志上传失败: {0}", ExceptionText::Message(failure));
+    co_await SendMsgToWeb("ResponseUploadLogs", uploadFailedPayload(describeUploadFailure(failure, logged)));
 }
 
 WebMessageService::Task WebMessageService::PrepareLogForUpload() {
     auto self = shared_from_this();
+    // The controllers change slowly: a dump a minute describes them, however often uploads go.
+    const auto now = Architecture::Async::TimerService::Current()->Now();
+    if (lastDumped_ && now - *lastDumped_ < DumpInterval) {
+        Log::Debug("Prepare logs skipped: the controllers were dumped into the log less than a minute ago");
+        co_return;
+    }
     // A copy: controllers may come and go while the dumps are written.
     const auto proxies = devices_ ? devices_->DeviceProxies().Values() : std::vector<DeviceProxyMap::Ptr>{};
     Log::Debug("Prepare logs, total device: {0}", proxies.size());
     for (const auto& proxy : proxies) co_await proxy->GenerateLog();
     Log::Debug("Prepare logs finished");
+    lastDumped_ = now;
 }
 
-std::string WebMessageService::describeUploadFailure(const std::exception_ptr& failure) {
+std::string WebMessageService::describeUploadFailure(const std::exception_ptr& failure, bool log) {
     using Architecture::Basic::InvalidOperationException;
     using Architecture::Basic::TimeoutException;
     // The failure is the line's value: only the fixed text is written.
+    const auto logKind = [&](std::string_view kind) {
+        if (log) Log::Error(kind, failure);
+    };
     const auto other = [&](const std::string& message) -> std::string {
-        Log::Error("日志上传失败", failure);
+        logKind("日志上传失败");
         if (message.find("Upload ID already exists") != std::string::npos) return "上传ID已存在，请重试";
         if (message.find("Storage upload failed") != std::string::npos) return "存储上传失败，请检查配置";
         return message.empty() ? "上传失败" : message;
@@ -535,16 +620,16 @@ std::string WebMessageService::describeUploadFailure(const std::exception_ptr& f
     try {
         std::rethrow_exception(failure);
     } catch (const TimeoutException&) {
-        Log::Error("日志上传超时", failure);
+        logKind("日志上传超时");
         return "上传超时，请检查网络连接";
     } catch (const InvalidOperationException& invalid) {
         const std::string message = invalid.what();
         if (message.find("网络") != std::string::npos) {
-            Log::Error("网络连接失败", failure);
+            logKind("网络连接失败");
             return "网络连接失败，请检查网络设置";
         }
         if (message.find("未找到日志文件") != std::string::npos) {
-            Log::Error("未找到日志文件", failure);
+            logKind("未找到日志文件");
             return "未找到日志文件";
         }
         return other(message);

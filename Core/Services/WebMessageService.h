@@ -12,10 +12,12 @@
 #include "Core/Services/SettingServices.h"
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +74,12 @@ public:
     // Log uploads run one at a time; this many more requests wait their turn, and one that
     // comes while they wait is refused at once.
     static constexpr std::size_t MaxWaitingLogUploads = 3;
+    // So do copies and pastes, which share the clipboard: a refused copy answers false, a
+    // refused paste empty content.
+    static constexpr std::size_t MaxWaitingClipboardRequests = 3;
+    // An upload writes the controllers' dumps into the log at most this often; only one
+    // that can be sent writes them at all.
+    static constexpr std::chrono::minutes DumpInterval{1};
 
     // How "uploadLogs" makes its uploader, one per request; by default the real one.
     using LogUploaderFactory = std::function<std::shared_ptr<Architecture::Logger::ILogUploader>()>;
@@ -118,16 +126,27 @@ private:
 
     // Clipboard accesses, each handed to the main view's dispatcher. A clipboard held by
     // another application is tried again, up to `attempts` times.
-    Architecture::Async::Task<bool> TrySetClipboardWithRetry(std::string text, std::int32_t attempts);
+    Architecture::Async::Task<bool> TrySetClipboardWithRetry(std::shared_ptr<const std::string> text,
+                                                             std::int32_t attempts);
     Architecture::Async::Task<std::string> TryGetClipboardWithRetry(std::int32_t attempts);
-    Task writeClipboard(std::string text, std::int32_t attempt,
+    Task writeClipboard(std::shared_ptr<const std::string> text, std::int32_t attempt,
                         Architecture::Async::TaskCompletionSource<bool> completion);
+    // The line of a copy's text, `original` when copied as it is.
+    static void logCopy(const std::string& target, bool original);
+    // Logs, at most once a second, that a request found the clipboard's line full.
+    static void refuseClipboard(std::string_view action);
+    // Sends a refused request's answer without the request waiting until the page takes
+    // it, so that a flood of refused requests holds none of its messages meanwhile; a
+    // failure to send it is logged.
+    void answerRefusal(const std::string& action, Object payload) const;
+    static Task sendLogged(Task sending);
     Task readClipboard(std::int32_t attempt, Architecture::Async::TaskCompletionSource<std::string> completion);
 
-    // Has every connected controller write its dump into the log, one after the other.
+    // Has every connected controller write its dump into the log, one after the other,
+    // unless they did so less than DumpInterval ago.
     Task PrepareLogForUpload();
-    // The text the page is told for a failed upload; logs the failure's kind.
-    static std::string describeUploadFailure(const std::exception_ptr& failure);
+    // The text the page is told for a failed upload; logs the failure's kind if `log`.
+    static std::string describeUploadFailure(const std::exception_ptr& failure, bool log);
 
     // A failed page message's failure, fit for the log.
     static void logFailure(const std::exception_ptr& failure);
@@ -136,6 +155,10 @@ private:
     std::shared_ptr<Services::DeviceService> devices_;
     LogUploaderFactory uploaders_;
     Architecture::Async::TurnQueue logUploadTurns_{MaxWaitingLogUploads};
+    Architecture::Async::TurnQueue clipboardTurns_{MaxWaitingClipboardRequests};
+    // When the controllers were last dumped for an upload, on the timer service's clock;
+    // only the upload that holds the turn touches it.
+    std::optional<std::chrono::nanoseconds> lastDumped_;
     Architecture::Event::SubscriptionToken webMessageReceived_ = 0;
     Architecture::Event::SubscriptionToken promptMsg_ = 0;
 };

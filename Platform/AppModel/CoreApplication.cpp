@@ -1,6 +1,7 @@
 #include "Platform/AppModel/CoreApplication.h"
 
 #include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/RepeatedLines.h"
 #include "Platform/AppModel/CoreDispatcher.h"
 
 #include <unistd.h>
@@ -44,6 +45,8 @@ void CoreApplication::Exit(std::string_view reason, int status) {
             Architecture::Logger::Log::Error("An action at the application's end failed: {Message}", e.what());
         }
     }
+    // The lines counted in the last second would otherwise go untold.
+    Architecture::Logger::RepeatedLines::ReportCurrent();
     // Last, so that a log which ends otherwise tells of a kill or a crash.
     Architecture::Logger::Log::CloseAndFlushAfter(Architecture::Logger::LogEventLevel::Information,
                                                   "The application ends ({Reason}); exit status {Status}", reason,

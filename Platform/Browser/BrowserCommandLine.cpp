@@ -23,9 +23,15 @@ bool opensDebuggingPort(std::string_view argument) {
 
 // Sandboxed frames stay in the process of their parent, whose session gives them
 // postMessage: a process of their own would be attached only after a srcdoc frame's
-// first script has run (nothing holds a document that no request loads).
+// first script has run (nothing holds a document that no request loads). The network
+// time query and the optimisation hints, with their model download, run whatever the
+// background switches say.
 constexpr std::string_view disableFeatures = "--disable-features=";
-constexpr std::string_view keptTogether = "IsolateSandboxedIframes";
+constexpr std::string_view alwaysDisabled = "IsolateSandboxedIframes,NetworkTimeServiceQuerying,OptimizationHints";
+
+// Port 9 is one the browser refuses to connect to: what still asks the account or
+// update services fails at once, without a connection.
+constexpr std::string_view nowhere = "http://127.0.0.1:9";
 
 bool isSet(const char* name) {
     const char* value = std::getenv(name);
@@ -43,6 +49,8 @@ std::vector<std::string> BrowserCommandLine::Build(const Settings& settings) {
         "--disable-background-networking",
         "--disable-component-update",
         "--disable-sync",
+        "--gaia-url=" + std::string(nowhere),
+        "--component-updater=url-source=" + std::string(nowhere) + "/",
     };
     if (settings.RunningAsRoot) arguments.emplace_back("--no-sandbox");
     if (settings.Headless) {
@@ -64,11 +72,11 @@ std::vector<std::string> BrowserCommandLine::Build(const Settings& settings) {
         }
     }
     if (!featuresSwitch) {
-        arguments.push_back(std::string(disableFeatures) + std::string(keptTogether));
+        arguments.push_back(std::string(disableFeatures) + std::string(alwaysDisabled));
     } else if (auto& features = arguments[*featuresSwitch]; features.size() == disableFeatures.size()) {
-        features += keptTogether;
+        features += alwaysDisabled;
     } else {
-        features += "," + std::string(keptTogether);
+        features += "," + std::string(alwaysDisabled);
     }
     // Headless starts with no page unless it is given one.
     if (settings.Headless) arguments.emplace_back("about:blank");

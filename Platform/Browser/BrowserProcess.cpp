@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -16,6 +17,13 @@ namespace Dravin::Platform::Browser {
 namespace {
 
 constexpr int unknownStatus = -1;
+
+// The browser shows the application's own page, which is served from within: the user's
+// proxy would see nothing but what the browser should not ask for anyway.
+constexpr std::string_view proxyVariables[] = {
+    "http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "ftp_proxy",    "FTP_PROXY",     "all_proxy",
+    "ALL_PROXY",  "no_proxy",   "NO_PROXY",    "auto_proxy",  "SOCKS_SERVER", "SOCKS_VERSION",
+};
 
 // Pipe ends numbered 3 or 4 in our process would be clobbered by, or escape, the dup2
 // onto the child's 3 and 4; keep them above.
@@ -88,7 +96,7 @@ std::unique_ptr<BrowserProcess> BrowserProcess::Start(const std::filesystem::pat
     for (auto& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
 
-    const ChildEnvironment environment(variables);
+    const ChildEnvironment environment(variables, proxyVariables);
     pid_t pid = 0;
     int spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.Pointers());
     posix_spawn_file_actions_destroy(&actions);

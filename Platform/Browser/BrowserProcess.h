@@ -20,9 +20,9 @@ namespace Dravin::Platform::Browser {
 class BrowserProcess {
 public:
     // Starts `executable` with `arguments` in the environment of a child (ChildEnvironment)
-    // with `variables` set; its standard error goes to `errorLog` (replaced), its standard
-    // input and output to /dev/null. Throws std::system_error when the process cannot be
-    // started.
+    // with `variables` set and without the proxy variables; its standard error goes to
+    // `errorLog` (replaced), its standard input and output to /dev/null. Throws
+    // std::system_error when the process cannot be started.
     static std::unique_ptr<BrowserProcess> Start(const std::filesystem::path& executable,
                                                  const std::vector<std::string>& arguments,
                                                  const std::filesystem::path& errorLog,

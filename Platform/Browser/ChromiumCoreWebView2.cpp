@@ -5,6 +5,7 @@
 #include "Core/Architecture/Basic/Base64.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/PageLog.h"
+#include "Core/Architecture/Logger/RepeatedLines.h"
 #include "Core/Architecture/Logger/UntrustedText.h"
 #include "Platform/Browser/BrowserCommandLine.h"
 #include "Platform/Browser/BrowserDisconnectedError.h"
@@ -442,8 +443,9 @@ void ChromiumCoreWebView2::fulfil(const DevToolsEvent& event, const Mapping& map
     if (mapping.accessKind == CoreWebView2HostResourceAccessKind::Allow) {
         headers.push_back({{"name", "Access-Control-Allow-Origin"}, {"value", "*"}});
     }
-    if (response.StatusCode != 200) {
-        // The page may ask for any address of its host, as often as it likes.
+    // The page may ask for any address of its host, as often as it likes.
+    if (response.StatusCode != 200 && Architecture::Logger::RepeatedLines::Admit(
+                                          "Virtual host request refused", Architecture::Logger::LogEventLevel::Debug)) {
         Architecture::Logger::PageLog::Debug("Virtual host request {Url} answered {Status}",
                                              Architecture::Logger::UntrustedText::ForLog(request.value("url", "")),
                                              response.StatusCode);
@@ -524,7 +526,10 @@ void ChromiumCoreWebView2::onTargetDestroyed(const DevToolsEvent& event) {
 
 void ChromiumCoreWebView2::onTargetCrashed(const DevToolsEvent& event) {
     if (event.Params.value("targetId", "") != targetId_) return;
-    Log::Error("The page's renderer ended ({Status})", event.Params.value("status", ""));
+    const std::string status = event.Params.value("status", "");
+    Log::Error("The page's renderer ended ({Status})", status);
+    // As a browser's end is: whoever started the program may not look in the log.
+    std::cerr << program_invocation_short_name << ": The page's renderer ended (" << status << ")" << std::endl;
     ProcessFailed.Raise(CoreWebView2ProcessFailedKind::RenderProcessExited);
 }
 
@@ -578,8 +583,10 @@ void ChromiumCoreWebView2::complete(const std::string& loaderId, bool success, i
     auto found = navigations_.find(loaderId);
     if (found == navigations_.end()) return;
     CoreWebView2NavigationCompletedEventArgs args{found->second.id, success, status, error};
+    // The browser's own blank start asks for no document: only a page that was asked for is up.
+    const bool pageLoaded = success && found->second.requested;
     navigations_.erase(found);
-    if (success && headless_ && !std::exchange(toldPageUp_, true)) {
+    if (pageLoaded && headless_ && !std::exchange(toldPageUp_, true)) {
         // Without a window nothing else shows whoever started the program that it runs.
         std::cerr << "dravin: the page is up, headless (no window); end the program with Ctrl-C" << std::endl;
     }

@@ -46,8 +46,8 @@ void checkValue(const std::string& key, const PropertyValue& value) {
     }
 }
 
-nlohmann::ordered_json toJson(const PropertyValue& value) {
-    return std::visit([](const auto& v) { return nlohmann::ordered_json(v); }, value);
+nlohmann::json toJson(const PropertyValue& value) {
+    return std::visit([](const auto& v) { return nlohmann::json(v); }, value);
 }
 
 // Only what the writer writes is taken back; anything else means the file is not ours.
@@ -198,9 +198,12 @@ void ApplicationDataContainer::moveAside(const std::string& reason) {
 }
 
 void ApplicationDataContainer::persist(const Values& values) const {
-    auto json = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : values) json[key] = toJson(value);
-    const std::string text = json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+    // The keys come sorted, as the object keeps them: each goes in at its end, so a store
+    // costs the same for every key however many there are.
+    auto json = nlohmann::json::object();
+    auto& object = json.get_ref<nlohmann::json::object_t&>();
+    for (const auto& [key, value] : values) object.emplace_hint(object.end(), key, toJson(value));
+    const std::string text = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 
     const auto folder = file_.parent_path();
     std::error_code error;

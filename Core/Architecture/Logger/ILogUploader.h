@@ -14,6 +14,10 @@ public:
     // LogUploader).
     virtual Async::Task<LogUploadResult> HandleLogUploadAsync() = 0;
 
+    // Throws what HandleLogUploadAsync would fail with before reading anything when the
+    // upload cannot be sent as configured (see LogUploader); returns when it can.
+    virtual void EnsureSendable() const = 0;
+
     // Releases the HTTP client; an upload still under way is cancelled.
     virtual void Dispose() = 0;
 };

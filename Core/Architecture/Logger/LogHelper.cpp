@@ -3,7 +3,9 @@
 #include "Core/Architecture/Logger/ExceptionText.h"
 #include "Core/Architecture/Logger/RollingFileSink.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace Dravin::Architecture::Logger {
 
@@ -12,6 +14,9 @@ void LogHelper::ConfigureLogger(const std::filesystem::path& folder,
     RollingFileSink::Settings files;
     files.Folder = folder;
     files.FileOpened = std::move(fileOpened);
+    files.LinesLost = [](std::uint64_t lines, const std::string& why) {
+        Log::Warning("{0} log lines were lost: the log file could not be written ({1})", lines, why);
+    };
     Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
         .MinimumLevel = LogEventLevel::Debug,
         .Sink = std::make_shared<RollingFileSink>(std::move(files)),

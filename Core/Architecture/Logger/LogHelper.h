@@ -18,7 +18,8 @@ public:
     // Installs the logger: minimum level Debug, lines as OUTPUT_TEMPLATE into the rolling
     // files of `folder` (the application passes "Logs" of its local data folder). Never
     // fails: when the folder cannot be written, lines are lost and standard error says
-    // why, once. `fileOpened` learns the path of each log file as it is opened.
+    // why, once; the first line written after lost ones is followed by one Warning line
+    // with their number. `fileOpened` learns the path of each log file as it is opened.
     static void ConfigureLogger(const std::filesystem::path& folder,
                                 std::function<void(const std::filesystem::path&)> fileOpened = {});
 

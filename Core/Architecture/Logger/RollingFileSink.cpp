@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <iterator>
+#include <utility>
 
 namespace Dravin::Architecture::Logger {
 
@@ -32,10 +34,15 @@ RollingFileSink::RollingFileSink(Settings settings) : settings_(std::move(settin
 RollingFileSink::~RollingFileSink() { Dispose(); }
 
 void RollingFileSink::Emit(const LogEvent& logEvent) noexcept {
-    std::lock_guard lock(mutex_);
-    if (!disposed_) {
-        append(logEvent);
+    std::optional<LostLines> lost;
+    {
+        std::lock_guard lock(mutex_);
+        if (!disposed_) {
+            append(logEvent);
+        }
+        lost = takeReportLocked();
     }
+    report(std::move(lost));
 }
 
 void RollingFileSink::EmitLast(const LogEvent& logEvent) noexcept {
@@ -55,18 +62,21 @@ void RollingFileSink::append(const LogEvent& logEvent) noexcept {
     try {
         const int date = logEvent.Timestamp.DateKey();
         if (fd_ < 0 || current_.Date != date) {
-            openFile(date, 0);
+            // Reopening after a failure on the same day rolls within that day.
+            openFile(date, 0, fd_ < 0 && first_ && current_.Date == date);
         }
         for (int attempt = 0; fd_ >= 0 && size_ >= settings_.FileSizeLimitBytes && attempt < maxOpenAttempts;
              ++attempt) {
-            openFile(date, current_.Sequence + 1);
+            openFile(date, current_.Sequence + 1, true);
         }
         if (fd_ < 0) {
+            lose(1, openError_);
             return;
         }
         const std::size_t before = buffer_.size();
         LogLineFormatter::Format(logEvent, buffer_);
         size_ += buffer_.size() - before;
+        lineEnds_.push_back(buffer_.size());
         if (buffer_.size() >= bufferCapacity) {
             writeBuffer();
         }
@@ -76,8 +86,13 @@ void RollingFileSink::append(const LogEvent& logEvent) noexcept {
 }
 
 void RollingFileSink::Flush() noexcept {
-    std::lock_guard lock(mutex_);
-    writeBuffer();
+    std::optional<LostLines> lost;
+    {
+        std::lock_guard lock(mutex_);
+        writeBuffer();
+        lost = takeReportLocked();
+    }
+    report(std::move(lost));
 }
 
 void RollingFileSink::Dispose() noexcept {
@@ -85,12 +100,17 @@ void RollingFileSink::Dispose() noexcept {
         flusher_.request_stop();
         flusher_.join();
     });
-    std::lock_guard lock(mutex_);
-    closeFile();
-    disposed_ = true;
+    std::optional<LostLines> lost;
+    {
+        std::lock_guard lock(mutex_);
+        closeFile();
+        disposed_ = true;
+        lost = takeReportLocked();
+    }
+    report(std::move(lost));
 }
 
-void RollingFileSink::openFile(int date, int minimumSequence) {
+void RollingFileSink::openFile(int date, int minimumSequence, bool sameDay) {
     closeFile();
     std::error_code folderError;
     std::filesystem::create_directories(settings_.Folder, folderError);
@@ -107,7 +127,8 @@ void RollingFileSink::openFile(int date, int minimumSequence) {
         const std::filesystem::path path = settings_.Folder / name.ToString();
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd < 0) {
-            reportUnwritable(path, errno, folderError);
+            openError_ = errno;
+            reportUnwritable(path, openError_, folderError);
             return;
         }
         // Another writer holds this file; a file system without locks is used as it is.
@@ -119,10 +140,12 @@ void RollingFileSink::openFile(int date, int minimumSequence) {
         size_ = ::fstat(fd, &status) == 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
         fd_ = fd;
         current_ = name;
-        removeOldFiles(std::move(files));
+        if (!first_) first_ = name;
+        removeOldFiles(std::move(files), sameDay);
         if (settings_.FileOpened) settings_.FileOpened(path);
         return;
     }
+    openError_ = EWOULDBLOCK;
 }
 
 void RollingFileSink::reportUnwritable(const std::filesystem::path& file, int openError,
@@ -158,20 +181,67 @@ void RollingFileSink::closeFile() noexcept {
 }
 
 void RollingFileSink::writeBuffer() noexcept {
+    if (buffer_.empty()) {
+        return;
+    }
+    const std::uint64_t inFile = size_ - std::min<std::uint64_t>(size_, buffer_.size());
     std::size_t written = 0;
+    int error = EBADF;
     while (fd_ >= 0 && written < buffer_.size()) {
         const ssize_t count = ::write(fd_, buffer_.data() + written, buffer_.size() - written);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
             }
+            error = errno;
             break;
         }
         written += static_cast<std::size_t>(count);
     }
-    // Bytes that could not be written are dropped and no longer count towards the file's size.
-    size_ -= std::min<std::uint64_t>(size_, buffer_.size() - written);
+    if (written < buffer_.size()) {
+        // A line written in part is taken back, so the line after the gap starts a line.
+        const auto whole = std::upper_bound(lineEnds_.begin(), lineEnds_.end(), written);
+        const std::size_t kept = whole == lineEnds_.begin() ? 0 : *std::prev(whole);
+        if (kept < written && fd_ >= 0) {
+            (void)::ftruncate(fd_, static_cast<off_t>(inFile + kept));
+        }
+        lose(static_cast<std::uint64_t>(lineEnds_.end() - whole), error);
+        // Bytes that could not be written are dropped and no longer count towards the file's size.
+        size_ = inFile + kept;
+    } else if (lost_.lines > 0) {
+        toReport_ = std::exchange(lost_, LostLines{});
+    }
     buffer_.clear();
+    lineEnds_.clear();
+}
+
+void RollingFileSink::lose(std::uint64_t lines, int error) noexcept {
+    if (lines == 0) {
+        return;
+    }
+    if (lost_.lines == 0) {
+        try {
+            lost_.why = std::generic_category().message(error);
+        } catch (...) {
+            // Out of memory for the reason: the count still goes.
+        }
+    }
+    lost_.lines += lines;
+}
+
+std::optional<RollingFileSink::LostLines> RollingFileSink::takeReportLocked() noexcept {
+    return std::exchange(toReport_, std::nullopt);
+}
+
+void RollingFileSink::report(std::optional<LostLines> lost) const noexcept {
+    if (!lost || !settings_.LinesLost) {
+        return;
+    }
+    try {
+        settings_.LinesLost(lost->lines, lost->why);
+    } catch (...) {
+        // Whoever is told may fail too; the sink goes on.
+    }
 }
 
 std::vector<LogFileName> RollingFileSink::existingFiles() const {
@@ -190,16 +260,28 @@ std::vector<LogFileName> RollingFileSink::existingFiles() const {
     return files;
 }
 
-void RollingFileSink::removeOldFiles(std::vector<LogFileName> files) const {
+void RollingFileSink::removeOldFiles(std::vector<LogFileName> files, bool sameDay) const {
     std::erase(files, current_);
-    const std::size_t keepOthers = std::max<std::size_t>(settings_.RetainedFileCountLimit, 1) - 1;
-    if (files.size() <= keepOthers) {
+    std::size_t keep = std::max<std::size_t>(settings_.RetainedFileCountLimit, 1) - 1;
+    if (first_ && *first_ != current_ && std::erase(files, *first_) > 0) {
+        keep -= std::min<std::size_t>(keep, 1);
+    }
+    if (files.size() <= keep) {
         return;
     }
-    std::sort(files.begin(), files.end(), std::greater<>());
-    for (std::size_t index = keepOthers; index < files.size(); ++index) {
+    std::sort(files.begin(), files.end());
+    std::size_t excess = files.size() - keep;
+    for (const LogFileName& file : files) {
+        if (excess == 0) {
+            break;
+        }
+        // One day's lines, however many, never push an earlier day out.
+        if (sameDay && file.Date != current_.Date) {
+            continue;
+        }
         std::error_code ignored;
-        std::filesystem::remove(settings_.Folder / files[index].ToString(), ignored);
+        std::filesystem::remove(settings_.Folder / file.ToString(), ignored);
+        --excess;
     }
 }
 
@@ -209,6 +291,11 @@ void RollingFileSink::flushPeriodically(std::stop_token stop) {
         wake_.wait_for(lock, stop, settings_.FlushInterval, [] { return false; });
         if (!stop.stop_requested()) {
             writeBuffer();
+            if (auto lost = takeReportLocked()) {
+                lock.unlock();
+                report(std::move(lost));
+                lock.lock();
+            }
         }
     }
 }

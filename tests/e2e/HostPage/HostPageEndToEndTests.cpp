@@ -2,6 +2,7 @@
 // bridge answers through the host page, and what the page then holds is read back.
 
 #include "Core/Architecture/Logger/Log.h"
+#include "Core/Architecture/Logger/RepeatedLines.h"
 #include "Core/Services/AppService.h"
 #include "Platform/AppModel/CoreApplication.h"
 #include "Platform/Browser/ChromiumWebView2.h"
@@ -141,13 +142,18 @@ TEST_F(HostPageEndToEnd, MessagesFromOtherOriginsAreDropped) {
         const foreign = document.createElement("iframe");
         foreign.src = "http://elsewhere.localhost/frame.html";
         document.body.append(foreign);
+        true)"),
+              "true");
+    ASSERT_TRUE(waitForLog("Page message from http://elsewhere.localhost dropped")) << log_->Lines();
+    // The second refusal in a line of its own, not counted with the first.
+    Architecture::Logger::RepeatedLines::SetCurrent(nullptr);
+    EXPECT_EQ(evaluate(R"(
         const sandboxed = document.createElement("iframe");
         sandboxed.sandbox = "allow-scripts";
         sandboxed.srcdoc = "<script>chrome.webview.postMessage({action: 'exitApp'})</scr" + "ipt>";
         document.body.append(sandboxed);
         true)"),
               "true");
-    ASSERT_TRUE(waitForLog("Page message from http://elsewhere.localhost dropped")) << log_->Lines();
     ASSERT_TRUE(waitForLog("Page message from null dropped")) << log_->Lines();
     EXPECT_EQ(exits_.load(), 0);
 }

@@ -116,6 +116,7 @@ TEST(ExitEndToEnd, ABrowserOrRendererThatDiesEndsTheProgramWithAnErrorAndAFailur
         EXPECT_EQ(program.WaitForEnd().first, 1) << LogTextOf(local.Path());
         const auto log = LogTextOf(local.Path());
         EXPECT_THAT(log, ::testing::HasSubstr(error));
+        EXPECT_THAT(program.Program().ErrorText(), ::testing::HasSubstr(std::string("dravin: ") + error));
         EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("The application window was closed")));
         EXPECT_THAT(lastLineAndEnds(ProgramRun::LogLines(local.Path() / "Logs")),
                     ::testing::Pair(::testing::EndsWith(ended), 1));

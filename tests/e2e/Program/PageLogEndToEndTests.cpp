@@ -1,7 +1,8 @@
 // The built program, headless, with pages that write what a page should not be able to
 // write into the log: more than a log file holds, control characters, unpaired
-// surrogates.
+// surrogates, floods of every request that takes text.
 
+#include "Core/Architecture/Logger/UntrustedText.h"
 #include "ProgramRun.h"
 #include "fixtures/TempFolder.h"
 
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +61,58 @@ TEST(PageLogEndToEnd, AFloodOfConsoleLinesRollsNoEarlierDayAwayAndTheProgramsOwn
     EXPECT_LT(pageLines, 50) << "200 lines of 65 KB were posted; a megabyte of them fits in a minute";
     EXPECT_THAT(run.logLines, Contains(HasSubstr("The page's log lines used up their budget of 1048576 bytes a minute")));
     EXPECT_THAT(run.logLines, Contains(HasSubstr("WebMessageReceived, exitApp")));
+}
+
+// Every device request and every bridge action that takes text, a few times each with a
+// megabyte that forges a line and holds ESC and NUL, thousands of messages and hundreds of
+// log uploads that cannot be sent: what the page chose is cut and escaped wherever it is
+// written, what it caused is counted, and no earlier day is lost.
+TEST(PageLogEndToEnd, AHostilePageLeavesEveryEarlierDayAndTheStartLinesAndOnlyBoundedEscapedLines) {
+    TempFolder install;
+    TempFolder local;
+    ProgramRun::InstallPage(install.Path(), "hostile/index.html");
+    const auto scenario = install.Path() / "scenario.json";
+    TempFolder::Write(scenario, R"({"from": "listening", "controllers": [{"model": "RowanPro"}]})");
+    const auto logs = local.Path() / "Logs";
+    std::filesystem::create_directories(logs);
+    std::set<std::string> earlier;
+    for (int day = 1; day <= 30; ++day) {
+        earlier.insert(fmt::format("Log - 202001{:02}.log", day));
+        TempFolder::Write(logs / *earlier.rbegin(), "an earlier day\r\n");
+    }
+    const auto outcome =
+        ProgramRun::Run({"--headless", "--scenario", scenario.string()},
+                        {"DRAVIN_INSTALL_DIR=" + install.Path().string(), "DRAVIN_LOCAL_DIR=" + local.Path().string()},
+                        std::chrono::minutes(3));
+
+    ASSERT_TRUE(outcome.exited) << "the program did not end by itself";
+    EXPECT_EQ(outcome.status, 0);
+    std::uintmax_t written = 0;
+    for (const auto& name : ProgramRun::FileNames(logs)) {
+        if (earlier.erase(name) == 1) {
+            EXPECT_EQ(TempFolder::ReadAll(logs / name), "an earlier day\r\n") << name;
+        } else {
+            written += std::filesystem::file_size(logs / name);
+        }
+    }
+    EXPECT_THAT(earlier, ::testing::IsEmpty()) << "earlier days deleted";
+    // Four megabytes of page text were posted to each of some twenty roads; the page's
+    // lines take a megabyte a minute.
+    EXPECT_LT(written, 6u << 20);
+    const auto lines = ProgramRun::LogLines(logs);
+    EXPECT_THAT(lines, Contains(HasSubstr("App started, V")));
+    EXPECT_THAT(lines, Contains(HasSubstr("The application ends (the page's exitApp); exit status 0")));
+    for (const std::string counted :
+         {"WebMessageReceived, loadConfig", "WebMessageReceived, uploadLogs", "The log upload cannot be sent"}) {
+        EXPECT_THAT(lines, Contains(HasSubstr("more lines of \"" + counted + "\" in the last second were counted")))
+            << counted;
+    }
+    for (const auto& line : lines) {
+        EXPECT_FALSE(holdsRawControl(line)) << line.substr(0, 200);
+        // A console line quotes two of the page's texts, each cut.
+        EXPECT_LT(line.size(), 2 * Architecture::Logger::UntrustedText::MaxLogBytes + 2048) << line.substr(0, 200);
+        EXPECT_FALSE(line.starts_with("[2020-01-01")) << "a line of the page's own";
+    }
 }
 
 TEST(PageLogEndToEnd, ControlCharactersFromThePageReachTheLogEscaped) {

@@ -109,6 +109,7 @@ public:
     std::filesystem::path Local() const { return local_.Path(); }
     std::filesystem::path Logs() const { return Local() / "Logs"; }
     std::filesystem::path ErrorFile(const std::string& name) const { return install_.Path() / (name + ".stderr"); }
+    std::filesystem::path Page() const { return install_.Path() / "Web" / "index.html"; }
 
     StartedProgram Start(const std::string& name, const std::vector<std::string>& arguments = {"--headless"}) const {
         return StartedProgram(DRAVIN_PROGRAM, arguments, Variables(), ErrorFile(name));
@@ -148,16 +149,29 @@ TEST(ProgramEndToEnd, ThePageGreetsAsksToExitAndTheProgramEndsWithItsStartLinesL
     EXPECT_THAT(lines, Not(Contains(HasSubstr("[ERR]"))));
 }
 
-TEST(ProgramEndToEnd, HeadlessItSaysOnStandardErrorOnceThePageIsUp) {
-    const ProgramFolders folders("stays/index.html");
-    auto program = folders.Start("up");
-    const auto told = [&] { return program.ErrorText().find("dravin: the page is up, headless") != std::string::npos; };
-    for (const auto until = std::chrono::steady_clock::now() + 60s; !told() && std::chrono::steady_clock::now() < until;) {
-        std::this_thread::sleep_for(50ms);
+TEST(ProgramEndToEnd, HeadlessItSaysOnStandardErrorOnceThePageIsUpAndNotWhenThePageIsMissing) {
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "no page" : "the page");
+        const ProgramFolders folders("stays/index.html");
+        if (missing) std::filesystem::remove(folders.Page());
+        auto program = folders.Start("up");
+        const auto told = [&] {
+            return program.ErrorText().find("dravin: the page is up, headless") != std::string::npos;
+        };
+        if (missing) {
+            // The page's answer is logged when its load ends; the line would come before it.
+            EXPECT_TRUE(folders.WaitForLogLine("IsSuccess: False - 404", 60s));
+            EXPECT_FALSE(told()) << program.ErrorText();
+        } else {
+            for (const auto until = std::chrono::steady_clock::now() + 60s;
+                 !told() && std::chrono::steady_clock::now() < until;) {
+                std::this_thread::sleep_for(50ms);
+            }
+            EXPECT_TRUE(told()) << program.ErrorText();
+        }
+        program.Signal(SIGTERM);
+        EXPECT_TRUE(program.Wait(30s).exited);
     }
-    EXPECT_TRUE(told()) << program.ErrorText();
-    program.Signal(SIGTERM);
-    EXPECT_TRUE(program.Wait(30s).exited);
 }
 
 TEST(ProgramEndToEnd, AnUnknownOptionIsRefusedBeforeAnythingStarts) {

@@ -23,11 +23,13 @@ namespace Dravin::Testing {
 // The program, headless, showing one of the tests' pages, with a scenario of simulated
 // controllers and, when asked, their dump folder and some of the files the build put beside
 // the program (`installed`, relative paths such as "FactoryImages": without the factory
-// images every slot starts with the simulator's pattern). What the program prints (the
-// firmware library's console lines) is kept in a file, out of the test's output.
+// images every slot starts with the simulator's pattern), and the extra `variables`. What
+// the program prints (the firmware library's console lines) is kept in a file, out of the
+// test's output.
 struct ScenarioProgram {
     ScenarioProgram(const std::string& scenario, bool dump, const std::filesystem::path& page = "stays/index.html",
-                    const std::vector<std::filesystem::path>& installed = {}) {
+                    const std::vector<std::filesystem::path>& installed = {},
+                    const std::vector<std::string>& variables = {}) {
         ProgramRun::InstallPage(install.Path(), page);
         for (const auto& folder : installed) {
             std::filesystem::create_directories((install.Path() / folder).parent_path());
@@ -37,10 +39,10 @@ struct ScenarioProgram {
         std::ofstream(install.Path() / "scenario.json") << scenario;
         std::vector<std::string> arguments{"--headless", "--scenario", (install.Path() / "scenario.json").string()};
         if (dump) arguments.insert(arguments.end(), {"--simulator-dump", DumpFolder().string()});
-        program.emplace(DRAVIN_PROGRAM, arguments,
-                        std::vector<std::string>{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
-                                                 "DRAVIN_LOCAL_DIR=" + local.Path().string()},
-                        install.Path() / "stderr.log", install.Path() / "stdout.log");
+        std::vector<std::string> all{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
+                                     "DRAVIN_LOCAL_DIR=" + local.Path().string()};
+        all.insert(all.end(), variables.begin(), variables.end());
+        program.emplace(DRAVIN_PROGRAM, arguments, all, install.Path() / "stderr.log", install.Path() / "stdout.log");
     }
 
     // The folder of the built program.

@@ -107,13 +107,21 @@ TEST(UploadEndToEnd, ManyRequestsAtOnceUploadOneAtATimeAndThoseBeyondTheWaitingF
     const std::string uploaded = R"({"data":{"downloadUrl":null,"expiresAt":null,"uploadId":"1"},"status":"success"})";
     EXPECT_THAT(answers, ElementsAre(refused, refused, refused, refused, refused, refused, refused, refused, uploaded,
                                      uploaded, uploaded, uploaded));
-    EXPECT_EQ(std::ranges::count_if(upload.logLines,
-                                    [](const std::string& line) {
-                                        return line.find("[WRN]") != std::string::npos &&
-                                               line.find("The log upload is refused: one is under way and 3 more "
-                                                         "wait their turn") != std::string::npos;
-                                    }),
-              8);
+    // Each refusal is written, or counted in a line of the second it came in.
+    std::size_t written = 0;
+    std::size_t counted = 0;
+    const std::string countLine = " more lines of \"The log upload is refused\" in the last second were counted";
+    for (const auto& line : upload.logLines) {
+        if (line.find("[WRN]") == std::string::npos) continue;
+        if (line.find("The log upload is refused: one is under way and 3 more wait their turn") != std::string::npos) {
+            ++written;
+        } else if (const auto at = line.find(countLine); at != std::string::npos) {
+            const auto from = line.rfind(' ', at - 1) + 1;
+            counted += std::stoul(line.substr(from, at - from));
+        }
+    }
+    EXPECT_GE(written, 1u);
+    EXPECT_EQ(written + counted, 8u);
 }
 
 TEST(UploadEndToEnd, OnlyAnHttpsOrLoopbackEndpointGetsTheTokenAndALoopbackOneNoProxy) {
@@ -157,7 +165,11 @@ TEST(UploadEndToEnd, OnlyAnHttpsOrLoopbackEndpointGetsTheTokenAndALoopbackOneNoP
 }
 
 TEST(UploadEndToEnd, EachControllersDumpIsWrittenWithTheLogsOwnLineBreaksAndNoEmptyLine) {
-    ScenarioProgram run(R"({"controllers": [{"model": "RowanPro"}]})", false, "dumps/index.html");
+    // Only an upload that can be sent writes the dumps.
+    LoopbackHttpServer backend;
+    backend.Respond(LoopbackHttpServer::Reply::Ok(R"({"uploadId":"1"})"));
+    ScenarioProgram run(R"({"controllers": [{"model": "RowanPro"}]})", false, "dumps/index.html", {},
+                        {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token"});
     ASSERT_TRUE(run.program->Wait(60s).exited) << "the program did not end by itself";
 
     std::string text;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Core/Architecture/Event/EventBus.h"
+#include "Core/Architecture/Logger/RepeatedLines.h"
 #include "Core/Models/SystemConfiguration.h"
 #include "Core/Services/DeviceService.h"
 #include "Core/Services/SettingServices.h"
@@ -57,6 +58,9 @@ protected:
     void Send(const std::string& json) { Deliver(json).Get(); }
 
     std::vector<CapturedLog::Entry> Log() const { return log_.Entries(); }
+    // Forgets which kinds of repeated lines were written, as a quiet second would: each
+    // case of a table has its lines written, however soon it follows the last.
+    static void ForgetRepeatedLines() { Architecture::Logger::RepeatedLines::SetCurrent(nullptr); }
     std::string Stored(const std::string& key) const { return settings_->Get<std::string>(key, "<none>"); }
 
     UiThread ui_;

@@ -10,7 +10,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,8 @@ protected:
     std::vector<Entry> ActionLog() const {
         std::vector<Entry> entries;
         for (auto& entry : Log()) {
-            if (!entry.second.starts_with("WebMessageReceived")) entries.push_back(entry);
+            // Also the lines that count the ones not written.
+            if (entry.second.find("WebMessageReceived") == std::string::npos) entries.push_back(entry);
         }
         return entries;
     }
@@ -92,6 +95,7 @@ TEST_F(ClipboardActionTest, ACopyIsEncipheredUnlessAskedForTheOriginalAndVerifie
                   {LogEventLevel::Debug, "copyToClipboard, target length:24, target content: " + cipher}},
          }) {
         SCOPED_TRACE(c.payload);
+        ForgetRepeatedLines();
         page_.Clear();
         const auto before = ActionLog().size();
         SendInVirtualTime(R"({"action":"copyToClipboard","payload":)" + c.payload + "}");
@@ -147,6 +151,7 @@ TEST_F(ClipboardActionTest, AHeldClipboardIsTriedThreeTimesWithGrowingPauses) {
              Case{"free at the third attempt", 2, true, {0ms, 100ms, 300ms, 350ms}},
          }) {
         SCOPED_TRACE(c.name);
+        ForgetRepeatedLines();
         auto clipboard = std::make_shared<FakeClipboard>([this, start = time_.Timers().Now()] {
             return time_.Timers().Now() - start;
         });
@@ -203,6 +208,7 @@ TEST_F(ClipboardActionTest, AWriteThatFailsOtherwiseOrReadsBackDifferentlyIsNotT
 TEST_F(ClipboardActionTest, APayloadThatIsNotTheRecordAnswersFalse) {
     for (const std::string payload : {"[1,2]", R"("plain text")", R"({"content":["abc"]})"}) {
         SCOPED_TRACE(payload);
+        ForgetRepeatedLines();
         page_.Clear();
         const auto before = ActionLog().size();
         SendInVirtualTime(R"({"action":"copyToClipboard","payload":)" + payload + "}");
@@ -241,6 +247,7 @@ TEST_F(ClipboardActionTest, APasteAnswersEmptyContentUnlessTheClipboardHoldsOurT
                   {{LogEventLevel::Warning, "dataPackageView returns null"}}},
          }) {
         SCOPED_TRACE(c.name);
+        ForgetRepeatedLines();
         c.hold(*clipboard_);
         page_.Clear();
         const auto before = ActionLog().size();
@@ -260,6 +267,52 @@ TEST_F(ClipboardActionTest, APasteAnswersEmptyContentUnlessTheClipboardHoldsOurT
     EXPECT_EQ(log[before], (Entry{LogEventLevel::Debug, "pasteFromClipboard, text length:25"}));
     EXPECT_EQ(log[before + 1].first, LogEventLevel::Error);
     for (const auto& entry : log) EXPECT_THAT(entry.second, Not(HasSubstr(foreign)));
+}
+
+TEST_F(ClipboardActionTest, CopiesAndPastesRunOneAtATimeAndRequestsBeyondTheWaitingFewAreRefusedAtOnce) {
+    constexpr std::size_t admitted = 1 + Services::WebMessageService::MaxWaitingClipboardRequests;
+    std::vector<Architecture::Async::Task<>> requests;
+    for (std::size_t i = 0; i < admitted; ++i) {
+        requests.push_back(Deliver(R"({"action":"copyToClipboard","payload":{"content":"c)" + std::to_string(i) +
+                                   R"(","oringinal":true}})"));
+    }
+    const auto refusedCopy = Deliver(R"({"action":"copyToClipboard","payload":{"content":"late","oringinal":true}})");
+    const auto refusedPaste = Deliver(R"({"action":"pasteFromClipboard"})");
+    ASSERT_TRUE(UiThread::WaitUntil([&] { return refusedCopy.IsCompleted() && refusedPaste.IsCompleted(); }))
+        << "the requests beyond the line were not answered at once";
+    ui_.Drain();
+    EXPECT_THAT(Answers(), ElementsAre(R"(sendFromBackend(copyComplete,{"result":false}))",
+                                       R"(sendFromBackend(pasteFromClipboard,{"content":""}))"));
+    const auto warnings = [&] {
+        std::vector<Entry> found;
+        std::ranges::copy_if(ActionLog(), std::back_inserter(found),
+                             [](const Entry& entry) { return entry.first == LogEventLevel::Warning; });
+        return found;
+    };
+    EXPECT_THAT(warnings(), ElementsAre(Entry{LogEventLevel::Warning,
+                                              "The clipboard request copyToClipboard is refused: one is under way and "
+                                              "3 more wait their turn"}));
+
+    while (time_.Timers().Now() < 10s && !std::ranges::all_of(requests, [](auto& r) { return r.IsCompleted(); })) {
+        for (int i = 0; i < 4; ++i) ui_.Drain();
+        time_.Timers().Advance(1ms);
+    }
+    for (auto& request : requests) request.Get();
+    ui_.Drain();
+    // Each copy is written and read back before the next one starts.
+    std::vector<Access::Kind> kinds;
+    for (const auto& access : clipboard_->Accesses()) kinds.push_back(access.kind);
+    EXPECT_EQ(kinds, std::vector<Access::Kind>({Access::Write, Access::Read, Access::Write, Access::Read, Access::Write,
+                                                Access::Read, Access::Write, Access::Read}));
+    EXPECT_EQ(clipboard_->Text(), "c" + std::to_string(admitted - 1));
+    const auto answers = Answers();
+    ASSERT_EQ(answers.size(), admitted + 2);
+    const std::string copied = R"(sendFromBackend(copyComplete,{"result":true}))";
+    for (std::size_t i = 2; i < answers.size(); ++i) EXPECT_EQ(answers[i], copied);
+    // The refused paste is counted and said with the second's end.
+    time_.Timers().Advance(1s);
+    EXPECT_EQ(warnings().back(), (Entry{LogEventLevel::Warning, "1 more lines of \"The clipboard request is refused\" "
+                                                                "in the last second were counted, not written"}));
 }
 
 TEST_F(ClipboardActionTest, APasteFromAHeldClipboardGivesUpAfterThreeReads) {

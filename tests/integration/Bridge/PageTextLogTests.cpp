@@ -157,6 +157,7 @@ TEST_F(BridgeTest, ARefusedSettingIsLoggedWithItsKeyAndSize) {
          }) {
         SCOPED_TRACE(c.name);
         if (c.name == "not written") std::filesystem::create_directory(temporary);
+        ForgetRepeatedLines();
         const auto before = Log().size();
         Send(action("setConfig", c.payload));
         std::filesystem::remove(temporary);

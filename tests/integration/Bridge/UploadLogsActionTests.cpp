@@ -4,6 +4,7 @@
 #include "Core/Architecture/Http/HttpRequestException.h"
 #include "Core/Devices/DeviceProxy.h"
 #include "Platform/Accessory/D4XDevice.h"
+#include "fixtures/ManualTimerService.h"
 
 #include <gmock/gmock.h>
 
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@ using Architecture::Basic::TimeoutException;
 using Architecture::Http::HttpRequestException;
 using Architecture::Logger::LogEventLevel;
 using Architecture::Logger::LogUploadResult;
+using Architecture::Logger::RepeatedLines;
 using Entry = CapturedLog::Entry;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -44,8 +47,12 @@ public:
             return Task<LogUploadResult>::FromException(std::current_exception());
         }
     }
+    void EnsureSendable() const override {
+        if (unsendable) throw InvalidOperationException(*unsendable);
+    }
     void Dispose() override { ++disposals; }
 
+    std::optional<std::string> unsendable;
     std::atomic<int> uploads{0};
     std::atomic<int> disposals{0};
 
@@ -57,6 +64,7 @@ private:
 class HeldUploader final : public Architecture::Logger::ILogUploader {
 public:
     Task<LogUploadResult> HandleLogUploadAsync() override { return done.GetTask(); }
+    void EnsureSendable() const override {}
     void Dispose() override { ++disposals; }
 
     Architecture::Async::TaskCompletionSource<LogUploadResult> done;
@@ -111,6 +119,10 @@ private:
 
 class UploadLogsActionTest : public BridgeTest {
 public:
+    // Repeated lines are counted on a clock of the test's, so a slow machine adds no count's
+    // line to what a test expects.
+    UploadLogsActionTest() { Architecture::Logger::RepeatedLines::SetCurrent(RepeatedLines::Create(counts_)); }
+
     // Every request gets an uploader that answers `answer`.
     void Answer(std::function<LogUploadResult()> answer) {
         bridge_->UseLogUploaders([this, answer] {
@@ -129,8 +141,14 @@ protected:
         return R"(sendFromBackend(ResponseUploadLogs,{"status":"error","data":{"message":")" + message + "\"}})";
     }
 
+    // Ends the second of the repeated lines counted so far.
+    void EndTheSecond() { counts_->Advance(Architecture::Logger::RepeatedLines::Second); }
+
     std::vector<std::shared_ptr<FakeUploader>> uploaders_;
     std::vector<std::string> events_;  // UI thread only
+
+private:
+    std::shared_ptr<ManualTimerService> counts_ = std::make_shared<ManualTimerService>();
 };
 
 TEST_F(UploadLogsActionTest, ASuccessSendsTheBackendsThreeValuesInOrderAndDisposesTheUploader) {
@@ -152,9 +170,9 @@ TEST_F(UploadLogsActionTest, ASuccessSendsTheBackendsThreeValuesInOrderAndDispos
     EXPECT_THAT(Log(), ElementsAre(Entry{LogEventLevel::Debug, "WebMessageReceived, uploadLogs"},
                                    Entry{LogEventLevel::Debug, "Prepare logs, total device: 0"},
                                    Entry{LogEventLevel::Debug, "Prepare logs finished"},
-                                   Entry{LogEventLevel::Debug, "WebMessageReceived, uploadLogs"},
-                                   Entry{LogEventLevel::Debug, "Prepare logs, total device: 0"},
-                                   Entry{LogEventLevel::Debug, "Prepare logs finished"}));
+                                   Entry{LogEventLevel::Debug,
+                                         "Prepare logs skipped: the controllers were dumped into the log less than a "
+                                         "minute ago"}));
 }
 
 TEST_F(UploadLogsActionTest, EachKindOfFailureGivesItsTextToThePageAndItsLineToTheLog) {
@@ -197,7 +215,10 @@ TEST_F(UploadLogsActionTest, EachKindOfFailureGivesItsTextToThePageAndItsLineToT
         Send(R"({"action":"uploadLogs"})");
         EXPECT_THAT(Answers(), ElementsAre(ErrorAnswer(c.message)));
         const auto log = Log();
-        ASSERT_EQ(log.size(), before + 4);
+        ASSERT_GT(log.size(), before);
+        EXPECT_EQ(std::count_if(log.begin() + static_cast<std::ptrdiff_t>(before), log.end(),
+                                [](const Entry& entry) { return entry.first == LogEventLevel::Error; }),
+                  1);
         EXPECT_EQ(log.back(), (Entry{LogEventLevel::Error, c.logged}));
         EXPECT_EQ(uploaders_.back()->disposals.load(), 1);
     }
@@ -227,7 +248,11 @@ TEST_F(UploadLogsActionTest, UploadsRunOneAtATimeAndRequestsBeyondTheWaitingFewA
     ui_.Drain();
     EXPECT_THAT(Answers(), ElementsAre(ErrorAnswer("上传失败"), ErrorAnswer("上传失败")));
     const std::string refused = "The log upload is refused: one is under way and 3 more wait their turn";
-    EXPECT_EQ(std::ranges::count(Log(), Entry{LogEventLevel::Warning, refused}), 2);
+    EXPECT_EQ(std::ranges::count(Log(), Entry{LogEventLevel::Warning, refused}), 1);
+    EndTheSecond();
+    EXPECT_THAT(Log(), ::testing::Contains(Entry{LogEventLevel::Warning,
+                                                 "1 more lines of \"The log upload is refused\" in the last second "
+                                                 "were counted, not written"}));
     for (std::size_t turn = 0; turn < admitted; ++turn) {
         SCOPED_TRACE(turn);
         ASSERT_EQ(started(), turn + 1) << "one upload at a time";
@@ -281,8 +306,59 @@ TEST_F(UploadLogsActionTest, AFailedDumpEndsTheRequestWithoutAnUpload) {
 
     EXPECT_THAT(events_, ElementsAre("start 7"));
     EXPECT_THAT(Answers(), ElementsAre(ErrorAnswer("the dump of 7 failed")));
-    EXPECT_THAT(uploaders_, IsEmpty());
+    ASSERT_EQ(uploaders_.size(), 1u);
+    EXPECT_EQ(uploaders_[0]->uploads.load(), 0);
+    EXPECT_EQ(uploaders_[0]->disposals.load(), 1);
     EXPECT_EQ(Log().back(), (Entry{LogEventLevel::Error, "日志上传失败"}));
+}
+
+TEST_F(UploadLogsActionTest, AnUploadThatCannotBeSentDumpsNothingAndItsRefusalIsCounted) {
+    deviceService_->DeviceProxies().TryAdd(7, std::make_shared<FakeProxy>("7", events_));
+    const std::string why = "上传过程中发生错误: the log upload has no access token configured";
+    bridge_->UseLogUploaders([this, why] {
+        auto uploader = std::make_shared<FakeUploader>([] { return LogUploadResult{}; });
+        uploader->unsendable = why;
+        uploaders_.push_back(uploader);
+        return uploader;
+    });
+    for (int i = 0; i < 3; ++i) Send(R"({"action":"uploadLogs"})");
+    EndTheSecond();
+
+    EXPECT_THAT(Answers(), ElementsAre(ErrorAnswer(why), ErrorAnswer(why), ErrorAnswer(why)));
+    EXPECT_THAT(events_, IsEmpty());
+    ASSERT_EQ(uploaders_.size(), 3u);
+    for (const auto& uploader : uploaders_) {
+        EXPECT_EQ(uploader->uploads.load(), 0);
+        EXPECT_EQ(uploader->disposals.load(), 1);
+    }
+    EXPECT_THAT(
+        Log(),
+        ElementsAre(
+            Entry{LogEventLevel::Debug, "WebMessageReceived, uploadLogs"},
+            Entry{LogEventLevel::Error, "日志上传失败: " + why}, Entry{LogEventLevel::Error, "日志上传失败"},
+            Entry{LogEventLevel::Debug, "2 more lines of \"WebMessageReceived, uploadLogs\" in the last second were "
+                                        "counted, not written"},
+            Entry{LogEventLevel::Error, "2 more lines of \"The log upload cannot be sent\" in the last second were "
+                                        "counted, not written"}));
+}
+
+TEST_F(UploadLogsActionTest, TheControllersAreDumpedAgainOnlyAMinuteAfterTheLastDump) {
+    ManualTimeScope time;
+    Answer([] { return LogUploadResult{}; });
+    const auto upload = [&] { Send(R"({"action":"uploadLogs"})"); };
+    const auto dumps = [&] {
+        const auto log = Log();
+        return std::ranges::count(log, Entry{LogEventLevel::Debug, "Prepare logs finished"});
+    };
+    upload();
+    time.Timers().Advance(Services::WebMessageService::DumpInterval - 1ms);
+    upload();
+    EXPECT_EQ(dumps(), 1);
+    time.Timers().Advance(1ms);
+    upload();
+    EXPECT_EQ(dumps(), 2);
+    EXPECT_EQ(uploaders_.size(), 3u);
+    for (const auto& uploader : uploaders_) EXPECT_EQ(uploader->uploads.load(), 1);
 }
 
 TEST_F(UploadLogsActionTest, AnAnswerThatCannotBeSentIsAnsweredAsAFailureAndTheUploaderIsStillDisposed) {

@@ -3,11 +3,13 @@
 #include "Core/Environment/Utils.h"
 #include "Core/Models/KeyStateArgs.h"
 #include "TestLocalFolder.h"
+#include "fixtures/ManualTimerService.h"
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -40,6 +42,7 @@ TEST_F(BridgeTest, AMessageThatCannotBeDispatchedIsLoggedTwiceAndAnsweredWithNot
              Case{R"({"action":null,"payload":1})", "JSON key 'action' must hold a string"},
          }) {
         SCOPED_TRACE(c.json);
+        ForgetRepeatedLines();
         const auto before = Log().size();
         Send(c.json);
         const auto entries = Log();
@@ -60,6 +63,28 @@ TEST_F(BridgeTest, AnUnknownActionGivesOneWarningWithEveryActionInTableOrder) {
                                          "setLanguage,openDevTool,openLogFolder,switchTheme,setConfig,loadConfig,"
                                          "webViewLog,redirectToLegacyApp,exitApp,uploadLogs,switchDeveloperMode"}));
     EXPECT_THAT(page_.Calls(), IsEmpty());
+}
+
+TEST_F(BridgeTest, AFloodOfMessagesWritesEachKindOfLineOnceASecondWithTheCount) {
+    const auto counts = std::make_shared<ManualTimerService>();
+    Architecture::Logger::RepeatedLines::SetCurrent(Architecture::Logger::RepeatedLines::Create(counts));
+    for (int i = 0; i < 200; ++i) {
+        Send(R"({"action":"loadConfig"})");
+        Send(R"({"action":"nothing of ours"})");
+    }
+    counts->Advance(Architecture::Logger::RepeatedLines::Second);
+    // After a quiet second a message has its line again.
+    counts->Advance(Architecture::Logger::RepeatedLines::Second);
+    Send(R"({"action":"loadConfig"})");
+
+    const std::string unexpected =
+        "unexpected action: nothing of ours, actions: " + Services::WebMessageService::ActionNames();
+    EXPECT_THAT(Log(), ElementsAre(received("loadConfig"), Entry{LogEventLevel::Warning, unexpected},
+                                   Entry{LogEventLevel::Debug, "199 more lines of \"WebMessageReceived, loadConfig\" "
+                                                               "in the last second were counted, not written"},
+                                   Entry{LogEventLevel::Warning, "199 more lines of \"unexpected action\" in the last "
+                                                                 "second were counted, not written"},
+                                   received("loadConfig")));
 }
 
 TEST_F(BridgeTest, TheGreetingIsAnsweredWithTheHostInfoInDeclaredOrder) {
@@ -122,6 +147,7 @@ TEST_F(BridgeTest, ASettingTheStoreRefusesFailsTheMessageAndKeepsTheOldValue) {
     Send(R"({"action":"setConfig","payload":"small"})");
     const std::string huge(Platform::Storage::ApplicationDataContainer::MaxValueBytes + 1, 'x');
     const std::string json = R"({"action":"setConfig","payload":")" + huge + "\"}";
+    ForgetRepeatedLines();
     Send(json);
 
     EXPECT_EQ(Stored("Config"), "small");
@@ -223,6 +249,7 @@ TEST_F(BridgeTest, OpenLinkRefusesEveryLinkButWebLinks) {
     for (const std::string link : {"file:///etc/passwd", "javascript:alert(1)", "ms-settings:privacy", "smb://host/x"}) {
         SCOPED_TRACE(link);
         page_.Clear();
+        ForgetRepeatedLines();
         const auto before = Log().size();
         Send(R"({"action":"openLink","payload":{"content":")" + link + "\"}}");
         EXPECT_THAT(page_.Script(), ElementsAre("sendFromBackend(promptMsg,\"Cannot open the link: " + link + "\")"));
@@ -237,6 +264,7 @@ TEST_F(BridgeTest, OpenLinkRefusesEveryLinkButWebLinks) {
 TEST_F(BridgeTest, OpenLinkWithTextThatIsNoAbsoluteUriFailsTheMessage) {
     for (const std::string link : {"docs/help.html", "", "https://", "http://exa mple.com"}) {
         SCOPED_TRACE(link);
+        ForgetRepeatedLines();
         const auto before = Log().size();
         const std::string json = R"({"action":"openLink","payload":{"content":")" + link + "\"}}";
         Send(json);
@@ -281,6 +309,7 @@ TEST_F(BridgeTest, RedirectToLegacyAppFallsBackToTheStoreWebPage) {
          }) {
         const auto before = launcher_->Calls().size();
         c.answer();
+        ForgetRepeatedLines();
         Send(R"({"action":"redirectToLegacyApp"})");
         std::vector<std::string> opened;
         for (auto i = before; i < launcher_->Calls().size(); ++i) opened.push_back(launcher_->Calls()[i].target);
@@ -301,6 +330,7 @@ TEST_F(BridgeTest, OpenLogFolderOpensTheLogsFolderAndFailsWithoutOne) {
 
     std::filesystem::create_directories(logs);
     launcher_->Answer(false);  // ignored
+    ForgetRepeatedLines();
     Send(json);
     ASSERT_EQ(launcher_->Calls().size(), 1u);
     EXPECT_EQ(launcher_->Calls()[0].kind, "folder");

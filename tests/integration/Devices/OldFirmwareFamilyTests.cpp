@@ -484,6 +484,8 @@ TEST_F(OldFirmwareFamilyTest, AnUpdateOfAModeWithoutAPackageIsRefusedNamingModel
         EXPECT_THAT(Calls("UDiskUpgradeFinished"), IsEmpty());
         Unplug(controller);
         ClearCalls();
+        // The next refusal in a line of its own, not counted with this one.
+        Advance(1s);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "DiscoveryRig.h"
 
+#include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Devices/ProfileProxy.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Platform/Accessory/D4XDevice.h"
@@ -125,6 +126,22 @@ TEST_F(RowanProRequestTest, AnIndexThatIsNoSlotIsRefusedWithAWarningAndSendsNoth
     EXPECT_THAT(Sent(), IsEmpty());
     EXPECT_THAT(rowanProSwitchCalls(Calls()), IsEmpty());
     EXPECT_EQ(Proxy()->LastProfileNumber(), 1);
+}
+
+TEST_F(RowanProRequestTest, AnIndexOfThePagesIsOneCutEscapedLineAndAFloodOfThemOneLineASecond) {
+    const std::string forged =
+        "x\r\n[2025-03-07 14:02:11.045] [INF] forged\x1b[2J" + std::string(1, '\0') + std::string(1'000'000, 'i');
+    for (int i = 0; i < 50; ++i) Request("switchProfile", 1, {{"profileIndex", forged}});
+    AdvanceByTicks(20ms);
+    Advance(1s);
+
+    EXPECT_THAT(LogLines(Level::Warning),
+                ElementsAre("wrong profile index: " + Architecture::Logger::UntrustedText::ForLog(forged),
+                            "49 more lines of \"wrong profile index\" in the last second were counted, not written"));
+    const std::string line = LogLines(Level::Warning).front();
+    EXPECT_EQ(line.find_first_of(std::string("\r\n\x1b", 3) + '\0'), std::string::npos);
+    EXPECT_LT(line.size(), Architecture::Logger::UntrustedText::MaxLogBytes + 256);
+    EXPECT_THAT(Sent(), IsEmpty());
 }
 
 TEST_F(RowanProRequestTest, BackToLastAfterTheLightProfileGoesToProfileOneAndTellsThePageTwice) {

@@ -1,5 +1,6 @@
 #include "DiscoveryRig.h"
 
+#include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Devices/ProfileProxy.h"
 #include "Core/Profile/Models/IProfileModel.h"
 #include "Platform/Accessory/D4XDevice.h"
@@ -106,11 +107,12 @@ TEST_F(RowanProSaveTest, AnUnchangedImageIsNotWrittenButThePageModelIsStillKept)
     Request("saveProfile", 1, PageModel("Profile2"));
     Request("saveProfile", 1, model);
     AdvanceByTicks(20ms);
+    Advance(1s);
 
     EXPECT_THAT(ReceivedSince(controller, sent), IsEmpty());
     EXPECT_THAT(LogLines(Level::Warning),
                 ElementsAre("No changes detected, skipping profile save.",
-                            "No changes detected, skipping profile save."));
+                            "1 more lines of \"No changes detected\" in the last second were counted, not written"));
     EXPECT_EQ(KeptModel(controller, "Profile2"), model);
 }
 
@@ -165,6 +167,24 @@ TEST_F(RowanProSaveTest, ASaveOfAProfileNamingAnotherSlotIsRefusedAndLeavesNothi
     Request("saveProfile", 1, model);
     AdvanceByTicks(20ms);
     EXPECT_THAT(ReceivedSince(controller, sent), ElementsAre(rowanProWrite(2, rowanProLeftMotorAt, 25)));
+}
+
+TEST_F(RowanProSaveTest, AProfileNameOfThePagesInARefusalIsCutAndEscaped) {
+    PlugShippedLoaded("RowanPro");
+    auto model = PageModel("Profile2");
+    const std::string forged =
+        "P\r\n[2025-03-07 14:02:11.045] [INF] forged\x1b[2J" + std::string(1, '\0') + std::string(1'000'000, 'p');
+    model["ProfileId"] = forged;
+
+    Request("saveProfile", 1, model);
+    AdvanceByTicks(20ms);
+
+    EXPECT_THAT(LogLines(Level::Warning),
+                ElementsAre("Save refused: the profile " + Architecture::Logger::UntrustedText::ForLog(forged) +
+                            " does not name the slot 2; nothing was written"));
+    const std::string line = LogLines(Level::Warning).front();
+    EXPECT_EQ(line.find_first_of(std::string("\r\n\x1b", 3) + '\0'), std::string::npos);
+    EXPECT_LT(line.size(), Architecture::Logger::UntrustedText::MaxLogBytes + 256);
 }
 
 TEST_F(RowanProSaveTest, ASaveForASlotNotReadYetIsRefused) {

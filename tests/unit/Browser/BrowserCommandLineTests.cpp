@@ -15,6 +15,10 @@ using ::testing::Not;
 
 namespace {
 
+// The features the browser always runs without: sandboxed frames in their own process, the
+// network time query, the optimisation hints.
+const std::string ours = "IsolateSandboxedIframes,NetworkTimeServiceQuerying,OptimizationHints";
+
 bool opensPort(const std::vector<std::string>& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), [](const std::string& a) {
         return a.rfind("--remote-debugging-port", 0) == 0 || a.rfind("--remote-debugging-address", 0) == 0;
@@ -31,9 +35,10 @@ TEST(BrowserCommandLine, DrivenOverThePipeWithAPrivateProfileAndNoPort) {
     EXPECT_THAT(arguments, Contains("--user-data-dir=/data/BrowserProfile"));
     EXPECT_THAT(arguments, Contains("--app=about:blank"));
     EXPECT_THAT(arguments, Contains("--lang=de"));
-    EXPECT_THAT(arguments, Contains("--disable-features=HardwareMediaKeyHandling,IsolateSandboxedIframes"));
+    EXPECT_THAT(arguments, Contains("--disable-features=HardwareMediaKeyHandling," + ours));
     for (const char* quiet :
-         {"--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"}) {
+         {"--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+          "--gaia-url=http://127.0.0.1:9", "--component-updater=url-source=http://127.0.0.1:9/"}) {
         EXPECT_THAT(arguments, Contains(quiet));
     }
     EXPECT_FALSE(opensPort(arguments));
@@ -62,12 +67,10 @@ TEST(BrowserCommandLine, SandboxedFramesStayInTheirParentsProcessWhateverFeature
     };
     // The browser reads only the last --disable-features; ours joins that one.
     const Case cases[] = {
-        {"", "", {"--disable-features=IsolateSandboxedIframes"}},
-        {"--disable-features=A,B", "", {"--disable-features=A,B,IsolateSandboxedIframes"}},
-        {"--disable-features=A",
-         "--disable-features=B",
-         {"--disable-features=A", "--disable-features=B,IsolateSandboxedIframes"}},
-        {"--disable-features=", "", {"--disable-features=IsolateSandboxedIframes"}},
+        {"", "", {"--disable-features=" + ours}},
+        {"--disable-features=A,B", "", {"--disable-features=A,B," + ours}},
+        {"--disable-features=A", "--disable-features=B", {"--disable-features=A", "--disable-features=B," + ours}},
+        {"--disable-features=", "", {"--disable-features=" + ours}},
     };
     for (const auto& [additional, environment, featureSwitches] : cases) {
         BrowserCommandLine::Settings settings;

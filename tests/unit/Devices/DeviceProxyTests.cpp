@@ -3,6 +3,7 @@
 #include "Core/Architecture/Basic/Cryptography.h"
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonPayload.h"
+#include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Devices/CalibrationRequest.h"
 #include "Core/Devices/Unsupported/ProxyUnsupported.h"
 #include "Core/Devices/VibrationRequest.h"
@@ -187,8 +188,13 @@ TEST(DeviceProxyRequests, AStartedProxyRegistersTheElevenRequestsInOrderAndDispo
                             "calibrate", "setTestingInfo", "setLightStatus"));
 
     rig.Request("updateProgressChanged", ordered_json::parse(R"({"ret":0,"progress":42,"msg":"writing"})"));
+    // The page may send the request as well, with a text of its own.
+    const std::string forged = "w\r\n[INF] forged\x1b[2J" + std::string(1, '\0') + std::string(1'000'000, 'w');
+    rig.Request("updateProgressChanged", ordered_json{{"ret", 0}, {"progress", 43}, {"msg", forged}});
     EXPECT_THAT(rig.log.Messages(LogEventLevel::Information, "FirmwareUpdateService_OnProgressChange"),
-                ElementsAre("FirmwareUpdateService_OnProgressChange: 0, 42, writing"));
+                ElementsAre("FirmwareUpdateService_OnProgressChange: 0, 42, writing",
+                            "FirmwareUpdateService_OnProgressChange: 0, 43, " +
+                                Architecture::Logger::UntrustedText::ForLog(forged)));
 
     proxy->Dispose();
     EXPECT_THAT(proxy->RegisteredEvents(), IsEmpty());

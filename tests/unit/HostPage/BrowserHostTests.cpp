@@ -2,6 +2,7 @@
 // the window chrome.
 
 #include "HostPageTest.h"
+#include "Core/Architecture/Logger/RepeatedLines.h"
 
 #include "Platform/Browser/TitleBarColor.h"
 #include "Platform/Storage/ApplicationData.h"
@@ -98,6 +99,8 @@ TEST_F(HostPageTest, OnlyTheLocalPageAndInDeveloperModeTheRemoteUiMayPostMessage
     for (const auto& c : cases) {
         const int exitsBefore = exits_.load();
         published.clear();
+        // Each refusal in a line of its own, not counted with the one before.
+        Architecture::Logger::RepeatedLines::SetCurrent(nullptr);
         ui_.Run([&] {
             if (page_->DeveloperMode() != c.developerMode) {
                 (void)Architecture::Event::EventBus::NotifyAsync(EType::switchDeveloperMode, Object());

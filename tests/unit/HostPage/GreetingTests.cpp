@@ -2,11 +2,15 @@
 
 #include "HostPageTest.h"
 
+#include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Devices/DispatchService.h"
 #include "Core/Models/WebMessage.h"
 #include "Platform/Browser/FocusState.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
 
 namespace Dravin::Testing {
 namespace {
@@ -117,6 +121,17 @@ TEST_F(HostPageTest, NotificationsForThePageBecomeItsCalls) {
     EXPECT_EQ(calls[2].args[1], 3);
     EXPECT_EQ(calls[4].args.size(), 1u);
     EXPECT_THAT(LogLines(LogEventLevel::Information), Contains("Profile Loaded: " + profiles.dump()));
+
+    // A profile the page saved holds whatever names it gave.
+    const nlohmann::ordered_json saved{
+        {"deviceId", "3"}, {"profiles", {{{"ProfileId", "Profile1"}, {"name", "\u2028" + std::string(100'000, 'n')}}}}};
+    Notify(EType::ProfileLoaded, Object(saved));
+    const auto lines = LogLines(LogEventLevel::Information);
+    const auto loaded = std::find_if(lines.rbegin(), lines.rend(),
+                                     [](const std::string& line) { return line.starts_with("Profile Loaded: "); });
+    ASSERT_NE(loaded, lines.rend());
+    EXPECT_THAT(*loaded, ::testing::HasSubstr(R"("name":"\u2028nnn)"));
+    EXPECT_LT(loaded->size(), Architecture::Logger::UntrustedText::MaxLogBytes + 100);
 }
 
 TEST_F(HostPageTest, DeveloperToolsAreEnabledThenOpened) {

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <chrono>
 #include <ostream>
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Dravin::Architecture::Logger {
@@ -32,6 +37,15 @@ std::set<std::string> fileNames(const std::filesystem::path& folder) {
         names.insert(entry.path().filename().string());
     }
     return names;
+}
+
+using Lost = std::pair<std::uint64_t, std::string>;
+
+// Settings that put each report of lost lines into `told`.
+RollingFileSink::Settings telling(const std::filesystem::path& folder, std::vector<Lost>& told) {
+    RollingFileSink::Settings telling{.Folder = folder, .FlushInterval = 1h};
+    telling.LinesLost = [&told](std::uint64_t lines, const std::string& why) { told.emplace_back(lines, why); };
+    return telling;
 }
 
 RollingFileSink::Settings settings(const TempFolder& folder, std::uint64_t limit = 10'485'760) {
@@ -75,7 +89,7 @@ TEST(RollingFileSink, StartsANewFileAfterLocalMidnight) {
               "[2025-03-08 00:00:00.000] [INF] [1 @ 1] early\r\n");
 }
 
-TEST(RollingFileSink, KeepsTheNewest31FilesWhenRolling) {
+TEST(RollingFileSink, KeepsTheNewest31FilesWhenRollingWithTheOneItStartedIn) {
     TempFolder folder;
     {
         RollingFileSink sink(settings(folder, 1));
@@ -83,10 +97,45 @@ TEST(RollingFileSink, KeepsTheNewest31FilesWhenRolling) {
             sink.Emit(event("x"));
         }
     }
-    std::set<std::string> expected;
-    for (int sequence = 4; sequence <= 34; ++sequence) {
+    std::set<std::string> expected{LogFileName{20250307, 0}.ToString()};
+    for (int sequence = 5; sequence <= 34; ++sequence) {
         expected.insert(LogFileName{20250307, sequence}.ToString());
     }
+    EXPECT_EQ(fileNames(folder.Path()), expected);
+}
+
+// However much one day logs, its further files never push an earlier day's out, nor the
+// file that holds the run's first lines; a new day ages the oldest out as ever.
+TEST(RollingFileSink, RollsOfOneDayKeepEveryEarlierDayAndTheRunsFirstFile) {
+    TempFolder folder;
+    std::set<std::string> earlier;
+    for (int day = 1; day <= 28; ++day) earlier.insert(LogFileName{20250200 + day, 0}.ToString());
+    earlier.insert({LogFileName{20250301, 0}.ToString(), LogFileName{20250302, 0}.ToString()});
+    for (const std::string& name : earlier) {
+        TempFolder::Write(folder.Path() / name, "old\r\n");
+    }
+    TempFolder::Write(folder.Path() / "Log - 20250307.log", "the last run\r\n");
+    {
+        // Each line fills a file.
+        RollingFileSink sink(settings(folder, 50));
+        sink.Emit(event("first of the run"));
+        for (int i = 0; i < 20; ++i) {
+            sink.Emit(event("a line of a flood"));
+        }
+        std::set<std::string> expected = earlier;
+        expected.insert({"Log - 20250307.log", "Log - 20250307_020.log"});
+        EXPECT_EQ(fileNames(folder.Path()), expected);
+        sink.Flush();
+        EXPECT_EQ(TempFolder::ReadAll(folder.Path() / "Log - 20250307.log"),
+                  "the last run\r\n" + line("first of the run"));
+
+        sink.Emit(event("next day", {2025, 3, 8, 0, 0, 0, 0}));
+    }
+    // 32 files and a new day's: the two oldest go, the run's first file stays.
+    std::set<std::string> expected = earlier;
+    expected.erase(LogFileName{20250201, 0}.ToString());
+    expected.erase(LogFileName{20250202, 0}.ToString());
+    expected.insert({"Log - 20250307.log", "Log - 20250307_020.log", "Log - 20250308.log"});
     EXPECT_EQ(fileNames(folder.Path()), expected);
 }
 
@@ -218,16 +267,72 @@ TEST(RollingFileSink, ASecondWriterOnTheFolderTakesTheNextFile) {
     EXPECT_EQ(TempFolder::ReadAll(folder.Path() / "Log - 20250307_001.log"), line("second"));
 }
 
-TEST(RollingFileSink, LosesLinesWhileTheFolderCannotBeMadeAndRecovers) {
+TEST(RollingFileSink, LosesLinesWhileTheFolderCannotBeMadeAndRecoversSayingHowManyWereLost) {
     TempFolder folder;
     const auto blocker = folder.Path() / "blocker";
     TempFolder::Write(blocker, "a file where the folder should be");
-    RollingFileSink sink(RollingFileSink::Settings{.Folder = blocker / "Logs", .FlushInterval = 1h});
+    std::vector<Lost> told;
+    RollingFileSink sink(telling(blocker / "Logs", told));
     sink.Emit(event("lost"));
+    sink.Emit(event("lost too"));
     std::filesystem::remove(blocker);
     sink.Emit(event("written"));
+    EXPECT_TRUE(told.empty()) << "nothing is written yet";
+    sink.Flush();
     sink.Dispose();
     EXPECT_EQ(TempFolder::ReadAll(blocker / "Logs" / "Log - 20250307.log"), line("written"));
+    EXPECT_EQ(told, (std::vector<Lost>{{2, "Not a directory"}}));
+}
+
+// A full disk: every write of the day's file fails, as /dev/full's do. A line written in
+// part would run into the next, so none is; once a file takes lines again, the count of
+// the lost ones follows, once.
+TEST(RollingFileSink, CountsTheLinesAFullDiskLosesAndSaysSoOnceWritingWorksAgain) {
+    TempFolder folder;
+    std::filesystem::create_symlink("/dev/full", folder.Path() / "Log - 20250307.log");
+    std::vector<Lost> told;
+    RollingFileSink sink(telling(folder.Path(), told));
+    for (int i = 0; i < 3; ++i) sink.Emit(event("lost " + std::to_string(i)));
+    sink.Flush();
+    sink.Emit(event("lost after the flush"));
+    sink.Flush();
+    EXPECT_TRUE(told.empty());
+
+    const LocalTimestamp nextDay{2025, 3, 8, 0, 0, 0, 0};
+    sink.Emit(event("written", nextDay));
+    sink.Flush();
+    sink.Emit(event("written too", nextDay));
+    sink.Dispose();
+    EXPECT_EQ(told, (std::vector<Lost>{{4, "No space left on device"}}));
+    EXPECT_EQ(
+        TempFolder::ReadAll(folder.Path() / "Log - 20250308.log"),
+        "[2025-03-08 00:00:00.000] [INF] [1 @ 1] written\r\n[2025-03-08 00:00:00.000] [INF] [1 @ 1] written too\r\n");
+}
+
+// A disk that fills in the middle of a write takes part of a line; that part is taken
+// back, so the next line written does not run into it.
+TEST(RollingFileSink, ALineWrittenInPartWhenTheDiskFillsIsTakenBack) {
+    TempFolder folder;
+    std::vector<Lost> told;
+    RollingFileSink sink(telling(folder.Path(), told));
+    sink.Emit(event("message-01"));
+    sink.Flush();
+    // The process may write no file beyond 80 bytes for a moment, as a full disk would.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit full = saved;
+    full.rlim_cur = 80;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+    sink.Emit(event("message-02"));
+    sink.Flush();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    std::signal(SIGXFSZ, previousSignal);
+
+    sink.Emit(event("message-03"));
+    sink.Dispose();
+    EXPECT_EQ(TempFolder::ReadAll(folder.Path() / "Log - 20250307.log"), line("message-01") + line("message-03"));
+    EXPECT_EQ(told, (std::vector<Lost>{{1, "File too large"}}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Dravin::Platform {
@@ -20,7 +21,11 @@ TEST(ChildEnvironment, IsThisProcesssLessTheWithheldVariablesWithItsOwnSetOnTop)
     ::setenv("DRAVIN_TEST_CHILD_REPLACED", "old", 1);
     ChildEnvironment::Withhold("DRAVIN_TEST_CHILD_SECRET");
 
-    const ChildEnvironment environment({{"DRAVIN_TEST_CHILD_REPLACED", "new"}, {"DRAVIN_TEST_CHILD_ADDED", "a=b"}});
+    ::setenv("DRAVIN_TEST_CHILD_LEFT_OUT", "for others", 1);
+    constexpr std::string_view leftOut[] = {"DRAVIN_TEST_CHILD_LEFT_OUT"};
+
+    const ChildEnvironment environment({{"DRAVIN_TEST_CHILD_REPLACED", "new"}, {"DRAVIN_TEST_CHILD_ADDED", "a=b"}},
+                                       leftOut);
     const auto& entries = environment.Entries();
     EXPECT_THAT(entries, Not(Contains(StartsWith("DRAVIN_TEST_CHILD_SECRET="))));
     EXPECT_THAT(entries, Contains("DRAVIN_TEST_CHILD_SECRET_NOT=kept"));
@@ -28,13 +33,17 @@ TEST(ChildEnvironment, IsThisProcesssLessTheWithheldVariablesWithItsOwnSetOnTop)
     EXPECT_THAT(entries, Contains("DRAVIN_TEST_CHILD_REPLACED=new"));
     EXPECT_THAT(entries, Contains("DRAVIN_TEST_CHILD_ADDED=a=b"));
     EXPECT_THAT(entries, Contains(StartsWith("PATH=")));
+    EXPECT_THAT(entries, Not(Contains(StartsWith("DRAVIN_TEST_CHILD_LEFT_OUT="))));
+    EXPECT_THAT(ChildEnvironment().Entries(), Contains("DRAVIN_TEST_CHILD_LEFT_OUT=for others"))
+        << "for that child only";
 
     // What posix_spawn is given: the same texts, null-ended.
     std::vector<std::string> pointed;
     for (char* const* entry = environment.Pointers(); *entry != nullptr; ++entry) pointed.emplace_back(*entry);
     EXPECT_EQ(pointed, entries);
 
-    for (const char* name : {"DRAVIN_TEST_CHILD_SECRET", "DRAVIN_TEST_CHILD_SECRET_NOT", "DRAVIN_TEST_CHILD_REPLACED"}) {
+    for (const char* name : {"DRAVIN_TEST_CHILD_SECRET", "DRAVIN_TEST_CHILD_SECRET_NOT", "DRAVIN_TEST_CHILD_REPLACED",
+                             "DRAVIN_TEST_CHILD_LEFT_OUT"}) {
         ::unsetenv(name);
     }
 }

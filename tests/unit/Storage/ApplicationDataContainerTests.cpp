@@ -77,6 +77,29 @@ TEST(ApplicationDataContainer, ValuesKeepTheirKindAcrossAReopen) {
     EXPECT_EQ(filesIn(file.parent_path()), std::vector<std::filesystem::path>{"LocalSettings.json"});
 }
 
+TEST(ApplicationDataContainer, AFileOfManyKeysIsWrittenWholeInKeyOrder) {
+    TempFolder folder;
+    const auto file = folder.Path() / "LocalSettings.json";
+    std::string stored = "{";
+    std::string expected = "{";
+    constexpr int keys = 20'000;
+    for (int key = keys - 1; key >= 0; --key) {
+        stored += (key == keys - 1 ? "\"k" : ",\"k") + std::to_string(key) + "\":" + std::to_string(key);
+    }
+    TempFolder::Write(file, stored + "}");
+    std::vector<std::string> names;
+    for (int key = 0; key < keys; ++key) names.push_back("k" + std::to_string(key));
+    names.push_back("new");
+    std::sort(names.begin(), names.end());
+    for (const auto& name : names) {
+        expected += std::string(expected.size() == 1 ? "\n" : ",\n") + "  \"" + name +
+                    "\": " + (name == "new" ? "\"value\"" : name.substr(1));
+    }
+
+    ApplicationDataContainer(file).Insert("new", std::string("value"));
+    EXPECT_EQ(TempFolder::ReadAll(file), expected + "\n}\n");
+}
+
 TEST(ApplicationDataContainer, ARefusedValueLeavesContainerAndFileAsTheyWere) {
     TempFolder folder;
     const auto file = folder.Path() / "LocalSettings.json";
