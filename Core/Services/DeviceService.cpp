@@ -3,7 +3,7 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/DeviceProxy.h"
 #include "Core/Devices/ProxyPorts.h"
 #include "Core/Profile/CommandQueue.h"

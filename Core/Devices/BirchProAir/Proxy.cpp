@@ -1,7 +1,7 @@
 #include "Core/Devices/BirchProAir/Proxy.h"
 
 #include "Core/Devices/BirchProAirFamily.h"
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/Catalogue/Configuration.h"
 
 #include <utility>
 

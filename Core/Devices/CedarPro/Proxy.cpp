@@ -1,7 +1,7 @@
 #include "Core/Devices/CedarPro/Proxy.h"
 
 #include "Core/Devices/BasicProfileSlot.h"
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/Input/CedarPro/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Profile/Templates/CedarPro/BasicProfileInfo.h"

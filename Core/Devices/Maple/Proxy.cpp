@@ -1,7 +1,7 @@
 #include "Core/Devices/Maple/Proxy.h"
 
 #include "Core/Devices/BirchProAirFamily.h"
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/RawLightSlot.h"
 #include "Core/Profile/Templates/Maple/Commander.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"

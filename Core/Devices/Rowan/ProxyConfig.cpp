@@ -1,5 +1,5 @@
 #include "Core/Devices/DeviceProxy.h"
-#include "Core/Devices/FirmwareCallbacks.h"
+#include "Core/Devices/Catalogue/FirmwareCallbacks.h"
 #include "Core/Devices/Rowan/ProxyRowanLite.h"
 #include "Core/Devices/VersionCheck.h"
 #include "Core/Environment/Utils.h"

@@ -4,7 +4,7 @@
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Architecture/Basic/JsonPayload.h"
 #include "Core/Devices/BirchProAirFamily.h"
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/RowanLitePlus/SampleLightProfile.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"

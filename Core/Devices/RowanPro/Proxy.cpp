@@ -1,7 +1,7 @@
 #include "Core/Devices/RowanPro/Proxy.h"
 
 #include "Core/Devices/BasicProfileSlot.h"
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Devices/RawLightSlot.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"

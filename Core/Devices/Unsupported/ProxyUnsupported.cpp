@@ -1,6 +1,6 @@
 #include "Core/Devices/Unsupported/ProxyUnsupported.h"
 
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/Catalogue/Configuration.h"
 
 #include <utility>
 

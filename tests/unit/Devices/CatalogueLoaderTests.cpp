@@ -1,6 +1,6 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/ManifestResources.h"
-#include "Core/Devices/Unsupported/UnsupportedDeviceConfigLoader.h"
+#include "Core/Devices/Catalogue/UnsupportedDeviceConfigLoader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

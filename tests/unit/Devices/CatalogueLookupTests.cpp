@@ -2,7 +2,7 @@
 #include "Core/Devices/BirchPro/Proxy.h"
 #include "Core/Devices/BirchProAir/Proxy.h"
 #include "Core/Devices/CedarPro/Proxy.h"
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/Maple/Proxy.h"
 #include "Core/Devices/Rowan/ProxyRowanLite.h"
 #include "Core/Devices/RowanLitePlus/Proxy.h"

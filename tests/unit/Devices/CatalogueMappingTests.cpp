@@ -1,5 +1,5 @@
-#include "Core/Devices/Configuration.h"
-#include "Core/Devices/MappingTables.h"
+#include "Core/Devices/Catalogue/Configuration.h"
+#include "Core/Devices/Catalogue/MappingTables.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

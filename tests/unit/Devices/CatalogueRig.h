@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/DeviceProxy.h"
 #include "Core/Devices/Unsupported/ProxyUnsupported.h"
 #include "Core/Models/DeviceConfig.h"

@@ -1,5 +1,5 @@
-#include "Core/Devices/CatalogueRows.h"
-#include "Core/Devices/ModelPackages.h"
+#include "Core/Devices/Catalogue/CatalogueRows.h"
+#include "Core/Devices/Catalogue/ModelPackages.h"
 #include "Core/Devices/PackageRow.h"
 
 #include <gmock/gmock.h>

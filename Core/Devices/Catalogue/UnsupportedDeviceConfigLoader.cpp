@@ -1,4 +1,4 @@
-#include "Core/Devices/Unsupported/UnsupportedDeviceConfigLoader.h"
+#include "Core/Devices/Catalogue/UnsupportedDeviceConfigLoader.h"
 
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/ManifestResources.h"

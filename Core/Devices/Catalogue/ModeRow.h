@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Devices/MappingSet.h"
+#include "Core/Devices/Catalogue/MappingSet.h"
 #include "Core/Models/ConnectionType.h"
 #include "Core/Models/ImageType.h"
 #include "Core/Models/ModeConfig.h"

@@ -1,4 +1,4 @@
-#include "Core/Devices/FirmwareCallbacks.h"
+#include "Core/Devices/Catalogue/FirmwareCallbacks.h"
 
 #include "Core/Devices/DeviceProxy.h"
 #include "Core/Devices/VersionCheck.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Devices/MappingSet.h"
+#include "Core/Devices/Catalogue/MappingSet.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Core/Devices/MappingTables.h"
+#include "Core/Devices/Catalogue/MappingTables.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,11 +1,11 @@
-#include "Core/Devices/CatalogueRows.h"
+#include "Core/Devices/Catalogue/CatalogueRows.h"
 
 #include "Core/Devices/Birch/Proxy.h"
 #include "Core/Devices/BirchPro/Proxy.h"
 #include "Core/Devices/BirchProAir/Proxy.h"
 #include "Core/Devices/CedarPro/Proxy.h"
 #include "Core/Devices/Maple/Proxy.h"
-#include "Core/Devices/ProxyFactory.h"
+#include "Core/Devices/Catalogue/ProxyFactory.h"
 #include "Core/Devices/Rowan/ProxyRowanLite.h"
 #include "Core/Devices/RowanLitePlus/Proxy.h"
 #include "Core/Devices/RowanPro/Proxy.h"

@@ -1,9 +1,9 @@
-#include "Core/Devices/ModeRow.h"
+#include "Core/Devices/Catalogue/ModeRow.h"
 
-#include "Core/Devices/MakerVendorId.h"
-#include "Core/Devices/MappingTables.h"
-#include "Core/Devices/ModelPackages.h"
-#include "Core/Devices/ModelRow.h"
+#include "Core/Devices/Catalogue/MakerVendorId.h"
+#include "Core/Devices/Catalogue/MappingTables.h"
+#include "Core/Devices/Catalogue/ModelPackages.h"
+#include "Core/Devices/Catalogue/ModelRow.h"
 
 #include <string>
 #include <utility>

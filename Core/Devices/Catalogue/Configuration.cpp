@@ -1,8 +1,8 @@
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/Catalogue/Configuration.h"
 
-#include "Core/Devices/CatalogueRows.h"
-#include "Core/Devices/ModelPackages.h"
-#include "Core/Devices/Unsupported/UnsupportedDeviceConfigLoader.h"
+#include "Core/Devices/Catalogue/CatalogueRows.h"
+#include "Core/Devices/Catalogue/ModelPackages.h"
+#include "Core/Devices/Catalogue/UnsupportedDeviceConfigLoader.h"
 #include "Platform/Accessory/D4XDevice.h"
 
 #include <stdexcept>

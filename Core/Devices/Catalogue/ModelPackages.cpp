@@ -1,6 +1,6 @@
-#include "Core/Devices/ModelPackages.h"
+#include "Core/Devices/Catalogue/ModelPackages.h"
 
-#include "Core/Devices/FirmwareCallbacks.h"
+#include "Core/Devices/Catalogue/FirmwareCallbacks.h"
 
 #include <stdexcept>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Devices/ModeRow.h"
-#include "Core/Devices/ModelRow.h"
+#include "Core/Devices/Catalogue/ModeRow.h"
+#include "Core/Devices/Catalogue/ModelRow.h"
 
 #include <span>
 
