@@ -2,7 +2,7 @@
 
 #include "Core/Devices/BasicProfileSlot.h"
 #include "Core/Devices/Catalogue/Configuration.h"
-#include "Core/Devices/Input/CedarPro/GamepadStateParseService.h"
+#include "Core/Devices/CedarPro/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Profile/Templates/CedarPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/CedarPro/Commander.h"

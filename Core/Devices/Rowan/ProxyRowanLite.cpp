@@ -1,6 +1,6 @@
 #include "Core/Devices/Rowan/ProxyRowanLite.h"
 
-#include "Core/Devices/BirchProAirFamily.h"
+#include "Core/Devices/BirchProAir/Family.h"
 #include "Core/Devices/Catalogue/Configuration.h"
 
 #include <utility>

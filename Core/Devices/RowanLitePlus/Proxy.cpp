@@ -3,7 +3,7 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Architecture/Basic/JsonPayload.h"
-#include "Core/Devices/BirchProAirFamily.h"
+#include "Core/Devices/BirchProAir/Family.h"
 #include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/RowanLitePlus/SampleLightProfile.h"
 #include "Core/Profile/CommandQueue.h"

@@ -1,4 +1,4 @@
-#include "Core/Devices/Input/CedarPro/GamepadStateParseService.h"
+#include "Core/Devices/CedarPro/GamepadStateParseService.h"
 
 namespace Dravin::Devices::CedarPro {
 

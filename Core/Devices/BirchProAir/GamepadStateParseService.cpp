@@ -1,4 +1,4 @@
-#include "Core/Devices/Input/BirchProAir/GamepadStateParseService.h"
+#include "Core/Devices/BirchProAir/GamepadStateParseService.h"
 
 namespace Dravin::Devices::BirchProAir {
 

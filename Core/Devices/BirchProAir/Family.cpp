@@ -1,8 +1,8 @@
-#include "Core/Devices/BirchProAirFamily.h"
+#include "Core/Devices/BirchProAir/Family.h"
 
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Devices/BasicProfileSlot.h"
-#include "Core/Devices/Input/BirchProAir/GamepadStateParseService.h"
+#include "Core/Devices/BirchProAir/GamepadStateParseService.h"
 #include "Core/Devices/Input/XBoxXControllerKeyParser.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Profile/Templates/BirchProAir/BirchProAirRgbProfileInfo.h"
