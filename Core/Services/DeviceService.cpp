@@ -86,7 +86,7 @@ DeviceService::Task DeviceService::OnD4XDeviceAdded(Devices::IApplicationLink& a
                                                    ArrivalsPtr arrivals, std::shared_ptr<D4XDevice> device) {
     const Models::DeviceConfig* config = nullptr;
     const Models::ModeConfig* mode = nullptr;
-    const bool isSupported = Devices::Configuration::IsSupportedDevice(*device, config, mode);
+    const bool isSupported = Devices::Catalogue::Configuration::IsSupportedDevice(*device, config, mode);
     Log::Information(fmt::format("D4XDeviceAdded({0}), isSupported: {1}, HWID: 0x{2:04X}/0x{3:04X}",
                                  device->InstanceId(), isSupported ? "True" : "False", device->HardwareVendorId(),
                                  device->HardwareProductId()));

@@ -138,7 +138,7 @@ void XInputDeviceService::InitializeDeviceWatcher() {
 
 std::string XInputDeviceService::HidWatcherFilter() {
     return fmt::format("System.Devices.InterfaceClassGuid:=\"{0}\" AND System.DeviceInterface.Hid.VendorId:={1}",
-                       Platform::GamingInput::HidInterfaceFilter::HidClassGuid, Devices::MakerVendorId);
+                       Platform::GamingInput::HidInterfaceFilter::HidClassGuid, Devices::Catalogue::MakerVendorId);
 }
 
 // The platform's handlers wait after logging (500 ms and 100 ms), which nobody awaits and
@@ -197,7 +197,7 @@ Task<> XInputDeviceService::Gamepad_GamepadAdded(std::shared_ptr<RawGameControll
         co_return;
     }
     const Models::ModeConfig* unsupported = nullptr;
-    if (Devices::Configuration::TryGetUnsupportedDevice(vendorId, productId, unsupported)) {
+    if (Devices::Catalogue::Configuration::TryGetUnsupportedDevice(vendorId, productId, unsupported)) {
         Log::Information(fmt::format("Unsupported XInput device detected: 0x{0:04X}/0x{1:04X}", vendorId, productId));
         nlohmann::ordered_json payload;
         payload["deviceName"] = unsupported->DeviceName;
@@ -242,8 +242,8 @@ Task<> XInputDeviceService::Gamepad_GamepadRemoved(std::shared_ptr<RawGameContro
                                 : std::string("0x/0x");
     Log::Debug("Gamepad_GamepadRemoved: " + ids);
     const Models::ModeConfig* unsupported = nullptr;
-    if (controller && Devices::Configuration::TryGetUnsupportedDevice(controller->HardwareVendorId(),
-                                                                      controller->HardwareProductId(), unsupported)) {
+    if (controller && Devices::Catalogue::Configuration::TryGetUnsupportedDevice(
+                          controller->HardwareVendorId(), controller->HardwareProductId(), unsupported)) {
         Log::Debug("Unsupported XInput device removed, skip XInput mode transition checks");
         co_return;
     }
@@ -387,7 +387,7 @@ Task<> XInputDeviceService::Vibrate(std::shared_ptr<Gamepad> gamepad, std::uint8
 
 std::optional<std::int32_t> XInputDeviceService::GetXInputPid(std::optional<std::int32_t> productId) {
     if (!productId) return std::nullopt;
-    for (const Models::DeviceConfig& model : Devices::Configuration::DeviceConfigs()) {
+    for (const Models::DeviceConfig& model : Devices::Catalogue::Configuration::DeviceConfigs()) {
         for (const auto& mode : model.Modes) {
             if (mode.Pid == *productId) return mode.XInputPid;
         }
@@ -400,7 +400,7 @@ bool XInputDeviceService::IsAConfiguredDevice(const RawGameController* controlle
 }
 
 bool XInputDeviceService::IsAConfiguredDevice(std::int32_t vendorId, std::int32_t productId) {
-    for (const Models::DeviceConfig& model : Devices::Configuration::DeviceConfigs()) {
+    for (const Models::DeviceConfig& model : Devices::Catalogue::Configuration::DeviceConfigs()) {
         for (const auto& mode : model.Modes) {
             if (mode.Vid == vendorId && (mode.Pid == productId || mode.XInputPid == productId)) return true;
         }

@@ -1,7 +1,6 @@
 #include "Core/Devices/BirchPro/Proxy.h"
 
 #include "Core/Devices/BasicProfileSlot.h"
-#include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
@@ -35,7 +34,5 @@ ProfileProxy::Template birchProTemplate() {
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
     : ProfileProxy(std::move(device), config, mode, ports, birchProTemplate()) {}
-
-const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("BirchPro"); }
 
 }  // namespace Dravin::Devices::BirchPro

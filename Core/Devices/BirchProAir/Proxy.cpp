@@ -1,7 +1,6 @@
 #include "Core/Devices/BirchProAir/Proxy.h"
 
 #include "Core/Devices/BirchProAir/Family.h"
-#include "Core/Devices/Catalogue/Configuration.h"
 
 #include <utility>
 
@@ -10,7 +9,5 @@ namespace Dravin::Devices::BirchProAir {
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
     : ProfileProxy(std::move(device), config, mode, ports, BirchProAirFamily::Template()) {}
-
-const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("BirchProAir"); }
 
 }  // namespace Dravin::Devices::BirchProAir

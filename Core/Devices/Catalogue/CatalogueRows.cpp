@@ -13,7 +13,7 @@
 
 #include <array>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::span<const ModelRow> CatalogueRows::Models() { return catalogueModels; }
 
 std::span<const ModeRow> CatalogueRows::Modes() { return catalogueModes; }
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

@@ -5,7 +5,7 @@
 
 #include <span>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 // The catalogue's content as two tables: the models, and the modes of every model. A
 // model's packages are its own (its folder's ProxyConfig.cpp); the built-in list of
@@ -18,4 +18,4 @@ public:
     static std::span<const ModeRow> Modes();
 };
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

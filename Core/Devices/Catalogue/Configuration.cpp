@@ -5,10 +5,11 @@
 #include "Core/Devices/Catalogue/UnsupportedDeviceConfigLoader.h"
 #include "Platform/Accessory/D4XDevice.h"
 
-#include <stdexcept>
-#include <string>
+#include <cstdint>
+#include <span>
+#include <vector>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 namespace {
 
@@ -30,7 +31,7 @@ Models::DeviceConfig catalogueEntry(const ModelRow& row) {
     model.MinimumVersion = row.MinimumVersion;
     model.CalibrationVersion = row.CalibrationVersion;
     if (row.Unsupported) {
-        model.Modes = Unsupported::UnsupportedDeviceConfigLoader::LoadModes();
+        model.Modes = UnsupportedDeviceConfigLoader::LoadModes();
         return model;
     }
     const ModelPackages packages(row.Packages ? row.Packages() : std::span<const PackageRow>());
@@ -59,15 +60,8 @@ const std::vector<std::reference_wrapper<const Models::DeviceConfig>>& Configura
     return configs;
 }
 
-const Models::DeviceConfig& Configuration::Entry(std::string_view productType) {
-    for (const Models::DeviceConfig& config : DeviceConfigs()) {
-        if (config.ProductType == productType) return config;
-    }
-    throw std::invalid_argument("The catalogue has no model " + std::string(productType));
-}
-
-bool Configuration::IsSupportedDevice(const Platform::Accessory::D4XDevice& device,
-                                      const Models::DeviceConfig*& config, const Models::ModeConfig*& mode) {
+bool Configuration::IsSupportedDevice(const Platform::Accessory::D4XDevice& device, const Models::DeviceConfig*& config,
+                                      const Models::ModeConfig*& mode) {
     const std::int32_t vendorId = device.HardwareVendorId();
     const std::int32_t productId = device.HardwareProductId();
     for (const Models::DeviceConfig& candidate : DeviceConfigs()) {
@@ -95,4 +89,4 @@ bool Configuration::TryGetUnsupportedDevice(std::int32_t vendorId, std::int32_t 
     return false;
 }
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

@@ -5,14 +5,13 @@
 
 #include <cstdint>
 #include <functional>
-#include <string_view>
 #include <vector>
 
 namespace Dravin::Platform::Accessory {
 class D4XDevice;
 }
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 // The catalogue: every controller model the program knows, made from the tables of
 // CatalogueRows once, at first use (from any thread), and only read afterwards.
@@ -21,8 +20,6 @@ public:
     // RowanPro, CedarPro, BirchProAir, RowanLite, Unsupported, Maple, Birch, RowanLitePlus,
     // BirchPro: the first match wins, so the order matters.
     static const std::vector<std::reference_wrapper<const Models::DeviceConfig>>& DeviceConfigs();
-    // The entry of the model of that product type. Throws std::invalid_argument for none.
-    static const Models::DeviceConfig& Entry(std::string_view productType);
 
     // The first model with a mode of the device's vendor and product id, and its first such
     // mode; false with both null when there is none.
@@ -33,4 +30,4 @@ public:
     static bool TryGetUnsupportedDevice(std::int32_t vendorId, std::int32_t productId, const Models::ModeConfig*& mode);
 };
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 FirmwareCallbacks::Callback FirmwareCallbacks::Wired(Package package, std::string mustUpdateBelow) {
     return [package = std::move(package), mustUpdateBelow = std::move(mustUpdateBelow)](const DeviceProxy& proxy) {
@@ -34,4 +34,4 @@ FirmwareCallbacks::Callback FirmwareCallbacks::None() {
     return [](const DeviceProxy&) { return std::shared_ptr<Models::FirmwareInfo>(); };
 }
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

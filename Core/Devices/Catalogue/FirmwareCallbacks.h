@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 // The firmware callbacks of the catalogue's modes. Each call returns a copy of the
 // mode's package (its controller package copied with it) whose flags it computes from the
@@ -27,4 +27,4 @@ public:
     static Callback None();
 };
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 // Which key-name tables of MappingTables a mode hands to the page: the key names offered
 // for mapping, their labels and the extra keys' factory targets. Named after the model
@@ -20,4 +20,4 @@ enum class MappingSet {
     BirchPro,
 };
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 namespace {
 
@@ -107,4 +107,4 @@ MappingTables::Set MappingTables::Of(MappingSet set) {
     return {StandardMappingList(), StandardMapping(), StandardDefaultMapping()};
 }
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 // The key-name tables the catalogue's modes hand to the page: which keys it offers for
 // mapping, the label of each key, and the factory targets of the extra keys. Each call
@@ -43,4 +43,4 @@ public:
     static Labels CedarProDefaultMapping();
 };
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 Models::ModeConfig ModeRow::ToMode(const ModelRow& model, const ModelPackages& packages) const {
     Models::ModeConfig mode;
@@ -30,4 +30,4 @@ Models::ModeConfig ModeRow::ToMode(const ModelRow& model, const ModelPackages& p
     return mode;
 }
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

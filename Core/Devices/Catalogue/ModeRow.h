@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 struct ModelRow;
 class ModelPackages;
@@ -37,4 +37,4 @@ struct ModeRow {
     Models::ModeConfig ToMode(const ModelRow& model, const ModelPackages& packages) const;
 };
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

@@ -2,10 +2,11 @@
 
 #include "Core/Devices/Catalogue/FirmwareCallbacks.h"
 
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 ModelPackages::ModelPackages(std::span<const PackageRow> rows) {
     for (const PackageRow& row : rows) {
@@ -23,7 +24,7 @@ ModelPackages::ModelPackages(std::span<const PackageRow> rows) {
         }
         record->Identifier = row.Identifier;
         record->EstimatedDuration = row.EstimatedDuration;
-        if (!packages_.emplace(row.Key, Kept{std::move(record), row.OwnRule}).second) {
+        if (!packages_.emplace(row.Key, Kept{std::move(record), row.ServedOnlyWhen}).second) {
             throw std::logic_error("The package " + std::string(row.Key) + " is given twice");
         }
     }
@@ -35,9 +36,14 @@ Models::ModeConfig::FirmwareCallback ModelPackages::CallbackFor(std::string_view
     const auto found = packages_.find(key);
     if (found == packages_.end()) throw std::logic_error("The model has no package " + std::string(key));
     const Kept& kept = found->second;
-    if (kept.OwnRule) return kept.OwnRule(kept.Record, std::move(mustUpdateBelow));
-    if (kept.Record->ControllerFirmware) return FirmwareCallbacks::Wireless(kept.Record);
-    return FirmwareCallbacks::Wired(kept.Record, std::move(mustUpdateBelow));
+    FirmwareCallbacks::Callback usual = kept.Record->ControllerFirmware
+                                            ? FirmwareCallbacks::Wireless(kept.Record)
+                                            : FirmwareCallbacks::Wired(kept.Record, std::move(mustUpdateBelow));
+    if (!kept.ServedOnlyWhen) return usual;
+    return [served = kept.ServedOnlyWhen,
+            usual = std::move(usual)](const DeviceProxy& proxy) -> std::shared_ptr<Models::FirmwareInfo> {
+        return served(proxy) ? usual(proxy) : nullptr;
+    };
 }
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

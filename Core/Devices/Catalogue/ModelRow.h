@@ -11,11 +11,12 @@
 namespace Dravin::Platform::Accessory {
 class D4XDevice;
 }
-
 namespace Dravin::Devices {
-
 class DeviceProxy;
 struct ProxyPorts;
+}  // namespace Dravin::Devices
+
+namespace Dravin::Devices::Catalogue {
 
 // One controller model in the catalogue's table of models (CatalogueRows); its modes are
 // the rows of the table of modes that name it.
@@ -39,4 +40,4 @@ struct ModelRow {
     bool Unsupported = false;
 };
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

@@ -6,7 +6,7 @@
 #include <memory>
 #include <utility>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::Catalogue {
 
 // The catalogue entry's maker of a model's proxy: `TProxy` built over the controller, the
 // entry, the matched mode and the ports.
@@ -17,4 +17,4 @@ std::shared_ptr<DeviceProxy> MakeProxy(std::shared_ptr<Platform::Accessory::D4XD
     return std::make_shared<TProxy>(std::move(device), entry, mode, ports);
 }
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::Catalogue

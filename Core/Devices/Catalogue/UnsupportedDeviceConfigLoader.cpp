@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-namespace Dravin::Devices::Unsupported {
+namespace Dravin::Devices::Catalogue {
 
 namespace {
 
@@ -139,4 +139,4 @@ std::int32_t UnsupportedDeviceConfigLoader::ParseHardwareId(std::string_view val
     return static_cast<std::int32_t>(id);
 }
 
-}  // namespace Dravin::Devices::Unsupported
+}  // namespace Dravin::Devices::Catalogue

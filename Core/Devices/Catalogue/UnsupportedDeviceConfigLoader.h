@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Dravin::Devices::Unsupported {
+namespace Dravin::Devices::Catalogue {
 
 // The built-in list of controllers that are recognised but not supported.
 class UnsupportedDeviceConfigLoader {
@@ -27,4 +27,4 @@ public:
     static std::int32_t ParseHardwareId(std::string_view value, std::string_view fieldName);
 };
 
-}  // namespace Dravin::Devices::Unsupported
+}  // namespace Dravin::Devices::Catalogue

@@ -1,7 +1,6 @@
 #include "Core/Devices/CedarPro/Proxy.h"
 
 #include "Core/Devices/BasicProfileSlot.h"
-#include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/CedarPro/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Profile/Templates/CedarPro/BasicProfileInfo.h"
@@ -34,7 +33,5 @@ ProfileProxy::Template cedarProTemplate() {
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
     : ProfileProxy(std::move(device), config, mode, ports, cedarProTemplate()) {}
-
-const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("CedarPro"); }
 
 }  // namespace Dravin::Devices::CedarPro

@@ -1,7 +1,6 @@
 #include "Core/Devices/Rowan/ProxyRowanLite.h"
 
 #include "Core/Devices/BirchProAir/Family.h"
-#include "Core/Devices/Catalogue/Configuration.h"
 
 #include <utility>
 
@@ -11,7 +10,5 @@ ProxyRowanLite::ProxyRowanLite(std::shared_ptr<Platform::Accessory::D4XDevice> d
                                const Models::DeviceConfig& config, const Models::ModeConfig& mode,
                                const ProxyPorts& ports)
     : ProfileProxy(std::move(device), config, mode, ports, BirchProAirFamily::WithUnreadLight()) {}
-
-const Models::DeviceConfig& ProxyRowanLite::DeviceConfig() { return Configuration::Entry("RowanLite"); }
 
 }  // namespace Dravin::Devices::Rowan

@@ -4,7 +4,6 @@
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Architecture/Basic/JsonPayload.h"
 #include "Core/Devices/BirchProAir/Family.h"
-#include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/RowanLitePlus/SampleLightProfile.h"
 #include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
@@ -40,8 +39,6 @@ std::vector<std::uint8_t> sleepCommand(CommandType command, std::optional<std::u
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
     : ProfileProxy(std::move(device), config, mode, ports, BirchProAirFamily::WithUnreadLight()) {}
-
-const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("RowanLitePlus"); }
 
 void Proxy::LoadStartupProfiles() {
     LoadLightProfile();

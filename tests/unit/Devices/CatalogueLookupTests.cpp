@@ -29,7 +29,7 @@
 
 namespace catalogue_lookup_tests {
 
-using Dravin::Devices::Configuration;
+using Dravin::Devices::Catalogue::Configuration;
 using Dravin::Models::ConnectionType;
 using Dravin::Models::DeviceConfig;
 using Dravin::Models::ImageType;
@@ -107,10 +107,6 @@ TEST(Configuration, ModelsInTheirOrderWithTheirModes) {
         EXPECT_TRUE(config.Proxy) << model.productType;
         for (const ModeConfig& mode : config.Modes) EXPECT_EQ(mode.Vid, makerVendorId) << model.productType;
     }
-    // The entries are the models' own.
-    EXPECT_EQ(&configs[0].get(), &Dravin::Devices::RowanPro::Proxy::DeviceConfig());
-    EXPECT_EQ(&configs[4].get(), &Dravin::Devices::Unsupported::ProxyUnsupported::DeviceConfig());
-    EXPECT_EQ(&configs[8].get(), &Dravin::Devices::BirchPro::Proxy::DeviceConfig());
 }
 
 // Product id, XInput id, connection and picture of each mode, and the fields that differ

@@ -12,7 +12,7 @@
 
 namespace catalogue_mapping_tests {
 
-using Dravin::Devices::MappingTables;
+using Dravin::Devices::Catalogue::MappingTables;
 using Dravin::Testing::CatalogueModel;
 using Json = nlohmann::ordered_json;
 

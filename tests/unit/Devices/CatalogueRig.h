@@ -26,7 +26,7 @@ namespace Dravin::Testing {
 
 // The catalogue entry of a model, by its product type.
 inline const Models::DeviceConfig& CatalogueModel(std::string_view productType) {
-    for (const Models::DeviceConfig& config : Devices::Configuration::DeviceConfigs()) {
+    for (const Models::DeviceConfig& config : Devices::Catalogue::Configuration::DeviceConfigs()) {
         if (config.ProductType == productType) return config;
     }
     throw std::invalid_argument("no catalogue model " + std::string(productType));

@@ -13,11 +13,11 @@
 
 namespace catalogue_rows_tests {
 
-using Dravin::Devices::CatalogueRows;
-using Dravin::Devices::ModelPackages;
-using Dravin::Devices::ModelRow;
-using Dravin::Devices::ModeRow;
 using Dravin::Devices::PackageRow;
+using Dravin::Devices::Catalogue::CatalogueRows;
+using Dravin::Devices::Catalogue::ModelPackages;
+using Dravin::Devices::Catalogue::ModelRow;
+using Dravin::Devices::Catalogue::ModeRow;
 using Dravin::Models::UpdateType;
 
 // A mode row whose model is misspelt would drop out of the catalogue without a word.
