@@ -22,20 +22,17 @@ constexpr auto wireless = Models::ConnectionType::Wireless;
 constexpr auto svg = Models::ImageType::Svg;
 constexpr auto png = Models::ImageType::Png;
 
-// ProductType, DeviceName, proxy, packages, NoBattery, MinimumVersion, CalibrationVersion.
+// ProductType, DeviceName, proxy, NoBattery, MinimumVersion, CalibrationVersion.
 constexpr std::array catalogueModels{
-    ModelRow{"RowanPro", "Rowan Pro XBox", &MakeProxy<RowanPro::Proxy>, &RowanPro::Proxy::Packages, false},
-    ModelRow{"CedarPro", "Cedar Pro XBox", &MakeProxy<CedarPro::Proxy>, &CedarPro::Proxy::Packages, true},
-    ModelRow{"BirchProAir", "Birch Pro Air", &MakeProxy<BirchProAir::Proxy>, &BirchProAir::Proxy::Packages, true, "",
-             "1.4.6"},
-    ModelRow{"RowanLite", "Rowan Lite", &MakeProxy<Rowan::ProxyRowanLite>, &Rowan::ProxyRowanLite::Packages, true,
-             "6.4.5", "6.6.4"},
-    ModelRow{"Unsupported", "Unsupported", &MakeProxy<Unsupported::ProxyUnsupported>, nullptr, true, "", "", true},
-    ModelRow{"Maple", "ORIEL", &MakeProxy<Maple::Proxy>, &Maple::Proxy::Packages, true, "1.5.5", "1.5.5"},
-    ModelRow{"Birch", "Birch", &MakeProxy<Birch::Proxy>, nullptr, true, "9.9.9", "9.9.9"},
-    ModelRow{"RowanLitePlus", "Rowan Lite Plus", &MakeProxy<RowanLitePlus::Proxy>, &RowanLitePlus::Proxy::Packages,
-             true, "0.0.1", "0.0.1"},
-    ModelRow{"BirchPro", "Birch Pro XBox", &MakeProxy<BirchPro::Proxy>, &BirchPro::Proxy::Packages, false},
+    ModelRow{"RowanPro", "Rowan Pro XBox", ProxyOf<RowanPro::Proxy>(), false},
+    ModelRow{"CedarPro", "Cedar Pro XBox", ProxyOf<CedarPro::Proxy>(), true},
+    ModelRow{"BirchProAir", "Birch Pro Air", ProxyOf<BirchProAir::Proxy>(), true, "", "1.4.6"},
+    ModelRow{"RowanLite", "Rowan Lite", ProxyOf<Rowan::ProxyRowanLite>(), true, "6.4.5", "6.6.4"},
+    ModelRow{"Unsupported", "Unsupported", ProxyOf<Unsupported::ProxyUnsupported>(), true, "", "", true},
+    ModelRow{"Maple", "ORIEL", ProxyOf<Maple::Proxy>(), true, "1.5.5", "1.5.5"},
+    ModelRow{"Birch", "Birch", ProxyOf<Birch::Proxy>(), true, "9.9.9", "9.9.9"},
+    ModelRow{"RowanLitePlus", "Rowan Lite Plus", ProxyOf<RowanLitePlus::Proxy>(), true, "0.0.1", "0.0.1"},
+    ModelRow{"BirchPro", "Birch Pro XBox", ProxyOf<BirchPro::Proxy>(), false},
 };
 
 // Model, product id, XInput product id, connection, theme folder, cover, package, key-name

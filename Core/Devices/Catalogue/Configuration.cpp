@@ -25,7 +25,7 @@ Models::DeviceConfig catalogueEntry(const ModelRow& row) {
     Models::DeviceConfig model;
     model.DeviceName = row.DeviceName;
     model.ProductType = row.ProductType;
-    model.Proxy = row.Proxy;
+    model.Proxy = row.Proxy.Make;
     model.NoBattery = row.NoBattery;
     model.Unsupported = row.Unsupported;
     model.MinimumVersion = row.MinimumVersion;
@@ -34,7 +34,7 @@ Models::DeviceConfig catalogueEntry(const ModelRow& row) {
         model.Modes = UnsupportedDeviceConfigLoader::LoadModes();
         return model;
     }
-    const ModelPackages packages(row.Packages ? row.Packages() : std::span<const PackageRow>());
+    const ModelPackages packages(row.Proxy.Packages ? row.Proxy.Packages() : std::span<const PackageRow>());
     for (const ModeRow& mode : CatalogueRows::Modes()) {
         if (mode.Model == row.ProductType) model.Modes.push_back(mode.ToMode(row, packages));
     }

@@ -18,20 +18,25 @@ struct ProxyPorts;
 
 namespace Dravin::Devices::Catalogue {
 
+// What the catalogue takes of a model's proxy type (ProxyOf of ProxyFactory.h): the maker
+// of its proxies and its packages.
+struct ProxyKind {
+    using Maker = std::shared_ptr<DeviceProxy> (*)(std::shared_ptr<Platform::Accessory::D4XDevice> device,
+                                                   const Models::DeviceConfig& model, const Models::ModeConfig& mode,
+                                                   const ProxyPorts& ports);
+    using PackageList = std::span<const PackageRow> (*)();
+
+    Maker Make;
+    // Null for a model without packages.
+    PackageList Packages;
+};
+
 // One controller model in the catalogue's table of models (CatalogueRows); its modes are
 // the rows of the table of modes that name it.
 struct ModelRow {
-    using ProxyMaker = std::shared_ptr<DeviceProxy> (*)(std::shared_ptr<Platform::Accessory::D4XDevice> device,
-                                                        const Models::DeviceConfig& model,
-                                                        const Models::ModeConfig& mode, const ProxyPorts& ports);
-    using PackageList = std::span<const PackageRow> (*)();
-
     std::string_view ProductType;
     std::string_view DeviceName;
-    // Makes the model's proxy (MakeProxy of ProxyFactory.h).
-    ProxyMaker Proxy;
-    // The model's own packages; null for a model without any.
-    PackageList Packages;
+    ProxyKind Proxy;
     bool NoBattery;
     std::string_view MinimumVersion = {};
     std::string_view CalibrationVersion = {};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/Devices/Catalogue/ModelRow.h"
 #include "Core/Devices/ProxyPorts.h"
 #include "Core/Models/DeviceConfig.h"
 
@@ -15,6 +16,16 @@ std::shared_ptr<DeviceProxy> MakeProxy(std::shared_ptr<Platform::Accessory::D4XD
                                        const Models::DeviceConfig& entry, const Models::ModeConfig& mode,
                                        const ProxyPorts& ports) {
     return std::make_shared<TProxy>(std::move(device), entry, mode, ports);
+}
+
+// A model row's proxy: `TProxy`'s maker, and its packages where it has a static Packages().
+template <typename TProxy>
+constexpr ProxyKind ProxyOf() {
+    if constexpr (requires { TProxy::Packages(); }) {
+        return {&MakeProxy<TProxy>, &TProxy::Packages};
+    } else {
+        return {&MakeProxy<TProxy>, nullptr};
+    }
 }
 
 }  // namespace Dravin::Devices::Catalogue
