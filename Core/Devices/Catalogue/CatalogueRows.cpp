@@ -22,7 +22,8 @@ constexpr auto wireless = Models::ConnectionType::Wireless;
 constexpr auto svg = Models::ImageType::Svg;
 constexpr auto png = Models::ImageType::Png;
 
-// ProductType, DeviceName, proxy, NoBattery, MinimumVersion, CalibrationVersion.
+// ProductType, DeviceName, proxy, NoBattery, MinimumVersion, CalibrationVersion, and where
+// set: Unsupported, and Simulated false for a model the simulator does not play.
 constexpr std::array catalogueModels{
     ModelRow{"RowanPro", "Rowan Pro XBox", ProxyOf<RowanPro::Proxy>(), false},
     ModelRow{"CedarPro", "Cedar Pro XBox", ProxyOf<CedarPro::Proxy>(), true},

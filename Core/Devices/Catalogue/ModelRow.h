@@ -43,6 +43,8 @@ struct ModelRow {
     // The entry of the built-in list of recognised but unsupported controllers, whose
     // modes are the list's.
     bool Unsupported = false;
+    // The simulator plays the model: its table of controllers has one of this name.
+    bool Simulated = true;
 };
 
 }  // namespace Dravin::Devices::Catalogue

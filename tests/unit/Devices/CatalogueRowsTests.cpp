@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -69,6 +71,19 @@ TEST(ModelPackages, ATableThatNamesWhatItLacksIsRefusedWithWhatIsWrong) {
     }
     // Without a package key a mode still has a callback, which hands out nothing.
     EXPECT_TRUE(ModelPackages(std::vector<PackageRow>{}).CallbackFor("", "1.0.0"));
+}
+
+// What a controller is offered is a file the build makes too, so every package can be tried.
+TEST(ModelPackages, EveryPackageRowNamesASamplePackageTheBuildMakes) {
+    for (const ModelRow& model : CatalogueRows::Models()) {
+        if (!model.Proxy.Packages) continue;
+        for (const PackageRow& row : model.Proxy.Packages()) {
+            std::string path(row.FwPath);
+            std::ranges::replace(path, '\\', '/');
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(DRAVIN_INSTALL_ROOT) / path))
+                << model.ProductType << "'s package " << row.Key << ": the build makes no " << row.FwPath;
+        }
+    }
 }
 
 }  // namespace catalogue_rows_tests
