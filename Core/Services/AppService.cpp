@@ -4,6 +4,7 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Profile/CommandQueue.h"
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -27,10 +28,16 @@ const std::string ResumingTips = "ResumingTips";
 AppService& AppService::Instance() {
     // A function-local static: built once even when several threads ask at once.
     static const auto* hub = [] {
-        auto* made = new std::shared_ptr<AppService>(Create());
-        // The command queue reads the focus from now on, never while the hub is being built.
-        Profile::CommandQueue::SetAppFocusSource([made] { return (*made)->AppFocused(); });
-        return made;
+        // The process's command queue reads the hub's focus once the hub is made, never while
+        // it is being built: until then the window counts as unfocused.
+        static std::atomic<const AppService*> made{nullptr};
+        Profile::CommandQueue::MakeInstance([] {
+            const AppService* focusOf = made.load();
+            return focusOf != nullptr && focusOf->AppFocused();
+        });
+        auto* created = new std::shared_ptr<AppService>(Create());
+        made.store(created->get());
+        return created;
     }();
     return **hub;
 }
