@@ -15,7 +15,6 @@
 #include "Core/Devices/VersionCheck.h"
 #include "Core/Devices/VibrationRequest.h"
 #include "Core/Environment/Utils.h"
-#include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Models/SampleProfileModel.h"
@@ -41,7 +40,6 @@ using Architecture::Basic::JsonMapper;
 using Architecture::Basic::JsonPayload;
 using Architecture::Logger::Log;
 using Architecture::Logger::LogHelper;
-using Profile::CommandQueue;
 using Profile::DeviceMessage;
 using Profile::Templates::Spruce::CommandType;
 using Profile::Templates::Spruce::MotorType;
@@ -285,7 +283,7 @@ ProfileProxy::Task ProfileProxy::switchTo(std::shared_ptr<ProfileProxy> self, st
     auto shown = self->DispatchToPage("setDeviceProfileIndex",
                                        Object(profileProxyProfileIndex(self->DeviceId(), profileIndex)));
     co_await shown;
-    auto synced = self->MessageService().ReqSyncProfile();
+    auto synced = self->Application().ReqSyncProfile();
     co_await synced;
 }
 
@@ -308,7 +306,7 @@ ProfileProxy::Task ProfileProxy::backToLast(std::shared_ptr<ProfileProxy> self) 
     // The page hears of it twice, the second time as a number.
     auto shown = self->DispatchToPage("setDeviceProfileIndex", Object(profileProxyProfileIndex(self->DeviceId(), target)));
     co_await shown;
-    auto synced = self->MessageService().ReqSyncProfile();
+    auto synced = self->Application().ReqSyncProfile();
     co_await synced;
 }
 
@@ -391,7 +389,7 @@ void ProfileProxy::setLightStatus(Object payload) {
     const std::array<std::uint8_t, 3> status{static_cast<std::uint8_t>(CommandType::ReadRGBStatus),
                                              static_cast<std::uint8_t>(state->isPlaying ? 1 : 0),
                                              static_cast<std::uint8_t>(state->frameIndex & 0xFF)};
-    CommandQueue::Instance().Add(Device(), DeviceMessage::ImmediateWithoutAck(MESSAGE_ID, status));
+    Queue().Add(Device(), DeviceMessage::ImmediateWithoutAck(MESSAGE_ID, status));
 }
 
 void ProfileProxy::RequestToUpdate() {
@@ -399,7 +397,7 @@ void ProfileProxy::RequestToUpdate() {
     const auto needToCalibrate = needToCalibrateAfterUpdate();
     const auto package = updatePackage("requestToUpdate");
     if (!package) return;
-    auto reservation = UpdateService().Reserve(InstanceId());
+    auto reservation = Firmware().Reserve(InstanceId());
     if (!reservation) return;
     logged(announceUpdate(std::static_pointer_cast<ProfileProxy>(shared_from_this()), std::move(reservation), package,
                           needToCalibrate));
@@ -410,7 +408,7 @@ void ProfileProxy::RequestSelectFileToUpdate() {
     const auto package = updatePackage("requestSelectFileToUpdate");
     if (!package) return;
     auto self = std::static_pointer_cast<ProfileProxy>(shared_from_this());
-    const auto window = AppService().WindowDispatcher();
+    const auto window = Application().WindowDispatcher();
     if (!window) throw Architecture::Basic::InvalidOperationException("There is no window to pick a file in");
     logged(window->RunAsync(Platform::AppModel::CoreDispatcherPriority::Normal,
                                         [self, package] { return logged(pickAndUpdate(self, package)); }));
@@ -433,14 +431,13 @@ ProfileProxy::Task ProfileProxy::announceUpdate(std::shared_ptr<ProfileProxy> se
                                                 std::shared_ptr<const Models::FirmwareInfo> package,
                                                 std::optional<bool> needToCalibrate) {
     const auto started = std::chrono::steady_clock::now();
-    auto shown = self->MessageService().SendMsgToWeb("UDiskUpgradeStarted",
-                                              Object(profileProxyUpdateStarted(package->EstimatedDuration)));
+    auto shown = self->Application().SendMsgToWeb("UDiskUpgradeStarted",
+                                                  Object(profileProxyUpdateStarted(package->EstimatedDuration)));
     co_await shown;
     // Nobody waits for the update; its end reaches the page by itself.
     // A dongle's package carries the package of the controller behind the dongle.
-    auto update =
-        self->UpdateService().Update(std::move(reservation), self->Device(), package->FwPath, package->UpdateType,
-                                     {package->Version, package->ControllerFirmware != nullptr});
+    auto update = self->Firmware().Update(std::move(reservation), self->Device(), package->FwPath, package->UpdateType,
+                                          {package->Version, package->ControllerFirmware != nullptr});
     logged(runUpdate(self, std::move(update), started, needToCalibrate));
 }
 
@@ -452,13 +449,13 @@ ProfileProxy::Task ProfileProxy::pickAndUpdate(std::shared_ptr<ProfileProxy> sel
     const auto file = co_await picking;
     if (!file) co_return;
     // Taken before the page hears of the start, so that a second request meanwhile is refused.
-    auto reservation = self->UpdateService().Reserve(self->InstanceId());
+    auto reservation = self->Firmware().Reserve(self->InstanceId());
     if (!reservation) co_return;
-    auto shown = self->MessageService().SendMsgToWeb("UDiskUpgradeStarted",
-                                              Object(profileProxyUpdateStarted(package->EstimatedDuration)));
+    auto shown = self->Application().SendMsgToWeb("UDiskUpgradeStarted",
+                                                  Object(profileProxyUpdateStarted(package->EstimatedDuration)));
     co_await shown;
     const auto started = std::chrono::steady_clock::now();
-    auto update = self->UpdateService().Update(std::move(reservation), self->Device(), *file, package->UpdateType);
+    auto update = self->Firmware().Update(std::move(reservation), self->Device(), *file, package->UpdateType);
     logged(runUpdate(self, std::move(update), started, std::nullopt));
 }
 
@@ -471,8 +468,8 @@ ProfileProxy::Task ProfileProxy::runUpdate(std::shared_ptr<ProfileProxy> self,
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
     Log::Information(
         fmt::format("Update finished with result: {0}, cost: {1}ms", ExtensionMethod::ToStr(succeeded), cost));
-    auto finished = self->MessageService().SendMsgToWeb("UDiskUpgradeFinished",
-                                                  Object(profileProxyUpdateFinished(succeeded, needToCalibrate)));
+    auto finished = self->Application().SendMsgToWeb("UDiskUpgradeFinished",
+                                                     Object(profileProxyUpdateFinished(succeeded, needToCalibrate)));
     co_await finished;
 }
 
@@ -506,7 +503,7 @@ ProfileProxy::Task ProfileProxy::handleMessage(std::shared_ptr<ProfileProxy> sel
         LogHelper::Error(failure);
         co_return;
     }
-    if (answered) CommandQueue::Instance().ReceiveMessage(self->Device(), data);
+    if (answered) self->Queue().ReceiveMessage(self->Device(), data);
 }
 
 Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std::uint8_t>& data) {
@@ -590,7 +587,7 @@ ProfileProxy::Task ProfileProxy::DealReadCurrentProfileAck(Packet packet) {
     if (refresh) {
         auto shown = DispatchToPage("setDeviceProfileIndex", Object(profileProxyProfileIndex(DeviceId(), current)));
         co_await shown;
-        auto synced = MessageService().ReqSyncProfile();
+        auto synced = Application().ReqSyncProfile();
         co_await synced;
         co_return;
     }
@@ -686,7 +683,7 @@ ProfileProxy::Task ProfileProxy::dealReadFirmwareVersionAck(std::vector<std::uin
     auto shown = DispatchToPage("updateDeviceProperties", Object(PropertiesPayload()));
     co_await shown;
     // How a controller back from a firmware update shows what it runs, once the page knows it.
-    UpdateService().VersionsRead(*Device(), firmwareVersion, dongleVersion);
+    Firmware().VersionsRead(*Device(), firmwareVersion, dongleVersion);
 }
 
 ProfileProxy::Task ProfileProxy::logged(Task work) {
@@ -738,12 +735,12 @@ void ProfileProxy::queue(const std::vector<std::vector<std::uint8_t>>& packets) 
     std::vector<std::shared_ptr<DeviceMessage>> messages;
     messages.reserve(packets.size());
     for (const auto& packet : packets) messages.push_back(DeviceMessage::Build(MESSAGE_ID, packet));
-    CommandQueue::Instance().AddRange(Device(), messages);
+    Queue().AddRange(Device(), messages);
 }
 
 void ProfileProxy::sendNow(std::uint8_t messageType, std::span<const std::uint8_t> bytes) {
     if (IsDisposed()) return;
-    CommandQueue::Instance().Add(Device(), DeviceMessage::ImmediateWithoutAck(messageType, bytes));
+    Queue().Add(Device(), DeviceMessage::ImmediateWithoutAck(messageType, bytes));
 }
 
 }  // namespace Dravin::Devices

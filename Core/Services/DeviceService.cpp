@@ -95,7 +95,7 @@ DeviceService::Task DeviceService::OnD4XDeviceAdded(Devices::IApplicationLink& a
         co_return;
     }
 
-    const Devices::ProxyPorts ports{application, FirmwareUpdateService::Instance()};
+    const Devices::ProxyPorts ports{application, FirmwareUpdateService::Instance(), Profile::CommandQueue::Instance()};
     auto proxy = config->Proxy(device, *config, *mode, ports);
     // Fails, leaving nothing behind, while an earlier proxy of this id still holds its
     // requests: such an arrival is neither kept nor told.

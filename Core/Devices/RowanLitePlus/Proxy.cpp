@@ -5,7 +5,6 @@
 #include "Core/Architecture/Basic/JsonPayload.h"
 #include "Core/Devices/BirchProAir/Family.h"
 #include "Core/Devices/RowanLitePlus/SampleLightProfile.h"
-#include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
 #include "Core/Profile/Models/SampleProfileModel.h"
 #include "Core/Profile/Templates/Spruce/CommandType.h"
@@ -46,8 +45,7 @@ void Proxy::LoadStartupProfiles() {
 }
 
 void Proxy::LoadLightProfile() {
-    Profile::CommandQueue::Instance().Add(Device(),
-                                          Profile::DeviceMessage::Build(MESSAGE_ID, sleepCommand(CommandType::ReadProfile)));
+    Queue().Add(Device(), Profile::DeviceMessage::Build(MESSAGE_ID, sleepCommand(CommandType::ReadProfile)));
 }
 
 std::int32_t Proxy::SleepTime() const {
@@ -82,7 +80,7 @@ bool Proxy::ResolveLightProfile(const std::vector<std::uint8_t>& data) {
             profiles.push_back(profile);
         }
     });
-    Profile::CommandQueue::Instance().ReceiveMessage(Device(), data);
+    Queue().ReceiveMessage(Device(), data);
     return true;
 }
 
@@ -98,9 +96,9 @@ void Proxy::SaveProfile(Object payload) {
     }
     // Nothing is compared: the page's value is written as it comes.
     const auto light = JsonMapper::FromJson<SampleLightProfile>(json);
-    Profile::CommandQueue::Instance().Add(
-        Device(), Profile::DeviceMessage::Build(
-                      MESSAGE_ID, sleepCommand(CommandType::WriteProfile, static_cast<std::uint8_t>(light.SleepTime & 0xFF))));
+    Queue().Add(Device(), Profile::DeviceMessage::Build(
+                              MESSAGE_ID, sleepCommand(CommandType::WriteProfile,
+                                                       static_cast<std::uint8_t>(light.SleepTime & 0xFF))));
 }
 
 }  // namespace Dravin::Devices::RowanLitePlus
