@@ -49,8 +49,8 @@ AppService::AppService(Factories factories)
                                              : std::make_shared<Services::DeviceService>(*this)),
       messageService_(factories.messageService ? factories.messageService(settingServices_, deviceService_)
                                                : WebMessageService::Create(settingServices_, deviceService_)),
-      xinputDeviceService_(factories.xinputDeviceService ? factories.xinputDeviceService()
-                                                         : std::make_shared<Services::XInputDeviceService>()) {}
+      xinputDeviceService_(factories.xinputDeviceService ? factories.xinputDeviceService(*this)
+                                                         : std::make_shared<Services::XInputDeviceService>(*this)) {}
 
 std::shared_ptr<AppService> AppService::Create(Factories factories) {
     auto hub = std::shared_ptr<AppService>(new AppService(std::move(factories)));

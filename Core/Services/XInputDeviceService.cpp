@@ -8,7 +8,6 @@
 #include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/Catalogue/MakerVendorId.h"
 #include "Core/Environment/Utils.h"
-#include "Core/Services/AppService.h"
 #include "Core/Services/FirmwareUpdateService.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Platform/GamingInput/Gamepad.h"
@@ -58,9 +57,11 @@ std::string xinputDateTimeText(std::chrono::system_clock::time_point time) {
 
 }  // namespace
 
-XInputDeviceService::XInputDeviceService(std::shared_ptr<Architecture::Async::ITimerService> timers, WallClock wallClock,
-                                         std::function<bool()> isUpdating)
-    : timers_(std::move(timers)),
+XInputDeviceService::XInputDeviceService(Devices::IApplicationLink& application,
+                                         std::shared_ptr<Architecture::Async::ITimerService> timers,
+                                         WallClock wallClock, std::function<bool()> isUpdating)
+    : application_(application),
+      timers_(std::move(timers)),
       wallClock_(std::move(wallClock)),
       isUpdating_(isUpdating ? std::move(isUpdating) : std::function<bool()>(&FirmwareUpdateService::IsUpdating)) {
     removedTime_ = addedTime_ = hidUpdatedTime_ = now();
@@ -203,7 +204,7 @@ Task<> XInputDeviceService::Gamepad_GamepadAdded(std::shared_ptr<RawGameControll
         payload["deviceName"] = unsupported->DeviceName;
         payload["vid"] = vendorId;
         payload["pid"] = productId;
-        auto sent = AppService::Instance().MessageService()->SendMsgToWeb("UnsupportedDeviceDetected", std::move(payload));
+        auto sent = application_.SendMsgToWeb("UnsupportedDeviceDetected", std::move(payload));
         co_await sent;
         co_return;
     }
@@ -231,7 +232,7 @@ Task<> XInputDeviceService::Gamepad_GamepadAdded(std::shared_ptr<RawGameControll
     }
     timer->Start();
     Log::Verbose("Gamepad_GamepadAdded XInputStateChanged");
-    auto sent = AppService::Instance().MessageService()->SendMsgToWeb("XInputStateChanged", true);
+    auto sent = application_.SendMsgToWeb("XInputStateChanged", true);
     co_await sent;
 }
 
@@ -266,7 +267,7 @@ Task<> XInputDeviceService::Gamepad_GamepadRemoved(std::shared_ptr<RawGameContro
                            : std::string("ShouldBeAddedXInputPid: 0x"));
     if (!wasSignalled) co_return;
     if (timer) timer->Stop();
-    auto sent = AppService::Instance().MessageService()->SendMsgToWeb("XInputStateChanged", false);
+    auto sent = application_.SendMsgToWeb("XInputStateChanged", false);
     co_await sent;
 }
 
