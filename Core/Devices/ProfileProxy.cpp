@@ -3,14 +3,15 @@
 #include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/BitConverter.h"
 #include "Core/Architecture/Basic/Exceptions.h"
-#include "Core/Architecture/Basic/ExtensionMethod.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Architecture/Basic/JsonPayload.h"
 #include "Core/Architecture/Basic/Utf8.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LogHelper.h"
 #include "Core/Devices/CalibrationRequest.h"
+#include "Core/Devices/FirmwareUpdateJob.h"
 #include "Core/Devices/LightState.h"
+#include "Core/Devices/LoggedWork.h"
 #include "Core/Devices/SwitchProfileRequest.h"
 #include "Core/Devices/VersionCheck.h"
 #include "Core/Devices/VibrationRequest.h"
@@ -19,8 +20,6 @@
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Models/SampleProfileModel.h"
 #include "Platform/Accessory/D4XDevice.h"
-#include "Platform/AppModel/CoreDispatcher.h"
-#include "Platform/Storage/FileOpenPicker.h"
 
 #include <fmt/format.h>
 
@@ -35,7 +34,6 @@
 
 namespace Dravin::Devices {
 
-using Architecture::Basic::ExtensionMethod;
 using Architecture::Basic::JsonMapper;
 using Architecture::Basic::JsonPayload;
 using Architecture::Logger::Log;
@@ -105,20 +103,6 @@ nlohmann::ordered_json profileProxyRefresh(const std::string& deviceId, ProfileN
     payload["deviceId"] = deviceId;
     payload["profileId"] = ToString(slot);
     payload["profile"] = profile.ToJson();
-    return payload;
-}
-
-nlohmann::ordered_json profileProxyUpdateStarted(std::int32_t estimatedDuration) {
-    auto payload = nlohmann::ordered_json::object();
-    payload["smoothProgress"] = true;
-    payload["estimatedDuration"] = estimatedDuration;
-    return payload;
-}
-
-nlohmann::ordered_json profileProxyUpdateFinished(bool succeeded, std::optional<bool> needToCalibrate) {
-    auto payload = nlohmann::ordered_json::object();
-    payload["ret"] = succeeded ? 0 : -1;
-    if (needToCalibrate) payload["needToCalibrate"] = *needToCalibrate;
     return payload;
 }
 
@@ -267,7 +251,7 @@ std::int32_t ProfileProxy::LastProfileNumber() const {
 
 void ProfileProxy::SwitchProfile(Object payload) {
     auto request = profileProxyRequest<SwitchProfileRequest>(payload, "switchProfile");
-    logged(switchTo(std::static_pointer_cast<ProfileProxy>(shared_from_this()), std::move(request.profileIndex)));
+    LoggedWork(switchTo(std::static_pointer_cast<ProfileProxy>(shared_from_this()), std::move(request.profileIndex)));
 }
 
 ProfileProxy::Task ProfileProxy::switchTo(std::shared_ptr<ProfileProxy> self, std::string profileIndex) {
@@ -288,7 +272,7 @@ ProfileProxy::Task ProfileProxy::switchTo(std::shared_ptr<ProfileProxy> self, st
 }
 
 void ProfileProxy::BackToLastProfile() {
-    logged(backToLast(std::static_pointer_cast<ProfileProxy>(shared_from_this())));
+    LoggedWork(backToLast(std::static_pointer_cast<ProfileProxy>(shared_from_this())));
 }
 
 ProfileProxy::Task ProfileProxy::backToLast(std::shared_ptr<ProfileProxy> self) {
@@ -394,84 +378,10 @@ void ProfileProxy::setLightStatus(Object payload) {
 
 void ProfileProxy::RequestToUpdate() {
     // The firmware the controller runs before the update decides it.
-    const auto needToCalibrate = needToCalibrateAfterUpdate();
-    const auto package = updatePackage("requestToUpdate");
-    if (!package) return;
-    auto reservation = Firmware().Reserve(InstanceId());
-    if (!reservation) return;
-    logged(announceUpdate(std::static_pointer_cast<ProfileProxy>(shared_from_this()), std::move(reservation), package,
-                          needToCalibrate));
+    FirmwareUpdateJob::WithModePackage(shared_from_this(), needToCalibrateAfterUpdate());
 }
 
-void ProfileProxy::RequestSelectFileToUpdate() {
-    Log::Information("Request to select a file to update");
-    const auto package = updatePackage("requestSelectFileToUpdate");
-    if (!package) return;
-    auto self = std::static_pointer_cast<ProfileProxy>(shared_from_this());
-    const auto window = Application().WindowDispatcher();
-    if (!window) throw Architecture::Basic::InvalidOperationException("There is no window to pick a file in");
-    logged(window->RunAsync(Platform::AppModel::CoreDispatcherPriority::Normal,
-                                        [self, package] { return logged(pickAndUpdate(self, package)); }));
-}
-
-std::shared_ptr<const Models::FirmwareInfo> ProfileProxy::updatePackage(std::string_view request) const {
-    std::shared_ptr<const Models::FirmwareInfo> package;
-    if (ModeConfig().GetFirmware) package = ModeConfig().GetFirmware(*this);
-    if (!package) {
-        Log::Warning(fmt::format("{0} in the mode {1} (product id 0x{2:04X}) has no firmware package: the request {3} "
-                                 "of {4} sent nothing",
-                                 Config().ProductType, ModeConfig().ThemeFolder, ModeConfig().Pid, request,
-                                 InstanceId()));
-    }
-    return package;
-}
-
-ProfileProxy::Task ProfileProxy::announceUpdate(std::shared_ptr<ProfileProxy> self,
-                                                IFirmwareUpdater::Reservation reservation,
-                                                std::shared_ptr<const Models::FirmwareInfo> package,
-                                                std::optional<bool> needToCalibrate) {
-    const auto started = std::chrono::steady_clock::now();
-    auto shown = self->Application().SendMsgToWeb("UDiskUpgradeStarted",
-                                                  Object(profileProxyUpdateStarted(package->EstimatedDuration)));
-    co_await shown;
-    // Nobody waits for the update; its end reaches the page by itself.
-    // A dongle's package carries the package of the controller behind the dongle.
-    auto update = self->Firmware().Update(std::move(reservation), self->Device(), package->FwPath, package->UpdateType,
-                                          {package->Version, package->ControllerFirmware != nullptr});
-    logged(runUpdate(self, std::move(update), started, needToCalibrate));
-}
-
-ProfileProxy::Task ProfileProxy::pickAndUpdate(std::shared_ptr<ProfileProxy> self,
-                                               std::shared_ptr<const Models::FirmwareInfo> package) {
-    Platform::Storage::FileOpenPicker picker;
-    picker.FileTypeFilter().push_back(".ufw");
-    auto picking = picker.PickSingleFileAsync();
-    const auto file = co_await picking;
-    if (!file) co_return;
-    // Taken before the page hears of the start, so that a second request meanwhile is refused.
-    auto reservation = self->Firmware().Reserve(self->InstanceId());
-    if (!reservation) co_return;
-    auto shown = self->Application().SendMsgToWeb("UDiskUpgradeStarted",
-                                                  Object(profileProxyUpdateStarted(package->EstimatedDuration)));
-    co_await shown;
-    const auto started = std::chrono::steady_clock::now();
-    auto update = self->Firmware().Update(std::move(reservation), self->Device(), *file, package->UpdateType);
-    logged(runUpdate(self, std::move(update), started, std::nullopt));
-}
-
-ProfileProxy::Task ProfileProxy::runUpdate(std::shared_ptr<ProfileProxy> self,
-                                           Architecture::Async::Task<bool> update,
-                                           std::chrono::steady_clock::time_point started,
-                                           std::optional<bool> needToCalibrate) {
-    const bool succeeded = co_await update;
-    const auto cost =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    Log::Information(
-        fmt::format("Update finished with result: {0}, cost: {1}ms", ExtensionMethod::ToStr(succeeded), cost));
-    auto finished = self->Application().SendMsgToWeb("UDiskUpgradeFinished",
-                                                     Object(profileProxyUpdateFinished(succeeded, needToCalibrate)));
-    co_await finished;
-}
+void ProfileProxy::RequestSelectFileToUpdate() { FirmwareUpdateJob::WithPickedFile(shared_from_this()); }
 
 void ProfileProxy::OnDeviceMessage(const std::vector<std::uint8_t>& data) {
     handleMessage(std::static_pointer_cast<ProfileProxy>(shared_from_this()), data);
@@ -684,16 +594,6 @@ ProfileProxy::Task ProfileProxy::dealReadFirmwareVersionAck(std::vector<std::uin
     co_await shown;
     // How a controller back from a firmware update shows what it runs, once the page knows it.
     Firmware().VersionsRead(*Device(), firmwareVersion, dongleVersion);
-}
-
-ProfileProxy::Task ProfileProxy::logged(Task work) {
-    std::exception_ptr failure;
-    try {
-        co_await work;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) LogHelper::Error(failure);
 }
 
 const ProfileSlotKind* ProfileProxy::kindOf(ProfileNumber slot) const {

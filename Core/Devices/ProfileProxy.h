@@ -168,20 +168,7 @@ private:
     bool dropsChangesOf(ProfileNumber slot) const;
 
     static Task switchTo(std::shared_ptr<ProfileProxy> self, std::string profileIndex);
-    // The mode's package, or null with a Warning naming model, mode and `request`: nothing
-    // is sent and the page hears nothing.
-    std::shared_ptr<const Models::FirmwareInfo> updatePackage(std::string_view request) const;
-    static Task announceUpdate(std::shared_ptr<ProfileProxy> self, IFirmwareUpdater::Reservation reservation,
-                               std::shared_ptr<const Models::FirmwareInfo> package,
-                               std::optional<bool> needToCalibrate);
-    static Task pickAndUpdate(std::shared_ptr<ProfileProxy> self, std::shared_ptr<const Models::FirmwareInfo> package);
-    // Runs the update, logs its result and time, and tells the page of its end; the proxy
-    // is held, though a successful update disposes it meanwhile.
-    static Task runUpdate(std::shared_ptr<ProfileProxy> self, Architecture::Async::Task<bool> update,
-                          std::chrono::steady_clock::time_point started, std::optional<bool> needToCalibrate);
     static Task backToLast(std::shared_ptr<ProfileProxy> self);
-    // Failures of work nobody waits for end in the log.
-    static Task logged(Task work);
 
     // The kind of a slot the model has (1 to 5, 32), else null.
     const ProfileSlotKind* kindOf(ProfileNumber slot) const;
