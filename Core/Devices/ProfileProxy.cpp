@@ -141,7 +141,7 @@ nlohmann::ordered_json ProfileProxy::PropertiesPayload() const {
 
 ProfileProxy::ProfileProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
                            const Models::ModeConfig& mode, const ProxyPorts& ports, Template profileTemplate)
-    : ModelProxy(std::move(device), config, mode, ports, std::move(profileTemplate.LogName),
+    : ModelProxy(std::move(device), config, mode, ports, profileTemplate.Logs.Name,
                  std::move(profileTemplate.StateParser), std::move(profileTemplate.OldFirmwareParser)),
       template_(std::move(profileTemplate)) {
     const auto version = Architecture::Basic::Utils::GetFwVersionNew(*Device());
@@ -335,7 +335,7 @@ void ProfileProxy::SaveProfile(Object payload) {
         Log::Warning("No changes detected, skipping profile save.");
         return;
     }
-    if (template_.LogsSaveWrite) {
+    if (template_.Logs.SaveWrite) {
         Log::Debug(fmt::format("Write Profile start from {0}, len: {1}, data: {2}", changed->Offset,
                                changed->Bytes.size(), Architecture::Basic::BitConverter::ToString(changed->Bytes)));
     }
@@ -388,7 +388,7 @@ void ProfileProxy::OnDeviceMessage(const std::vector<std::uint8_t>& data) {
 }
 
 std::string ProfileProxy::currentProfileLine(std::int32_t heldIndex, std::int32_t currentIndex) const {
-    switch (template_.CurrentProfileLine) {
+    switch (template_.Logs.CurrentProfile) {
     case CurrentProfileLog::NewIndex:
         return fmt::format("Current profile index: {0}", currentIndex);
     case CurrentProfileLog::HeldIndex:

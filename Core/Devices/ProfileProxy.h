@@ -40,10 +40,18 @@ public:
     // (Answer), or "Current profile index: " with the new index or the one held before.
     enum class CurrentProfileLog { Answer, NewIndex, HeldIndex };
 
+    // The lines a model logs its own way.
+    struct LogTexts {
+        // Starts the start-up and dispose lines: "<Name> proxy initialization".
+        std::string Name;
+        CurrentProfileLog CurrentProfile = CurrentProfileLog::Answer;
+        // A save's changed range is logged at Debug before it is written.
+        bool SaveWrite = false;
+    };
+
     // What a model is to its proxy.
     struct Template {
-        // Starts the start-up and dispose lines: "<LogName> proxy initialization".
-        std::string LogName;
+        LogTexts Logs;
         // The model's profile template.
         std::unique_ptr<const Profile::Templates::Spruce::Commander> Commander;
         // Slots 1 to 5.
@@ -69,9 +77,6 @@ public:
         bool DropsLightChanges = false;
         // "setLightStatus" sends the page's light animation status (0x0D) at once.
         bool TakesLightStatus = false;
-        CurrentProfileLog CurrentProfileLine = CurrentProfileLog::Answer;
-        // A save's changed range is logged at Debug before it is written.
-        bool LogsSaveWrite = false;
         // The end of an update from the mode's package tells the page whether the controller
         // needs calibrating: whether its firmware was older than the calibration version
         // (the mode's, else the model's) when the update started.

@@ -18,15 +18,14 @@ namespace {
 
 ProfileProxy::Template birchProTemplate() {
     namespace Birch = Profile::Templates::BirchPro;
-    return {.LogName = "BirchPro",
+    return {.Logs = {.Name = "BirchPro", .SaveWrite = true},
             .Commander = std::make_unique<const Birch::Commander>(),
             .Basic =
                 std::make_unique<const BasicProfileSlot<Birch::BasicProfileInfo, Birch::Parsers::BasicProfileParser>>(),
             .Light = std::make_unique<const ParsedLightSlot<Birch::RgbProfileInfo, Birch::Parsers::RgbProfileParser,
                                                             Birch::Models::LightProfileModel>>(),
             .StateParser = std::make_unique<Services::GamepadStateParseService>(),
-            .StartupHeartbeat = true,
-            .LogsSaveWrite = true};
+            .StartupHeartbeat = true};
 }
 
 }  // namespace

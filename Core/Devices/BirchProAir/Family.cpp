@@ -36,7 +36,7 @@ ProfileProxy::Template BirchProAirFamily::Template() {
     auto commander = std::make_unique<const Air::Commander>();
     const auto lightOffset = commander->ProfileLightOffset();
     return {
-        .LogName = std::string(LogName),
+        .Logs = {.Name = std::string(LogName), .CurrentProfile = ProfileProxy::CurrentProfileLog::HeldIndex},
         .Commander = std::move(commander),
         .Basic = std::make_unique<
             const BasicProfileSlot<Profile::Templates::Spruce::BasicProfileInfo, Air::Parsers::BasicProfileParser>>(),
@@ -44,7 +44,6 @@ ProfileProxy::Template BirchProAirFamily::Template() {
                                                         BirchProAirLightPage>>(),
         .LightOffset = lightOffset,
         .StateParser = std::make_unique<BirchProAir::GamepadStateParseService>(),
-        .CurrentProfileLine = ProfileProxy::CurrentProfileLog::HeldIndex,
         .TellsNeedToCalibrate = true};
 }
 

@@ -18,14 +18,13 @@ namespace {
 
 ProfileProxy::Template cedarProTemplate() {
     namespace Cedar = Profile::Templates::CedarPro;
-    return {.LogName = "CedarPro",
+    return {.Logs = {.Name = "CedarPro", .CurrentProfile = ProfileProxy::CurrentProfileLog::NewIndex},
             .Commander = std::make_unique<const Cedar::Commander>(),
             .Basic =
                 std::make_unique<const BasicProfileSlot<Cedar::BasicProfileInfo, Cedar::Parsers::BasicProfileParser>>(),
             .Light = std::make_unique<const ParsedLightSlot<Cedar::RgbProfileInfo, Cedar::Parsers::RgbProfileParser,
                                                             Cedar::Models::PageLightProfile>>(),
-            .StateParser = std::make_unique<GamepadStateParseService>(),
-            .CurrentProfileLine = ProfileProxy::CurrentProfileLog::NewIndex};
+            .StateParser = std::make_unique<GamepadStateParseService>()};
 }
 
 }  // namespace

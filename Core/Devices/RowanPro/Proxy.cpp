@@ -17,7 +17,7 @@ namespace {
 ProfileProxy::Template rowanProTemplate() {
     namespace Spruce = Profile::Templates::Spruce;
     return {
-        .LogName = "RowanPro",
+        .Logs = {.Name = "RowanPro"},
         .Commander = std::make_unique<const Spruce::Commander>(),
         .Basic =
             std::make_unique<const BasicProfileSlot<Spruce::BasicProfileInfo, Spruce::Parsers::BasicProfileParser>>(),
