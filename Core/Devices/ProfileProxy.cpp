@@ -218,7 +218,13 @@ bool ProfileProxy::dropsChangesOf(ProfileNumber slot) const {
     return template_.DropsLightChanges && slot == ProfileNumber::ProfileLight;
 }
 
-void ProfileProxy::LoadProfile(ProfileNumber profile) { queue(Commander().GetReadProfileCommand(profile)); }
+void ProfileProxy::LoadProfile(ProfileNumber profile) {
+    if (const auto* setting = settingIn(profile)) {
+        queue({Packet::GetBytes(CommandType::ReadProfile, profile, setting->Offset, setting->Length, {})});
+        return;
+    }
+    queue(Commander().GetReadProfileCommand(profile));
+}
 
 void ProfileProxy::LoadFirmwareVersions() { queue({{static_cast<std::uint8_t>(CommandType::ReadFirmwareVersion)}}); }
 
@@ -302,6 +308,12 @@ void ProfileProxy::SaveProfile(Object payload) {
     const auto sample = JsonMapper::FromJson<Profile::Models::SampleProfileModel>(json);
     const std::string id = sample.ProfileId.value_or("");
     const auto slot = static_cast<ProfileNumber>(sample.ProfileIndex);
+    if (const auto* setting = settingIn(slot)) {
+        // Nothing is compared: the page's value is written as it comes.
+        queue({Packet::GetBytes(CommandType::WriteProfile, slot, setting->Offset, setting->Length,
+                                setting->FromPage(json))});
+        return;
+    }
     const ProfileSlotKind* kind = kindOf(slot);
     if (kind == nullptr || id != ToString(slot)) {
         Log::Warning(fmt::format("Save refused: the profile {0} does not name the slot {1}; nothing was written", id,
@@ -426,7 +438,7 @@ Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std:
             }
             co_return true;
         case CommandType::ReadProfileAck:
-            DealReadProfileAck(packet);
+            if (!takeSetting(packet)) DealReadProfileAck(packet);
             co_return true;
         case CommandType::ReadCurrentProfileAck: {
             auto dealt = DealReadCurrentProfileAck(packet);
@@ -609,6 +621,23 @@ const ProfileSlotKind* ProfileProxy::kindOf(ProfileNumber slot) const {
         default:
             return nullptr;
     }
+}
+
+const SettingSlotKind* ProfileProxy::settingIn(ProfileNumber slot) const {
+    const SettingSlotKind* setting = template_.Setting.get();
+    return setting != nullptr && setting->Slot == slot ? setting : nullptr;
+}
+
+bool ProfileProxy::takeSetting(const Packet& packet) {
+    const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
+    const SettingSlotKind* setting = settingIn(slot);
+    if (setting == nullptr || packet.Offset() != setting->Offset || packet.PacketLength != setting->Length ||
+        std::cmp_less(packet.ExtraData.size(), setting->Length)) {
+        return false;
+    }
+    // A repeated answer replaces the profile: the page shows one profile of the slot.
+    keep(slot, {nullptr, setting->FromController(std::span(packet.ExtraData).first(setting->Length))});
+    return true;
 }
 
 std::int32_t ProfileProxy::controllerOffsetOf(ProfileNumber slot) const {

@@ -2,6 +2,7 @@
 
 #include "Core/Devices/ModelProxy.h"
 #include "Core/Devices/ProfileSlotKind.h"
+#include "Core/Devices/SettingSlotKind.h"
 #include "Core/Profile/ProfileCacheService.h"
 #include "Core/Profile/Templates/Spruce/Commander.h"
 #include "Core/Profile/Templates/Spruce/ProfileNumber.h"
@@ -60,6 +61,9 @@ public:
         std::unique_ptr<const ProfileSlotKind> Light;
         // Where the light image lies in the controller's slot 32; it is cached from 0.
         std::int32_t LightOffset = 0;
+        // A setting the controller keeps alone in one slot, which then is read, shown and
+        // saved as the setting. Null: none.
+        std::unique_ptr<const SettingSlotKind> Setting = nullptr;
         // The parser of the 60-byte input reports.
         std::unique_ptr<InputReportParser> StateParser;
         // The old-firmware rule: with this parser of the 32-byte reports of old firmware, a
@@ -122,15 +126,13 @@ public:
     // The last profile selected by the page or found at start, the shift profile aside.
     std::int32_t LastProfileNumber() const;
 
-protected:
+private:
     using Packet = Profile::Templates::Spruce::ProfilePacketInfo;
 
-    // Hooks of a model with a light setting of its own (RowanLitePlus).
     void OnDeviceMessage(const std::vector<std::uint8_t>& data) override;
     // The template's start-up profile reads.
-    virtual void LoadStartupProfiles();
+    void LoadStartupProfiles();
 
-private:
     // The page's payloads of a load ({deviceId, profiles, state}) and of "updateDeviceProperties"
     // ({deviceId, config: {dfuPackageInfo}, state}), the latter with the mode's package and the
     // state as they are now.
@@ -177,6 +179,11 @@ private:
 
     // The kind of a slot the model has (1 to 5, 32), else null.
     const ProfileSlotKind* kindOf(ProfileNumber slot) const;
+    // The template's setting when it lies in `slot`, else null.
+    const SettingSlotKind* settingIn(ProfileNumber slot) const;
+    // Takes the answer to the read of the template's setting as the setting's profile, and
+    // true; false for any other answer.
+    bool takeSetting(const Packet& packet);
     // Where the slot's cached image starts in the controller's slot.
     std::int32_t controllerOffsetOf(ProfileNumber slot) const;
     // The slot's entries put in place of those of the same slot, or appended.
