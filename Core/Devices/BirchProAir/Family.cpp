@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::BirchProAir {
 
 namespace {
 
@@ -31,7 +31,7 @@ struct BirchProAirLightPage {
 
 }  // namespace
 
-ProfileProxy::Template BirchProAirFamily::Template() {
+ProfileProxy::Template Family::Template() {
     namespace Air = Profile::Templates::BirchProAir;
     auto commander = std::make_unique<const Air::Commander>();
     const auto lightOffset = commander->ProfileLightOffset();
@@ -43,17 +43,17 @@ ProfileProxy::Template BirchProAirFamily::Template() {
         .Light = std::make_unique<const ParsedLightSlot<Air::BirchProAirRgbProfileInfo, Air::Parsers::RgbProfileParser,
                                                         BirchProAirLightPage>>(),
         .LightOffset = lightOffset,
-        .StateParser = std::make_unique<BirchProAir::GamepadStateParseService>(),
+        .StateParser = std::make_unique<GamepadStateParseService>(),
         .TellsNeedToCalibrate = true};
 }
 
-ProfileProxy::Template BirchProAirFamily::WithOldFirmwareRule() {
+ProfileProxy::Template Family::WithOldFirmwareRule() {
     auto family = Template();
     family.OldFirmwareParser = std::make_unique<XBoxXControllerKeyParser>();
     return family;
 }
 
-ProfileProxy::Template BirchProAirFamily::WithUnreadLight() {
+ProfileProxy::Template Family::WithUnreadLight() {
     auto family = WithOldFirmwareRule();
     using ProfileNumber = ProfileProxy::ProfileNumber;
     family.StartupProfiles = {ProfileNumber::Profile1, ProfileNumber::Profile2, ProfileNumber::Profile3,
@@ -62,4 +62,4 @@ ProfileProxy::Template BirchProAirFamily::WithUnreadLight() {
     return family;
 }
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::BirchProAir

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace Dravin::Devices {
+namespace Dravin::Devices::BirchProAir {
 
 // The template the BirchProAir family of controllers shares (BirchProAir, Birch,
 // RowanLite, RowanLitePlus, Maple): BirchProAir's profile template, its light image deep in
@@ -12,7 +12,7 @@ namespace Dravin::Devices {
 // starts and ends under BirchProAir's name, and the end of an update from the mode's
 // package tells the page whether the controller needs calibrating. A model changes what it
 // does otherwise.
-class BirchProAirFamily {
+class Family {
 public:
     // The name the family's start and dispose lines begin with.
     static constexpr std::string_view LogName = "BirchProAir";
@@ -28,4 +28,4 @@ public:
     static ProfileProxy::Template WithUnreadLight();
 };
 
-}  // namespace Dravin::Devices
+}  // namespace Dravin::Devices::BirchProAir

@@ -10,7 +10,7 @@
 
 namespace Dravin::Devices::BirchProAir {
 
-// The BirchProAir controller: the family's template as it is (BirchProAirFamily). Its
+// The BirchProAir controller: the family's template as it is (Family). Its
 // game profiles are the base template's; its light profile is a 21-byte image deep in the
 // controller's light slot, shown to the page as the light parser's model.
 class Proxy final : public ProfileProxy {

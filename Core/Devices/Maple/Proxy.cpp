@@ -13,7 +13,7 @@ namespace {
 
 ProfileProxy::Template mapleTemplate() {
     using ProfileNumber = ProfileProxy::ProfileNumber;
-    auto family = BirchProAirFamily::WithOldFirmwareRule();
+    auto family = BirchProAir::Family::WithOldFirmwareRule();
     family.Commander = std::make_unique<const Profile::Templates::Maple::Commander>();
     family.Light = std::make_unique<const RawLightSlot<Profile::Templates::Spruce::RgbProfileInfo>>();
     family.LightOffset = 0;

@@ -9,6 +9,6 @@ namespace Dravin::Devices::Rowan {
 ProxyRowanLite::ProxyRowanLite(std::shared_ptr<Platform::Accessory::D4XDevice> device,
                                const Models::DeviceConfig& config, const Models::ModeConfig& mode,
                                const ProxyPorts& ports)
-    : ProfileProxy(std::move(device), config, mode, ports, BirchProAirFamily::WithUnreadLight()) {}
+    : ProfileProxy(std::move(device), config, mode, ports, BirchProAir::Family::WithUnreadLight()) {}
 
 }  // namespace Dravin::Devices::Rowan

@@ -12,7 +12,7 @@ namespace Dravin::Devices::RowanLitePlus {
 namespace {
 
 ProfileProxy::Template rowanLitePlusTemplate() {
-    auto family = BirchProAirFamily::WithUnreadLight();
+    auto family = BirchProAir::Family::WithUnreadLight();
     family.StartupProfiles.insert(family.StartupProfiles.begin(), ProfileProxy::ProfileNumber::ProfileLight);
     family.Setting = std::make_unique<const SleepSetting>();
     return family;
