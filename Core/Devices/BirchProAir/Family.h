@@ -6,9 +6,9 @@
 
 namespace Dravin::Devices::BirchProAir {
 
-// The template the BirchProAir family of controllers shares (BirchProAir, Birch,
-// RowanLite, RowanLitePlus, Maple): BirchProAir's profile template, its light image deep in
-// slot 32 shown as the light parser's model, and its report parser. The whole family
+// The template the controllers of the BirchProAir family share: BirchProAir's profile
+// template, its light image deep in slot 32 shown as the light parser's model, and its
+// report parser. The whole family
 // starts and ends under BirchProAir's name, and the end of an update from the mode's
 // package tells the page whether the controller needs calibrating. A model changes what it
 // does otherwise.
