@@ -4,9 +4,9 @@
 #include "Core/Devices/ProfileSlotKind.h"
 #include "Core/Devices/SettingSlotKind.h"
 #include "Core/Profile/ProfileCacheService.h"
+#include "Core/Profile/ProfileNumber.h"
+#include "Core/Profile/ProfilePacketInfo.h"
 #include "Core/Profile/Templates/Spruce/Commander.h"
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
-#include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Core/Profile/Models/IProfileModel.h"
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
+#include "Core/Profile/ProfileNumber.h"
 
 #include <nlohmann/json.hpp>
 

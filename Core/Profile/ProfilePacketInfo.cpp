@@ -1,4 +1,4 @@
-#include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
+#include "Core/Profile/ProfilePacketInfo.h"
 
 #include "Core/Architecture/Basic/Exceptions.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Profile/Templates/Spruce/CommandType.h"
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
+#include "Core/Profile/CommandType.h"
+#include "Core/Profile/ProfileNumber.h"
 #include "Platform/Accessory/D4XDevice.h"
 
 #include <cstdint>

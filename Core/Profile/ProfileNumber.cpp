@@ -1,4 +1,4 @@
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
+#include "Core/Profile/ProfileNumber.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "Core/Profile/Templates/Spruce/CommandType.h"
+#include "Core/Profile/CommandType.h"
 
 #include <array>
 #include <string_view>
