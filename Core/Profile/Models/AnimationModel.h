@@ -4,7 +4,7 @@
 #include "Core/Architecture/Basic/JsonColors.h"
 #include "Core/Architecture/Basic/JsonField.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
-#include "Core/Profile/Templates/CedarPro/Models/AnimationMode.h"
+#include "Core/Profile/Models/AnimationMode.h"
 
 #include <cstdint>
 #include <optional>
