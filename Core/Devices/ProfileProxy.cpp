@@ -144,7 +144,7 @@ ProfileProxy::ProfileProxy(std::shared_ptr<Platform::Accessory::D4XDevice> devic
     : ModelProxy(std::move(device), config, mode, ports, profileTemplate.Logs.Name,
                  std::move(profileTemplate.StateParser), std::move(profileTemplate.OldFirmwareParser)),
       template_(std::move(profileTemplate)) {
-    const auto version = Architecture::Basic::Utils::GetFwVersionNew(*Device());
+    const auto version = Environment::Utils::GetFwVersionNew(*Device());
     UpdateDeviceState([&](DeviceState& state) { state.firmwareVersion = version; });
 }
 
@@ -172,7 +172,7 @@ void ProfileProxy::LoadStartupProfiles() {
 bool ProfileProxy::startsOnOldFirmware() {
     if (!HasOldFirmwareParser()) return false;
     const std::string minimum = minimumVersion();
-    const std::string firmware = Architecture::Basic::Utils::GetFwVersion(*Device());
+    const std::string firmware = Environment::Utils::GetFwVersion(*Device());
     if (minimum.empty() || !VersionCheck::IsNeedToUpgrade(firmware, minimum)) return false;
     // Set before anything waits, so the controller's 32-byte reports are taken from now on.
     SetOldFirmware();

@@ -83,7 +83,7 @@ bool XInputDeviceService::InSecondes(const Stamp& t, int seconds) const {
 }
 
 void XInputDeviceService::Init() {
-    if (Architecture::Basic::Utils::IsInXbox()) return;
+    if (Environment::Utils::IsInXbox()) return;
     const std::weak_ptr<XInputDeviceService> weak = weak_from_this();
     addedToken_ = RawGameController::RawGameControllerAdded().Add([weak](const std::shared_ptr<RawGameController>& c) {
         if (auto self = weak.lock()) {

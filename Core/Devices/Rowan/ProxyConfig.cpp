@@ -21,8 +21,7 @@ constexpr std::string_view rowanOldestUpdatableFirmware = "3.0.0";
 bool rowanServed(const DeviceProxy& proxy) {
     const auto& device = *proxy.Device();
     if (device.HardwareVersionInfo().Minor == rowanUnservedHardwareMinor) return false;
-    return !VersionCheck::IsNeedToUpgrade(Architecture::Basic::Utils::GetFwVersion(device),
-                                          rowanOldestUpdatableFirmware);
+    return !VersionCheck::IsNeedToUpgrade(Environment::Utils::GetFwVersion(device), rowanOldestUpdatableFirmware);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ TEST_F(BridgeTest, TheGreetingIsAnsweredWithTheHostInfoInDeclaredOrder) {
     Send(R"({"action":"helloFromAnothorSide"})");
     Platform::Storage::ApplicationLanguages::PrimaryLanguageOverride("");
 
-    const std::string version = Architecture::Basic::Utils::GetAppVersion();
+    const std::string version = Environment::Utils::GetAppVersion();
     EXPECT_THAT(page_.Script(),
                 ElementsAre("sendFromBackend(helloFromBackend,{\"AppVersion\":\"" + version +
                             "\",\"IsInXBox\":false,\"Languages\":[\"fr-FR\",\"en-US\",\"fr-FR\"],"
