@@ -21,8 +21,7 @@ struct AnimationModel {
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple{JsonField("Mode", &AnimationModel::Mode),
-                          JsonField("Color", &AnimationModel::Color),
+        return std::tuple{JsonField("Mode", &AnimationModel::Mode), JsonField("Color", &AnimationModel::Color),
                           JsonField("Brightness", &AnimationModel::Brightness),
                           JsonField("Speed", &AnimationModel::Speed)};
     }
