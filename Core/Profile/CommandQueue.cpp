@@ -41,13 +41,13 @@ void logSend(std::string_view messageTemplate, LogEventLevel level, const Device
 
 // The process's queue, once made; kept to the end, since its tick may be running.
 std::mutex processQueueMaking;
-std::atomic<CommandQueue*> processQueue{nullptr};
+std::atomic<const std::shared_ptr<CommandQueue>*> processQueue{nullptr};
 
 // With processQueueMaking held.
 CommandQueue& makeProcessQueue(CommandQueue::FocusSource focused) {
-    auto* kept = new std::shared_ptr<CommandQueue>(
+    const auto* kept = new std::shared_ptr<CommandQueue>(
         CommandQueue::Create(Architecture::Async::TimerService::Current(), std::move(focused)));
-    processQueue.store(kept->get(), std::memory_order_release);
+    processQueue.store(kept, std::memory_order_release);
     return **kept;
 }
 
@@ -62,9 +62,9 @@ CommandQueue& CommandQueue::MakeInstance(FocusSource focused) {
 }
 
 CommandQueue& CommandQueue::Instance() {
-    if (auto* queue = processQueue.load(std::memory_order_acquire)) return *queue;
+    if (const auto* queue = processQueue.load(std::memory_order_acquire)) return **queue;
     std::lock_guard lock(processQueueMaking);
-    if (auto* queue = processQueue.load(std::memory_order_acquire)) return *queue;
+    if (const auto* queue = processQueue.load(std::memory_order_acquire)) return **queue;
     return makeProcessQueue([] { return false; });
 }
 
