@@ -30,6 +30,7 @@
 
 namespace catalogue_lookup_tests {
 
+using Dravin::Devices::DeviceProxy;
 using Dravin::Devices::PackageRow;
 using Dravin::Devices::Catalogue::CatalogueRows;
 using Dravin::Devices::Catalogue::Configuration;
@@ -346,12 +347,13 @@ TEST(Configuration, EachModelMakesItsOwnProxy) {
         const ModeConfig& mode = config.Modes.back();
         const auto proxy = config.Proxy(rig.Controller(config, mode), config, mode, IdleDevicePorts::Ports());
         ASSERT_NE(proxy, nullptr) << config.ProductType;
-        const auto [maker, fresh] = makers.emplace(typeid(*proxy), config.ProductType);
+        const DeviceProxy& made = *proxy;
+        const auto [maker, fresh] = makers.emplace(typeid(made), config.ProductType);
         EXPECT_TRUE(fresh) << config.ProductType << " makes the proxy of " << maker->second;
         EXPECT_EQ(&proxy->Config(), &config);
         EXPECT_EQ(&proxy->ModeConfig(), &mode);
         if (config.Unsupported) {
-            EXPECT_EQ(typeid(*proxy), typeid(Dravin::Devices::Unsupported::ProxyUnsupported));
+            EXPECT_EQ(typeid(made), typeid(Dravin::Devices::Unsupported::ProxyUnsupported));
         }
     }
 }
