@@ -177,7 +177,7 @@ Task<> App::showFirstPage(std::shared_ptr<Frame> frame, std::any parameter, Show
 
 void App::activateAndKeepRunning() {
     MainWindow()->Activate();
-    if (!Architecture::Basic::Utils::IsInXbox()) StartExtendedExecutionSession();
+    if (!Environment::Utils::IsInXbox()) StartExtendedExecutionSession();
 }
 
 void App::OnUnhandledException(UnhandledExceptionEventArgs& e) {

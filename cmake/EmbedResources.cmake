@@ -1,17 +1,33 @@
 # Files compiled into a target as named resources, looked up with
 # Dravin::Architecture::Basic::ManifestResources::Find. A resource is named after its path
-# below the source folder, prefixed by `NAMESPACE`, with "/" written as ".":
-# Core/Devices/x.json under NAMESPACE A.B is "A.B.Core.Devices.x.json". The source is
-# generated while configuring, and a change of an embedded file configures again.
+# below the source folder, or the path given after AS, prefixed by `NAMESPACE`, with "/"
+# written as ".": Core/Devices/x.json under NAMESPACE A.B is "A.B.Core.Devices.x.json". The
+# source is generated while configuring, and a change of an embedded file configures again.
 function(dravin_embed_resources target)
   cmake_parse_arguments(PARSE_ARGV 1 embed "" "NAMESPACE" "FILES")
+  # Each file with the path its resource is named after.
+  set(files "")
+  set(named "")
+  set(expect_name OFF)
+  foreach(word IN LISTS embed_FILES)
+    if(word STREQUAL "AS")
+      set(expect_name ON)
+    elseif(expect_name)
+      list(POP_BACK named)
+      list(APPEND named ${word})
+      set(expect_name OFF)
+    else()
+      list(APPEND files ${word})
+      list(APPEND named ${word})
+    endif()
+  endforeach()
   set(arrays "")
   set(entries "")
   set(index 0)
-  foreach(file IN LISTS embed_FILES)
+  foreach(file name_path IN ZIP_LISTS files named)
     set(path ${CMAKE_CURRENT_SOURCE_DIR}/${file})
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
-    string(REPLACE "/" "." name "${embed_NAMESPACE}.${file}")
+    string(REPLACE "/" "." name "${embed_NAMESPACE}.${name_path}")
     file(READ ${path} hex HEX)
     string(LENGTH "${hex}" digits)
     math(EXPR size "${digits} / 2")

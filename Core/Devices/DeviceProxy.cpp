@@ -73,7 +73,7 @@ DeviceProxy::DeviceProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device,
 DeviceProxy::~DeviceProxy() { unregisterAll(); }
 
 void DeviceProxy::Start() {
-    UpdateService().RefreshDevice(device_);
+    Firmware().RefreshDevice(device_);
     registerRequests();
     auto timer = Architecture::Async::IntervalTimer::Create(
         Architecture::Async::TimerService::Current(), HeartbeatInterval, [weak = weak_from_this()] {
@@ -132,7 +132,7 @@ void DeviceProxy::registerRequests() {
 }
 
 void DeviceProxy::HeartBeatTimer_Elapsed() {
-    if (disposed_ || !AppService().AppFocused()) return;
+    if (disposed_ || !Application().AppFocused()) return;
     auto beat = heartbeatOnce();
     if (beat.IsCompleted()) return;
     // The next interval counts from the end of this heartbeat.
@@ -307,7 +307,7 @@ DeviceProxy::Task DeviceProxy::DispatchToPage(std::string action, Object payload
 }
 
 DeviceProxy::Task DeviceProxy::SendToPage(std::string action, Object payload) const {
-    return arrival_->Pass([&page = MessageService(), action = std::move(action), payload = std::move(payload)] {
+    return arrival_->Pass([&page = Application(), action = std::move(action), payload = std::move(payload)] {
         return page.SendMsgToWeb(action, payload);
     });
 }
@@ -320,10 +320,10 @@ DeviceProxy::Task DeviceProxy::AnnounceProfilesLoaded(Object payload) const {
 
 void DeviceProxy::RaiseKeyChanged(const Models::KeyStateArgs& args) const {
     if (arrival_->IsOpen()) {
-        MessageService().RaiseKeyChanged(args);
+        Application().RaiseKeyChanged(args);
         return;
     }
-    arrival_->Pass([&page = MessageService(), args] { page.RaiseKeyChanged(args); });
+    arrival_->Pass([&page = Application(), args] { page.RaiseKeyChanged(args); });
 }
 
 void DeviceProxy::FirmwareUpdateService_OnProgressChange(const Object& payload) const {

@@ -120,12 +120,11 @@ public:
     // removal, which goes through it too.
     const std::shared_ptr<ArrivalGate>& Arrival() const { return arrival_; }
 
-    // The application as the proxy reaches it: its window (AppService) and its page bridge
-    // (MessageService) are the one port the hub implements; the firmware updates are the
-    // update service's port.
-    IApplicationLink& AppService() const { return ports_.Application; }
-    IApplicationLink& MessageService() const { return ports_.Application; }
-    IFirmwareUpdater& UpdateService() const { return ports_.Firmware; }
+    // The application as the proxy reaches it: its window and page, the firmware updates,
+    // and the command queue to the controller.
+    IApplicationLink& Application() const { return ports_.Application; }
+    IFirmwareUpdater& Firmware() const { return ports_.Firmware; }
+    Profile::ICommandQueue& Queue() const { return ports_.Queue; }
 
 protected:
     // What the proxy tells the page about the controller, each through the arrival gate:

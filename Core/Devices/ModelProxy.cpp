@@ -4,7 +4,6 @@
 #include "Core/Architecture/Logger/LogHelper.h"
 #include "Core/Architecture/Logger/RepeatedLines.h"
 #include "Core/Models/KeyStateArgs.h"
-#include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
 #include "Platform/Accessory/D4XDevice.h"
 
@@ -94,15 +93,14 @@ void ModelProxy::Dispose() {
     if (token != 0) Device()->MessageBReceived.Remove(token);
     // Disposed first: a handler or heartbeat still under way then queues nothing anew.
     DeviceProxy::Dispose();
-    Profile::CommandQueue::Instance().RemoveDevice(InstanceId());
+    Queue().RemoveDevice(InstanceId());
 }
 
 ModelProxy::Task ModelProxy::Heartbeat() {
     if (GetDeviceState().isLoading) return Task::CompletedTask();
     const std::array<std::uint8_t, 2> beat{HeartbeatCommand,
                                            static_cast<std::uint8_t>(GetTestingInfo()->isTesting ? 1 : 0)};
-    Profile::CommandQueue::Instance().Add(
-        Device(), Profile::DeviceMessage::ImmediateWithoutAck(MESSAGE_ID, beat));
+    Queue().Add(Device(), Profile::DeviceMessage::ImmediateWithoutAck(MESSAGE_ID, beat));
     return DeviceProxy::Heartbeat();
 }
 

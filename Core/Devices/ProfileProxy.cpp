@@ -3,7 +3,6 @@
 #include "Core/Architecture/Basic/AsciiText.h"
 #include "Core/Architecture/Basic/BitConverter.h"
 #include "Core/Architecture/Basic/Exceptions.h"
-#include "Core/Architecture/Basic/ExtensionMethod.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
 #include "Core/Architecture/Basic/JsonPayload.h"
 #include "Core/Architecture/Basic/Utf8.h"
@@ -13,18 +12,17 @@
 #include "Core/Architecture/Logger/RepeatedLines.h"
 #include "Core/Architecture/Logger/UntrustedText.h"
 #include "Core/Devices/CalibrationRequest.h"
+#include "Core/Devices/FirmwareUpdateJob.h"
 #include "Core/Devices/LightState.h"
+#include "Core/Devices/LoggedWork.h"
 #include "Core/Devices/SwitchProfileRequest.h"
 #include "Core/Devices/VersionCheck.h"
 #include "Core/Devices/VibrationRequest.h"
 #include "Core/Environment/Utils.h"
-#include "Core/Profile/CommandQueue.h"
 #include "Core/Profile/DeviceMessage.h"
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Models/SampleProfileModel.h"
 #include "Platform/Accessory/D4XDevice.h"
-#include "Platform/AppModel/CoreDispatcher.h"
-#include "Platform/Storage/FileOpenPicker.h"
 
 #include <fmt/format.h>
 
@@ -39,7 +37,6 @@
 
 namespace Dravin::Devices {
 
-using Architecture::Basic::ExtensionMethod;
 using Architecture::Basic::JsonMapper;
 using Architecture::Basic::JsonPayload;
 using Architecture::Logger::Log;
@@ -48,7 +45,6 @@ using Architecture::Logger::LogHelper;
 using Architecture::Logger::PageLog;
 using Architecture::Logger::RepeatedLines;
 using Architecture::Logger::UntrustedText;
-using Profile::CommandQueue;
 using Profile::DeviceMessage;
 using Profile::Templates::Spruce::CommandType;
 using Profile::Templates::Spruce::MotorType;
@@ -117,20 +113,6 @@ nlohmann::ordered_json profileProxyRefresh(const std::string& deviceId, ProfileN
     return payload;
 }
 
-nlohmann::ordered_json profileProxyUpdateStarted(std::int32_t estimatedDuration) {
-    auto payload = nlohmann::ordered_json::object();
-    payload["smoothProgress"] = true;
-    payload["estimatedDuration"] = estimatedDuration;
-    return payload;
-}
-
-nlohmann::ordered_json profileProxyUpdateFinished(bool succeeded, std::optional<bool> needToCalibrate) {
-    auto payload = nlohmann::ordered_json::object();
-    payload["ret"] = succeeded ? 0 : -1;
-    if (needToCalibrate) payload["needToCalibrate"] = *needToCalibrate;
-    return payload;
-}
-
 template <typename List, typename Same>
 void profileProxyReplaceOrAppend(List& list, typename List::value_type entry, Same same) {
     const auto found = std::ranges::find_if(list, [&](const auto& kept) { return kept && same(*kept); });
@@ -166,10 +148,10 @@ nlohmann::ordered_json ProfileProxy::PropertiesPayload() const {
 
 ProfileProxy::ProfileProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
                            const Models::ModeConfig& mode, const ProxyPorts& ports, Template profileTemplate)
-    : ModelProxy(std::move(device), config, mode, ports, std::move(profileTemplate.LogName),
+    : ModelProxy(std::move(device), config, mode, ports, profileTemplate.Logs.Name,
                  std::move(profileTemplate.StateParser), std::move(profileTemplate.OldFirmwareParser)),
       template_(std::move(profileTemplate)) {
-    const auto version = Architecture::Basic::Utils::GetFwVersionNew(*Device());
+    const auto version = Environment::Utils::GetFwVersionNew(*Device());
     UpdateDeviceState([&](DeviceState& state) { state.firmwareVersion = version; });
 }
 
@@ -197,7 +179,7 @@ void ProfileProxy::LoadStartupProfiles() {
 bool ProfileProxy::startsOnOldFirmware() {
     if (!HasOldFirmwareParser()) return false;
     const std::string minimum = minimumVersion();
-    const std::string firmware = Architecture::Basic::Utils::GetFwVersion(*Device());
+    const std::string firmware = Environment::Utils::GetFwVersion(*Device());
     if (minimum.empty() || !VersionCheck::IsNeedToUpgrade(firmware, minimum)) return false;
     // Set before anything waits, so the controller's 32-byte reports are taken from now on.
     SetOldFirmware();
@@ -243,7 +225,13 @@ bool ProfileProxy::dropsChangesOf(ProfileNumber slot) const {
     return template_.DropsLightChanges && slot == ProfileNumber::ProfileLight;
 }
 
-void ProfileProxy::LoadProfile(ProfileNumber profile) { queue(Commander().GetReadProfileCommand(profile)); }
+void ProfileProxy::LoadProfile(ProfileNumber profile) {
+    if (const auto* setting = settingIn(profile)) {
+        queue({Packet::GetBytes(CommandType::ReadProfile, profile, setting->Offset, setting->Length, {})});
+        return;
+    }
+    queue(Commander().GetReadProfileCommand(profile));
+}
 
 void ProfileProxy::LoadFirmwareVersions() { queue({{static_cast<std::uint8_t>(CommandType::ReadFirmwareVersion)}}); }
 
@@ -276,7 +264,7 @@ std::int32_t ProfileProxy::LastProfileNumber() const {
 
 void ProfileProxy::SwitchProfile(Object payload) {
     auto request = profileProxyRequest<SwitchProfileRequest>(payload, "switchProfile");
-    logged(switchTo(std::static_pointer_cast<ProfileProxy>(shared_from_this()), std::move(request.profileIndex)));
+    LoggedWork(switchTo(std::static_pointer_cast<ProfileProxy>(shared_from_this()), std::move(request.profileIndex)));
 }
 
 ProfileProxy::Task ProfileProxy::switchTo(std::shared_ptr<ProfileProxy> self, std::string profileIndex) {
@@ -294,12 +282,12 @@ ProfileProxy::Task ProfileProxy::switchTo(std::shared_ptr<ProfileProxy> self, st
     auto shown = self->DispatchToPage("setDeviceProfileIndex",
                                        Object(profileProxyProfileIndex(self->DeviceId(), profileIndex)));
     co_await shown;
-    auto synced = self->MessageService().ReqSyncProfile();
+    auto synced = self->Application().ReqSyncProfile();
     co_await synced;
 }
 
 void ProfileProxy::BackToLastProfile() {
-    logged(backToLast(std::static_pointer_cast<ProfileProxy>(shared_from_this())));
+    LoggedWork(backToLast(std::static_pointer_cast<ProfileProxy>(shared_from_this())));
 }
 
 ProfileProxy::Task ProfileProxy::backToLast(std::shared_ptr<ProfileProxy> self) {
@@ -317,7 +305,7 @@ ProfileProxy::Task ProfileProxy::backToLast(std::shared_ptr<ProfileProxy> self) 
     // The page hears of it twice, the second time as a number.
     auto shown = self->DispatchToPage("setDeviceProfileIndex", Object(profileProxyProfileIndex(self->DeviceId(), target)));
     co_await shown;
-    auto synced = self->MessageService().ReqSyncProfile();
+    auto synced = self->Application().ReqSyncProfile();
     co_await synced;
 }
 
@@ -329,6 +317,12 @@ void ProfileProxy::SaveProfile(Object payload) {
     const auto sample = JsonMapper::FromJson<Profile::Models::SampleProfileModel>(json);
     const std::string id = sample.ProfileId.value_or("");
     const auto slot = static_cast<ProfileNumber>(sample.ProfileIndex);
+    if (const auto* setting = settingIn(slot)) {
+        // Nothing is compared: the page's value is written as it comes.
+        queue({Packet::GetBytes(CommandType::WriteProfile, slot, setting->Offset, setting->Length,
+                                setting->FromPage(json))});
+        return;
+    }
     const ProfileSlotKind* kind = kindOf(slot);
     if (kind == nullptr || id != ToString(slot)) {
         if (RepeatedLines::Admit("Save refused", LogEventLevel::Warning)) {
@@ -368,7 +362,7 @@ void ProfileProxy::SaveProfile(Object payload) {
         }
         return;
     }
-    if (template_.LogsSaveWrite) {
+    if (template_.Logs.SaveWrite) {
         Log::Debug(fmt::format("Write Profile start from {0}, len: {1}, data: {2}", changed->Offset,
                                changed->Bytes.size(), Architecture::Basic::BitConverter::ToString(changed->Bytes)));
     }
@@ -408,99 +402,22 @@ void ProfileProxy::setLightStatus(Object payload) {
     const std::array<std::uint8_t, 3> status{static_cast<std::uint8_t>(CommandType::ReadRGBStatus),
                                              static_cast<std::uint8_t>(state->isPlaying ? 1 : 0),
                                              static_cast<std::uint8_t>(state->frameIndex & 0xFF)};
-    CommandQueue::Instance().Add(Device(), DeviceMessage::ImmediateWithoutAck(MESSAGE_ID, status));
+    Queue().Add(Device(), DeviceMessage::ImmediateWithoutAck(MESSAGE_ID, status));
 }
 
 void ProfileProxy::RequestToUpdate() {
     // The firmware the controller runs before the update decides it.
-    const auto needToCalibrate = needToCalibrateAfterUpdate();
-    const auto package = updatePackage("requestToUpdate");
-    if (!package) return;
-    auto reservation = UpdateService().Reserve(InstanceId());
-    if (!reservation) return;
-    logged(announceUpdate(std::static_pointer_cast<ProfileProxy>(shared_from_this()), std::move(reservation), package,
-                          needToCalibrate));
+    FirmwareUpdateJob::WithModePackage(shared_from_this(), needToCalibrateAfterUpdate());
 }
 
-void ProfileProxy::RequestSelectFileToUpdate() {
-    if (RepeatedLines::Admit("Request to select a file to update", LogEventLevel::Information)) {
-        Log::Information("Request to select a file to update");
-    }
-    const auto package = updatePackage("requestSelectFileToUpdate");
-    if (!package) return;
-    auto self = std::static_pointer_cast<ProfileProxy>(shared_from_this());
-    const auto window = AppService().WindowDispatcher();
-    if (!window) throw Architecture::Basic::InvalidOperationException("There is no window to pick a file in");
-    logged(window->RunAsync(Platform::AppModel::CoreDispatcherPriority::Normal,
-                                        [self, package] { return logged(pickAndUpdate(self, package)); }));
-}
-
-std::shared_ptr<const Models::FirmwareInfo> ProfileProxy::updatePackage(std::string_view request) const {
-    std::shared_ptr<const Models::FirmwareInfo> package;
-    if (ModeConfig().GetFirmware) package = ModeConfig().GetFirmware(*this);
-    if (!package && RepeatedLines::Admit("No firmware package", LogEventLevel::Warning)) {
-        Log::Warning(fmt::format("{0} in the mode {1} (product id 0x{2:04X}) has no firmware package: the request {3} "
-                                 "of {4} sent nothing",
-                                 Config().ProductType, ModeConfig().ThemeFolder, ModeConfig().Pid, request,
-                                 InstanceId()));
-    }
-    return package;
-}
-
-ProfileProxy::Task ProfileProxy::announceUpdate(std::shared_ptr<ProfileProxy> self,
-                                                IFirmwareUpdater::Reservation reservation,
-                                                std::shared_ptr<const Models::FirmwareInfo> package,
-                                                std::optional<bool> needToCalibrate) {
-    const auto started = std::chrono::steady_clock::now();
-    auto shown = self->MessageService().SendMsgToWeb("UDiskUpgradeStarted",
-                                              Object(profileProxyUpdateStarted(package->EstimatedDuration)));
-    co_await shown;
-    // Nobody waits for the update; its end reaches the page by itself.
-    // A dongle's package carries the package of the controller behind the dongle.
-    auto update =
-        self->UpdateService().Update(std::move(reservation), self->Device(), package->FwPath, package->UpdateType,
-                                     {package->Version, package->ControllerFirmware != nullptr});
-    logged(runUpdate(self, std::move(update), started, needToCalibrate));
-}
-
-ProfileProxy::Task ProfileProxy::pickAndUpdate(std::shared_ptr<ProfileProxy> self,
-                                               std::shared_ptr<const Models::FirmwareInfo> package) {
-    Platform::Storage::FileOpenPicker picker;
-    picker.FileTypeFilter().push_back(".ufw");
-    auto picking = picker.PickSingleFileAsync();
-    const auto file = co_await picking;
-    if (!file) co_return;
-    // Taken before the page hears of the start, so that a second request meanwhile is refused.
-    auto reservation = self->UpdateService().Reserve(self->InstanceId());
-    if (!reservation) co_return;
-    auto shown = self->MessageService().SendMsgToWeb("UDiskUpgradeStarted",
-                                              Object(profileProxyUpdateStarted(package->EstimatedDuration)));
-    co_await shown;
-    const auto started = std::chrono::steady_clock::now();
-    auto update = self->UpdateService().Update(std::move(reservation), self->Device(), *file, package->UpdateType);
-    logged(runUpdate(self, std::move(update), started, std::nullopt));
-}
-
-ProfileProxy::Task ProfileProxy::runUpdate(std::shared_ptr<ProfileProxy> self,
-                                           Architecture::Async::Task<bool> update,
-                                           std::chrono::steady_clock::time_point started,
-                                           std::optional<bool> needToCalibrate) {
-    const bool succeeded = co_await update;
-    const auto cost =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    Log::Information(
-        fmt::format("Update finished with result: {0}, cost: {1}ms", ExtensionMethod::ToStr(succeeded), cost));
-    auto finished = self->MessageService().SendMsgToWeb("UDiskUpgradeFinished",
-                                                  Object(profileProxyUpdateFinished(succeeded, needToCalibrate)));
-    co_await finished;
-}
+void ProfileProxy::RequestSelectFileToUpdate() { FirmwareUpdateJob::WithPickedFile(shared_from_this()); }
 
 void ProfileProxy::OnDeviceMessage(const std::vector<std::uint8_t>& data) {
     handleMessage(std::static_pointer_cast<ProfileProxy>(shared_from_this()), data);
 }
 
 std::string ProfileProxy::currentProfileLine(std::int32_t heldIndex, std::int32_t currentIndex) const {
-    switch (template_.CurrentProfileLine) {
+    switch (template_.Logs.CurrentProfile) {
     case CurrentProfileLog::NewIndex:
         return fmt::format("Current profile index: {0}", currentIndex);
     case CurrentProfileLog::HeldIndex:
@@ -525,7 +442,7 @@ ProfileProxy::Task ProfileProxy::handleMessage(std::shared_ptr<ProfileProxy> sel
         LogHelper::Error(failure);
         co_return;
     }
-    if (answered) CommandQueue::Instance().ReceiveMessage(self->Device(), data);
+    if (answered) self->Queue().ReceiveMessage(self->Device(), data);
 }
 
 Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std::uint8_t>& data) {
@@ -538,7 +455,7 @@ Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std:
             }
             co_return true;
         case CommandType::ReadProfileAck:
-            DealReadProfileAck(packet);
+            if (!takeSetting(packet)) DealReadProfileAck(packet);
             co_return true;
         case CommandType::ReadCurrentProfileAck: {
             auto dealt = DealReadCurrentProfileAck(packet);
@@ -609,7 +526,7 @@ ProfileProxy::Task ProfileProxy::DealReadCurrentProfileAck(Packet packet) {
     if (refresh) {
         auto shown = DispatchToPage("setDeviceProfileIndex", Object(profileProxyProfileIndex(DeviceId(), current)));
         co_await shown;
-        auto synced = MessageService().ReqSyncProfile();
+        auto synced = Application().ReqSyncProfile();
         co_await synced;
         co_return;
     }
@@ -705,17 +622,7 @@ ProfileProxy::Task ProfileProxy::dealReadFirmwareVersionAck(std::vector<std::uin
     auto shown = DispatchToPage("updateDeviceProperties", Object(PropertiesPayload()));
     co_await shown;
     // How a controller back from a firmware update shows what it runs, once the page knows it.
-    UpdateService().VersionsRead(*Device(), firmwareVersion, dongleVersion);
-}
-
-ProfileProxy::Task ProfileProxy::logged(Task work) {
-    std::exception_ptr failure;
-    try {
-        co_await work;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) LogHelper::Error(failure);
+    Firmware().VersionsRead(*Device(), firmwareVersion, dongleVersion);
 }
 
 const ProfileSlotKind* ProfileProxy::kindOf(ProfileNumber slot) const {
@@ -731,6 +638,23 @@ const ProfileSlotKind* ProfileProxy::kindOf(ProfileNumber slot) const {
         default:
             return nullptr;
     }
+}
+
+const SettingSlotKind* ProfileProxy::settingIn(ProfileNumber slot) const {
+    const SettingSlotKind* setting = template_.Setting.get();
+    return setting != nullptr && setting->Slot == slot ? setting : nullptr;
+}
+
+bool ProfileProxy::takeSetting(const Packet& packet) {
+    const auto slot = static_cast<ProfileNumber>(packet.ProfileIndex);
+    const SettingSlotKind* setting = settingIn(slot);
+    if (setting == nullptr || packet.Offset() != setting->Offset || packet.PacketLength != setting->Length ||
+        std::cmp_less(packet.ExtraData.size(), setting->Length)) {
+        return false;
+    }
+    // A repeated answer replaces the profile: the page shows one profile of the slot.
+    keep(slot, {nullptr, setting->FromController(std::span(packet.ExtraData).first(setting->Length))});
+    return true;
 }
 
 std::int32_t ProfileProxy::controllerOffsetOf(ProfileNumber slot) const {
@@ -757,12 +681,12 @@ void ProfileProxy::queue(const std::vector<std::vector<std::uint8_t>>& packets) 
     std::vector<std::shared_ptr<DeviceMessage>> messages;
     messages.reserve(packets.size());
     for (const auto& packet : packets) messages.push_back(DeviceMessage::Build(MESSAGE_ID, packet));
-    CommandQueue::Instance().AddRange(Device(), messages);
+    Queue().AddRange(Device(), messages);
 }
 
 void ProfileProxy::sendNow(std::uint8_t messageType, std::span<const std::uint8_t> bytes) {
     if (IsDisposed()) return;
-    CommandQueue::Instance().Add(Device(), DeviceMessage::ImmediateWithoutAck(messageType, bytes));
+    Queue().Add(Device(), DeviceMessage::ImmediateWithoutAck(messageType, bytes));
 }
 
 }  // namespace Dravin::Devices

@@ -2,10 +2,11 @@
 
 #include "Core/Devices/ModelProxy.h"
 #include "Core/Devices/ProfileSlotKind.h"
+#include "Core/Devices/SettingSlotKind.h"
 #include "Core/Profile/ProfileCacheService.h"
+#include "Core/Profile/ProfileNumber.h"
+#include "Core/Profile/ProfilePacketInfo.h"
 #include "Core/Profile/Templates/Spruce/Commander.h"
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
-#include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
 
 #include <nlohmann/json.hpp>
 
@@ -40,10 +41,18 @@ public:
     // (Answer), or "Current profile index: " with the new index or the one held before.
     enum class CurrentProfileLog { Answer, NewIndex, HeldIndex };
 
+    // The lines a model logs its own way.
+    struct LogTexts {
+        // Starts the start-up and dispose lines: "<Name> proxy initialization".
+        std::string Name;
+        CurrentProfileLog CurrentProfile = CurrentProfileLog::Answer;
+        // A save's changed range is logged at Debug before it is written.
+        bool SaveWrite = false;
+    };
+
     // What a model is to its proxy.
     struct Template {
-        // Starts the start-up and dispose lines: "<LogName> proxy initialization".
-        std::string LogName;
+        LogTexts Logs;
         // The model's profile template.
         std::unique_ptr<const Profile::Templates::Spruce::Commander> Commander;
         // Slots 1 to 5.
@@ -52,6 +61,9 @@ public:
         std::unique_ptr<const ProfileSlotKind> Light;
         // Where the light image lies in the controller's slot 32; it is cached from 0.
         std::int32_t LightOffset = 0;
+        // A setting the controller keeps alone in one slot, which then is read, shown and
+        // saved as the setting. Null: none.
+        std::unique_ptr<const SettingSlotKind> Setting = nullptr;
         // The parser of the 60-byte input reports.
         std::unique_ptr<InputReportParser> StateParser;
         // The old-firmware rule: with this parser of the 32-byte reports of old firmware, a
@@ -69,9 +81,6 @@ public:
         bool DropsLightChanges = false;
         // "setLightStatus" sends the page's light animation status (0x0D) at once.
         bool TakesLightStatus = false;
-        CurrentProfileLog CurrentProfileLine = CurrentProfileLog::Answer;
-        // A save's changed range is logged at Debug before it is written.
-        bool LogsSaveWrite = false;
         // The end of an update from the mode's package tells the page whether the controller
         // needs calibrating: whether its firmware was older than the calibration version
         // (the mode's, else the model's) when the update started.
@@ -117,15 +126,13 @@ public:
     // The last profile selected by the page or found at start, the shift profile aside.
     std::int32_t LastProfileNumber() const;
 
-protected:
+private:
     using Packet = Profile::Templates::Spruce::ProfilePacketInfo;
 
-    // Hooks of a model with a light setting of its own (RowanLitePlus).
     void OnDeviceMessage(const std::vector<std::uint8_t>& data) override;
     // The template's start-up profile reads.
-    virtual void LoadStartupProfiles();
+    void LoadStartupProfiles();
 
-private:
     // The page's payloads of a load ({deviceId, profiles, state}) and of "updateDeviceProperties"
     // ({deviceId, config: {dfuPackageInfo}, state}), the latter with the mode's package and the
     // state as they are now.
@@ -168,23 +175,15 @@ private:
     bool dropsChangesOf(ProfileNumber slot) const;
 
     static Task switchTo(std::shared_ptr<ProfileProxy> self, std::string profileIndex);
-    // The mode's package, or null with a Warning naming model, mode and `request`: nothing
-    // is sent and the page hears nothing.
-    std::shared_ptr<const Models::FirmwareInfo> updatePackage(std::string_view request) const;
-    static Task announceUpdate(std::shared_ptr<ProfileProxy> self, IFirmwareUpdater::Reservation reservation,
-                               std::shared_ptr<const Models::FirmwareInfo> package,
-                               std::optional<bool> needToCalibrate);
-    static Task pickAndUpdate(std::shared_ptr<ProfileProxy> self, std::shared_ptr<const Models::FirmwareInfo> package);
-    // Runs the update, logs its result and time, and tells the page of its end; the proxy
-    // is held, though a successful update disposes it meanwhile.
-    static Task runUpdate(std::shared_ptr<ProfileProxy> self, Architecture::Async::Task<bool> update,
-                          std::chrono::steady_clock::time_point started, std::optional<bool> needToCalibrate);
     static Task backToLast(std::shared_ptr<ProfileProxy> self);
-    // Failures of work nobody waits for end in the log.
-    static Task logged(Task work);
 
     // The kind of a slot the model has (1 to 5, 32), else null.
     const ProfileSlotKind* kindOf(ProfileNumber slot) const;
+    // The template's setting when it lies in `slot`, else null.
+    const SettingSlotKind* settingIn(ProfileNumber slot) const;
+    // Takes the answer to the read of the template's setting as the setting's profile, and
+    // true; false for any other answer.
+    bool takeSetting(const Packet& packet);
     // Where the slot's cached image starts in the controller's slot.
     std::int32_t controllerOffsetOf(ProfileNumber slot) const;
     // The slot's entries put in place of those of the same slot, or appended.

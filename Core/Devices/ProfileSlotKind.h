@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Profile/Models/IProfileModel.h"
+#include "Core/Profile/ProfileNumber.h"
 #include "Core/Profile/Templates/IDeviceProfile.h"
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Dfu/LinkMessage.h"
 #include "Core/Dfu/QB_ErrorCode.h"
-#include "Core/Profile/Templates/Spruce/CommandType.h"
+#include "Core/Profile/CommandType.h"
 #include "Platform/Accessory/D4XDevice.h"
 
 #include <fmt/format.h>

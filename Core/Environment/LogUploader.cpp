@@ -30,9 +30,17 @@
 #include <system_error>
 #include <utility>
 
-namespace Dravin::Architecture::Logger {
+namespace Dravin::Environment {
 
 namespace fs = std::filesystem;
+namespace Async = Architecture::Async;
+namespace Basic = Architecture::Basic;
+namespace Http = Architecture::Http;
+using Architecture::Logger::ExceptionText;
+using Architecture::Logger::LocalTimestamp;
+using Architecture::Logger::Log;
+using Architecture::Logger::LogUploadResult;
+using Architecture::Logger::UntrustedText;
 using Async::Task;
 using Basic::InvalidOperationException;
 
@@ -386,4 +394,4 @@ std::string LogUploader::TimeoutMessage(std::chrono::milliseconds timeout) {
     return fmt::format("上传超时（{}秒），请检查网络连接", static_cast<double>(timeout.count()) / 1000.0);
 }
 
-}  // namespace Dravin::Architecture::Logger
+}  // namespace Dravin::Environment

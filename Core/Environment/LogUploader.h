@@ -15,14 +15,14 @@
 #include <string_view>
 #include <vector>
 
-namespace Dravin::Architecture::Logger {
+namespace Dravin::Environment {
 
 struct LogUploaderState;
 
 // Sends the newest log file, its last 5 MiB at most, to the support backend as one
 // multipart form and gives back the backend's answer. One uploader serves one upload and
 // owns one HTTP client for its life. It reads the platform's package and local data
-// folder, so it lives above the platform, in the foundation's namespace still.
+// folder, so it lives above the platform.
 //
 // What HandleLogUploadAsync fails with (each also logged at Error as "日志上传失败: " and
 // the text):
@@ -39,7 +39,7 @@ struct LogUploaderState;
 //   with the cause nested (std::rethrow_if_nested) when there is one.
 // The access token reaches no log line and no failure text, and no host but an https or a
 // loopback one.
-class LogUploader final : public ILogUploader {
+class LogUploader final : public Architecture::Logger::ILogUploader {
 public:
     static constexpr std::chrono::milliseconds DefaultTimeout{30'000};
     // Larger log files are sent from this many bytes before their end.
@@ -81,7 +81,7 @@ public:
     // upload fails before it reads or sends anything.
     static void UseEndpoint(std::string origin, std::string token);
 
-    Async::Task<LogUploadResult> HandleLogUploadAsync() override;
+    Architecture::Async::Task<Architecture::Logger::LogUploadResult> HandleLogUploadAsync() override;
     void EnsureSendable() const override;
     void Dispose() override;
 
@@ -90,16 +90,17 @@ public:
     static std::string GenerateUploadId();
     // The newest "Log - *.log" file directly in the log folder by last-write time (equal
     // times: the later name); none, with an Error line, when there is none.
-    Async::Task<std::optional<std::filesystem::path>> GetLatestLogFileAsync();
+    Architecture::Async::Task<std::optional<std::filesystem::path>> GetLatestLogFileAsync();
     // The first of `newestFirst`.
-    static Async::Task<std::optional<std::filesystem::path>> SelectOptimalLogFileAsync(
+    static Architecture::Async::Task<std::optional<std::filesystem::path>> SelectOptimalLogFileAsync(
         std::vector<std::filesystem::path> newestFirst);
     // The text to send: the whole file, or behind a truncation header its last
     // MaxLogBytes; up to three attempts, waiting between them. Megabytes, so held by a
     // pointer: awaiting the task copies none of it.
-    Async::Task<std::shared_ptr<std::string>> ProcessLogFileAsync(std::filesystem::path file);
+    Architecture::Async::Task<std::shared_ptr<std::string>> ProcessLogFileAsync(std::filesystem::path file);
     // Posts the form and reads the reply.
-    Async::Task<LogUploadResult> UploadFileAsync(std::filesystem::path file, std::string uploadId);
+    Architecture::Async::Task<Architecture::Logger::LogUploadResult> UploadFileAsync(std::filesystem::path file,
+                                                                                     std::string uploadId);
 
     // The time-out failure's text for a request bounded by `timeout`.
     static std::string TimeoutMessage(std::chrono::milliseconds timeout);
@@ -109,4 +110,4 @@ private:
     std::shared_ptr<LogUploaderState> state_;
 };
 
-}  // namespace Dravin::Architecture::Logger
+}  // namespace Dravin::Environment

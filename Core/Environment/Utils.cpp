@@ -7,7 +7,10 @@
 
 #include <random>
 
-namespace Dravin::Architecture::Basic {
+namespace Dravin::Environment {
+
+using Architecture::Basic::Color;
+using Architecture::Basic::L;
 
 namespace {
 
@@ -72,4 +75,4 @@ std::string Utils::GetProfileTitle(std::int32_t index) {
     return index == 4 ? L::String("DefaultProfileTitle") : L::String("ProfileTitle", index);
 }
 
-}  // namespace Dravin::Architecture::Basic
+}  // namespace Dravin::Environment

@@ -10,10 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace Dravin::Architecture::Basic {
+namespace Dravin::Environment {
 
-// Version texts and platform queries. They read the platform, so they live above it, but
-// keep the foundation's namespace that the rest of the application names them by.
+// Version texts and platform queries. They read the platform, so they live above it.
 class Utils {
 public:
     // The firmware's build number in lower-case hexadecimal; exactly three digits give
@@ -39,7 +38,7 @@ public:
     static bool IsNotInXbox() { return !IsInXbox(); }
 
     // Opaque, with red, green and blue each drawn from 0 to 254.
-    static Color RandomColor();
+    static Architecture::Basic::Color RandomColor();
 
     static std::string GetMappingImgUrl(std::string_view keyName);
 
@@ -48,4 +47,4 @@ public:
     static std::string GetProfileTitle(std::int32_t index);
 };
 
-}  // namespace Dravin::Architecture::Basic
+}  // namespace Dravin::Environment

@@ -147,7 +147,7 @@ void SystemConfiguration::ConfigureTextCipher() const {
 }
 
 void SystemConfiguration::ConfigureLogUpload() const {
-    Architecture::Logger::LogUploader::UseEndpoint(LogUploadEndpoint, LogUploadToken);
+    Environment::LogUploader::UseEndpoint(LogUploadEndpoint, LogUploadToken);
 }
 
 }  // namespace Dravin::Models

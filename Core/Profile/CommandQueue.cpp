@@ -7,6 +7,9 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -36,28 +39,33 @@ void logSend(std::string_view messageTemplate, LogEventLevel level, const Device
     if (Log::IsEnabled(level)) Log::Write(level, messageTemplate, message.ToString(), trimmedHexText(message.Data));
 }
 
-std::mutex appFocusMutex;
-CommandQueue::FocusSource appFocus;
+// The process's queue, once made; kept to the end, since its tick may be running.
+std::mutex processQueueMaking;
+std::atomic<const std::shared_ptr<CommandQueue>*> processQueue{nullptr};
+
+// With processQueueMaking held.
+CommandQueue& makeProcessQueue(CommandQueue::FocusSource focused) {
+    const auto* kept = new std::shared_ptr<CommandQueue>(
+        CommandQueue::Create(Architecture::Async::TimerService::Current(), std::move(focused)));
+    processQueue.store(kept, std::memory_order_release);
+    return **kept;
+}
 
 }  // namespace
 
-CommandQueue& CommandQueue::Instance() {
-    // Made once, whichever threads ask first, and kept to the end: its tick may be running.
-    static const auto* queue =
-        new std::shared_ptr<CommandQueue>(Create(Architecture::Async::TimerService::Current(), [] {
-            FocusSource focused;
-            {
-                std::lock_guard lock(appFocusMutex);
-                focused = appFocus;
-            }
-            return focused && focused();
-        }));
-    return **queue;
+CommandQueue& CommandQueue::MakeInstance(FocusSource focused) {
+    std::lock_guard lock(processQueueMaking);
+    if (processQueue.load(std::memory_order_acquire)) {
+        throw std::logic_error("The process's command queue is made already");
+    }
+    return makeProcessQueue(std::move(focused));
 }
 
-void CommandQueue::SetAppFocusSource(FocusSource focused) {
-    std::lock_guard lock(appFocusMutex);
-    appFocus = std::move(focused);
+CommandQueue& CommandQueue::Instance() {
+    if (const auto* queue = processQueue.load(std::memory_order_acquire)) return **queue;
+    std::lock_guard lock(processQueueMaking);
+    if (const auto* queue = processQueue.load(std::memory_order_acquire)) return **queue;
+    return makeProcessQueue([] { return false; });
 }
 
 std::shared_ptr<CommandQueue> CommandQueue::Create(std::shared_ptr<Architecture::Async::ITimerService> timers,

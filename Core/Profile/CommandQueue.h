@@ -4,6 +4,7 @@
 #include "Core/Architecture/Async/TimerService.h"
 #include "Core/Architecture/Event/TypedEvent.h"
 #include "Core/Profile/DeviceMessage.h"
+#include "Core/Profile/ICommandQueue.h"
 #include "Core/Profile/QueueData.h"
 #include "Platform/Accessory/D4XDevice.h"
 
@@ -23,18 +24,19 @@ namespace Dravin::Profile {
 // paced by a 4 ms tick that sends each head, removes it once answered, or sends it again
 // after its time-out; immediate messages go out at once, past the queue. Every method may
 // be called from any thread. Nothing is sent and no event raised with a lock held.
-class CommandQueue final : public std::enable_shared_from_this<CommandQueue> {
+class CommandQueue final : public ICommandQueue, public std::enable_shared_from_this<CommandQueue> {
 public:
     using FocusSource = std::function<bool()>;
 
     static constexpr std::chrono::milliseconds TickInterval{4};
 
-    // The process's queue, made at the first call on the process's timer service and
-    // reading the application's focus source at each tick; never destroyed.
+    // Makes the process's queue on the process's timer service, sending only while
+    // `focused` says so; the hub makes it before anything asks for it. Throws
+    // std::logic_error once the queue is made.
+    static CommandQueue& MakeInstance(FocusSource focused);
+    // The process's queue, never destroyed; the first call makes one whose window never
+    // has the focus unless MakeInstance made it before.
     static CommandQueue& Instance();
-    // Where the process's queue reads whether the window has the focus; until it is set
-    // the window counts as unfocused. The hub sets it once it is made.
-    static void SetAppFocusSource(FocusSource focused);
 
     // A queue of its own whose tick runs on `timers`, sending only while `focused` says
     // so; the tick starts at once.
@@ -53,19 +55,19 @@ public:
     // a device-gone failure drops the device's queue and raises OnDeviceRemoved, any other
     // is logged.
     void Add(const std::shared_ptr<Platform::Accessory::D4XDevice>& device,
-             const std::shared_ptr<DeviceMessage>& message) noexcept;
+             const std::shared_ptr<DeviceMessage>& message) noexcept override;
     void AddRange(const std::shared_ptr<Platform::Accessory::D4XDevice>& device,
-                  std::span<const std::shared_ptr<DeviceMessage>> messages) noexcept;
+                  std::span<const std::shared_ptr<DeviceMessage>> messages) noexcept override;
 
     // A message from the device, taken as the answer to the head of its queue when it is 60
     // bytes long, starts with neither 0xF4 nor 0x0E, and the head has been sent.
     void ReceiveMessage(const std::shared_ptr<Platform::Accessory::D4XDevice>& device,
-                        std::span<const std::uint8_t> data);
+                        std::span<const std::uint8_t> data) override;
 
     // Drops the controller's queue, if any, then raises OnDeviceRemoved.
     void RaiseDeviceRemoved(std::uint32_t instanceId);
     // Drops the controller's queue without the event.
-    void RemoveDevice(std::uint32_t instanceId);
+    void RemoveDevice(std::uint32_t instanceId) override;
 
     // Sends the message on the device now, past everything; failures reach the caller.
     static void Send(const std::shared_ptr<Platform::Accessory::D4XDevice>& device, const DeviceMessage& message);

@@ -1,6 +1,6 @@
 #include "Core/Profile/DeviceMessage.h"
 
-#include "Core/Profile/Templates/Spruce/CommandType.h"
+#include "Core/Profile/CommandType.h"
 
 #include <fmt/format.h>
 

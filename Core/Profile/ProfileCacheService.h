@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Core/Profile/CompareInfo.h"
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
-#include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
+#include "Core/Profile/ProfileNumber.h"
+#include "Core/Profile/ProfilePacketInfo.h"
 
 #include <cstdint>
 #include <map>

@@ -4,6 +4,7 @@
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Profile/CommandQueue.h"
 
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -27,10 +28,16 @@ const std::string ResumingTips = "ResumingTips";
 AppService& AppService::Instance() {
     // A function-local static: built once even when several threads ask at once.
     static const auto* hub = [] {
-        auto* made = new std::shared_ptr<AppService>(Create());
-        // The command queue reads the focus from now on, never while the hub is being built.
-        Profile::CommandQueue::SetAppFocusSource([made] { return (*made)->AppFocused(); });
-        return made;
+        // The process's command queue reads the hub's focus once the hub is made, never while
+        // it is being built: until then the window counts as unfocused.
+        static std::atomic<const AppService*> made{nullptr};
+        Profile::CommandQueue::MakeInstance([] {
+            const AppService* focusOf = made.load();
+            return focusOf != nullptr && focusOf->AppFocused();
+        });
+        auto* created = new std::shared_ptr<AppService>(Create());
+        made.store(created->get());
+        return created;
     }();
     return **hub;
 }
@@ -42,8 +49,8 @@ AppService::AppService(Factories factories)
                                              : std::make_shared<Services::DeviceService>(*this)),
       messageService_(factories.messageService ? factories.messageService(settingServices_, deviceService_)
                                                : WebMessageService::Create(settingServices_, deviceService_)),
-      xinputDeviceService_(factories.xinputDeviceService ? factories.xinputDeviceService()
-                                                         : std::make_shared<Services::XInputDeviceService>()) {}
+      xinputDeviceService_(factories.xinputDeviceService ? factories.xinputDeviceService(*this)
+                                                         : std::make_shared<Services::XInputDeviceService>(*this)) {}
 
 std::shared_ptr<AppService> AppService::Create(Factories factories) {
     auto hub = std::shared_ptr<AppService>(new AppService(std::move(factories)));

@@ -38,7 +38,8 @@ public:
         std::function<std::shared_ptr<Services::WebMessageService>(std::shared_ptr<Services::SettingServices>,
                                                                    std::shared_ptr<Services::DeviceService>)>
             messageService;
-        std::function<std::shared_ptr<Services::XInputDeviceService>()> xinputDeviceService;
+        // Given the hub, as the port it tells the page through.
+        std::function<std::shared_ptr<Services::XInputDeviceService>(Devices::IApplicationLink&)> xinputDeviceService;
     };
 
     // The process's hub, made at the first call (once, whichever threads ask) and never

@@ -3,7 +3,7 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/DeviceProxy.h"
 #include "Core/Devices/ProxyPorts.h"
 #include "Core/Profile/CommandQueue.h"
@@ -86,7 +86,7 @@ DeviceService::Task DeviceService::OnD4XDeviceAdded(Devices::IApplicationLink& a
                                                    ArrivalsPtr arrivals, std::shared_ptr<D4XDevice> device) {
     const Models::DeviceConfig* config = nullptr;
     const Models::ModeConfig* mode = nullptr;
-    const bool isSupported = Devices::Configuration::IsSupportedDevice(*device, config, mode);
+    const bool isSupported = Devices::Catalogue::Configuration::IsSupportedDevice(*device, config, mode);
     Log::Information(fmt::format("D4XDeviceAdded({0}), isSupported: {1}, HWID: 0x{2:04X}/0x{3:04X}",
                                  device->InstanceId(), isSupported ? "True" : "False", device->HardwareVendorId(),
                                  device->HardwareProductId()));
@@ -95,7 +95,7 @@ DeviceService::Task DeviceService::OnD4XDeviceAdded(Devices::IApplicationLink& a
         co_return;
     }
 
-    const Devices::ProxyPorts ports{application, FirmwareUpdateService::Instance()};
+    const Devices::ProxyPorts ports{application, FirmwareUpdateService::Instance(), Profile::CommandQueue::Instance()};
     auto proxy = config->Proxy(device, *config, *mode, ports);
     // Fails, leaving nothing behind, while an earlier proxy of this id still holds its
     // requests: such an arrival is neither kept nor told.

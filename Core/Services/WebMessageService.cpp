@@ -43,7 +43,6 @@ using Architecture::Basic::Cryptography;
 using Architecture::Basic::ExtensionMethod;
 using Architecture::Basic::JsonPayload;
 using Architecture::Basic::Utf8;
-using Architecture::Basic::Utils;
 using Architecture::Event::EType;
 using Architecture::Event::EventBus;
 using Architecture::Logger::ExceptionText;
@@ -52,6 +51,7 @@ using Architecture::Logger::LogEventLevel;
 using Architecture::Logger::PageLog;
 using Architecture::Logger::RepeatedLines;
 using Architecture::Logger::UntrustedText;
+using Environment::Utils;
 using Platform::AppModel::CoreApplication;
 using Platform::AppModel::CoreDispatcherPriority;
 using Platform::Storage::Clipboard;
@@ -179,7 +179,7 @@ std::shared_ptr<WebMessageService> WebMessageService::Create(std::shared_ptr<Ser
                                                              std::shared_ptr<Services::DeviceService> devices) {
     auto service =
         std::shared_ptr<WebMessageService>(new WebMessageService(std::move(settings), std::move(devices)));
-    service->uploaders_ = [] { return std::make_shared<Architecture::Logger::LogUploader>(); };
+    service->uploaders_ = [] { return std::make_shared<Environment::LogUploader>(); };
     std::weak_ptr<WebMessageService> weak = service;
     service->webMessageReceived_ = EventBus::SubscribeNotification<std::string>(
         EType::WebMessageReceived, [weak](const std::string& json) -> Task {

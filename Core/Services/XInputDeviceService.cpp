@@ -5,10 +5,9 @@
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/LocalTimestamp.h"
-#include "Core/Devices/Configuration.h"
-#include "Core/Devices/MakerVendorId.h"
+#include "Core/Devices/Catalogue/Configuration.h"
+#include "Core/Devices/Catalogue/MakerVendorId.h"
 #include "Core/Environment/Utils.h"
-#include "Core/Services/AppService.h"
 #include "Core/Services/FirmwareUpdateService.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Platform/GamingInput/Gamepad.h"
@@ -58,9 +57,11 @@ std::string xinputDateTimeText(std::chrono::system_clock::time_point time) {
 
 }  // namespace
 
-XInputDeviceService::XInputDeviceService(std::shared_ptr<Architecture::Async::ITimerService> timers, WallClock wallClock,
-                                         std::function<bool()> isUpdating)
-    : timers_(std::move(timers)),
+XInputDeviceService::XInputDeviceService(Devices::IApplicationLink& application,
+                                         std::shared_ptr<Architecture::Async::ITimerService> timers,
+                                         WallClock wallClock, std::function<bool()> isUpdating)
+    : application_(application),
+      timers_(std::move(timers)),
       wallClock_(std::move(wallClock)),
       isUpdating_(isUpdating ? std::move(isUpdating) : std::function<bool()>(&FirmwareUpdateService::IsUpdating)) {
     removedTime_ = addedTime_ = hidUpdatedTime_ = now();
@@ -82,7 +83,7 @@ bool XInputDeviceService::InSecondes(const Stamp& t, int seconds) const {
 }
 
 void XInputDeviceService::Init() {
-    if (Architecture::Basic::Utils::IsInXbox()) return;
+    if (Environment::Utils::IsInXbox()) return;
     const std::weak_ptr<XInputDeviceService> weak = weak_from_this();
     addedToken_ = RawGameController::RawGameControllerAdded().Add([weak](const std::shared_ptr<RawGameController>& c) {
         if (auto self = weak.lock()) {
@@ -138,7 +139,7 @@ void XInputDeviceService::InitializeDeviceWatcher() {
 
 std::string XInputDeviceService::HidWatcherFilter() {
     return fmt::format("System.Devices.InterfaceClassGuid:=\"{0}\" AND System.DeviceInterface.Hid.VendorId:={1}",
-                       Platform::GamingInput::HidInterfaceFilter::HidClassGuid, Devices::MakerVendorId);
+                       Platform::GamingInput::HidInterfaceFilter::HidClassGuid, Devices::Catalogue::MakerVendorId);
 }
 
 // The platform's handlers wait after logging (500 ms and 100 ms), which nobody awaits and
@@ -197,13 +198,13 @@ Task<> XInputDeviceService::Gamepad_GamepadAdded(std::shared_ptr<RawGameControll
         co_return;
     }
     const Models::ModeConfig* unsupported = nullptr;
-    if (Devices::Configuration::TryGetUnsupportedDevice(vendorId, productId, unsupported)) {
+    if (Devices::Catalogue::Configuration::TryGetUnsupportedDevice(vendorId, productId, unsupported)) {
         Log::Information(fmt::format("Unsupported XInput device detected: 0x{0:04X}/0x{1:04X}", vendorId, productId));
         nlohmann::ordered_json payload;
         payload["deviceName"] = unsupported->DeviceName;
         payload["vid"] = vendorId;
         payload["pid"] = productId;
-        auto sent = AppService::Instance().MessageService()->SendMsgToWeb("UnsupportedDeviceDetected", std::move(payload));
+        auto sent = application_.SendMsgToWeb("UnsupportedDeviceDetected", std::move(payload));
         co_await sent;
         co_return;
     }
@@ -231,7 +232,7 @@ Task<> XInputDeviceService::Gamepad_GamepadAdded(std::shared_ptr<RawGameControll
     }
     timer->Start();
     Log::Verbose("Gamepad_GamepadAdded XInputStateChanged");
-    auto sent = AppService::Instance().MessageService()->SendMsgToWeb("XInputStateChanged", true);
+    auto sent = application_.SendMsgToWeb("XInputStateChanged", true);
     co_await sent;
 }
 
@@ -242,8 +243,8 @@ Task<> XInputDeviceService::Gamepad_GamepadRemoved(std::shared_ptr<RawGameContro
                                 : std::string("0x/0x");
     Log::Debug("Gamepad_GamepadRemoved: " + ids);
     const Models::ModeConfig* unsupported = nullptr;
-    if (controller && Devices::Configuration::TryGetUnsupportedDevice(controller->HardwareVendorId(),
-                                                                      controller->HardwareProductId(), unsupported)) {
+    if (controller && Devices::Catalogue::Configuration::TryGetUnsupportedDevice(
+                          controller->HardwareVendorId(), controller->HardwareProductId(), unsupported)) {
         Log::Debug("Unsupported XInput device removed, skip XInput mode transition checks");
         co_return;
     }
@@ -266,7 +267,7 @@ Task<> XInputDeviceService::Gamepad_GamepadRemoved(std::shared_ptr<RawGameContro
                            : std::string("ShouldBeAddedXInputPid: 0x"));
     if (!wasSignalled) co_return;
     if (timer) timer->Stop();
-    auto sent = AppService::Instance().MessageService()->SendMsgToWeb("XInputStateChanged", false);
+    auto sent = application_.SendMsgToWeb("XInputStateChanged", false);
     co_await sent;
 }
 
@@ -387,7 +388,7 @@ Task<> XInputDeviceService::Vibrate(std::shared_ptr<Gamepad> gamepad, std::uint8
 
 std::optional<std::int32_t> XInputDeviceService::GetXInputPid(std::optional<std::int32_t> productId) {
     if (!productId) return std::nullopt;
-    for (const Models::DeviceConfig& model : Devices::Configuration::DeviceConfigs()) {
+    for (const Models::DeviceConfig& model : Devices::Catalogue::Configuration::DeviceConfigs()) {
         for (const auto& mode : model.Modes) {
             if (mode.Pid == *productId) return mode.XInputPid;
         }
@@ -400,7 +401,7 @@ bool XInputDeviceService::IsAConfiguredDevice(const RawGameController* controlle
 }
 
 bool XInputDeviceService::IsAConfiguredDevice(std::int32_t vendorId, std::int32_t productId) {
-    for (const Models::DeviceConfig& model : Devices::Configuration::DeviceConfigs()) {
+    for (const Models::DeviceConfig& model : Devices::Catalogue::Configuration::DeviceConfigs()) {
         for (const auto& mode : model.Modes) {
             if (mode.Vid == vendorId && (mode.Pid == productId || mode.XInputPid == productId)) return true;
         }

@@ -4,6 +4,7 @@
 #include "Core/Architecture/Async/Task.h"
 #include "Core/Architecture/Async/TimerService.h"
 #include "Core/Architecture/Event/TypedEvent.h"
+#include "Core/Devices/IApplicationLink.h"
 #include "Platform/GamingInput/DeviceInformation.h"
 #include "Platform/GamingInput/DeviceWatcher.h"
 #include "Platform/GamingInput/GamepadVibration.h"
@@ -43,10 +44,12 @@ public:
     static constexpr std::array<std::pair<std::uint8_t, std::uint8_t>, 5> VibrationSignature{
         {{'C', 'O'}, {'N', 'T'}, {'R', 'O'}, {'L', 'L'}, {'E', 'R'}}};
 
-    // Intervals count on the timer service's steady clock; the wall clock only names the
-    // times in log lines. `isUpdating` tells whether a firmware update runs (the firmware
-    // service's IsUpdating when null). Starts nothing.
+    // Tells the page through `application`, which outlives the service. Intervals count on
+    // the timer service's steady clock; the wall clock only names the times in log lines.
+    // `isUpdating` tells whether a firmware update runs (the firmware service's IsUpdating
+    // when null). Starts nothing.
     explicit XInputDeviceService(
+        Devices::IApplicationLink& application,
         std::shared_ptr<Architecture::Async::ITimerService> timers = Architecture::Async::TimerService::Current(),
         WallClock wallClock = [] { return std::chrono::system_clock::now(); }, std::function<bool()> isUpdating = {});
     virtual ~XInputDeviceService();
@@ -93,6 +96,7 @@ private:
     static Architecture::Async::Task<> Vibrate(std::shared_ptr<Platform::GamingInput::Gamepad> gamepad,
                                                std::uint8_t left, std::uint8_t right);
 
+    Devices::IApplicationLink& application_;
     const std::shared_ptr<Architecture::Async::ITimerService> timers_;
     const WallClock wallClock_;
     const std::function<bool()> isUpdating_;

@@ -1,8 +1,8 @@
 #include "Core/Ui/KeyArgs.h"
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 KeyArgs::KeyArgs(const Platform::Input::KeyEventArgs& args)
     : VirtualKey(args.VirtualKey), DeviceId(args.DeviceId), KeyStatus(args.KeyStatus), Handled(args.Handled) {}
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

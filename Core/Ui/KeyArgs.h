@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 // One key event as the key event bus hands it to its callbacks.
 struct KeyArgs {
@@ -20,4 +20,4 @@ struct KeyArgs {
     bool Handled = false;
 };
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 namespace {
 
@@ -28,7 +28,8 @@ std::string keyEventTypeName(KeyEventType eventType) {
 void KeyEventBus::On(KeyEventType eventType, std::function<bool(KeyArgs&)> callback,
                      const std::shared_ptr<Platform::Xaml::FrameworkElement>& eventOnwer) {
     if (!eventOnwer) {
-        throw Basic::ArgumentException("KeyEventBus.On needs the element that owns the callback", "eventOnwer");
+        throw Architecture::Basic::ArgumentException("KeyEventBus.On needs the element that owns the callback",
+                                                     "eventOnwer");
     }
     eventEntries_[eventType].push_back(Subscript{eventOnwer, std::move(callback)});
     eventOnwer->Unloaded.Add(&KeyEventBus::EventOnwer_Unloaded);
@@ -49,7 +50,7 @@ bool KeyEventBus::Emit(KeyEventType eventType, KeyArgs& args) {
 void KeyEventBus::Off(KeyEventType eventType, const Platform::Xaml::FrameworkElement& eventOnwer) {
     const auto entry = eventEntries_.find(eventType);
     if (entry == eventEntries_.end()) {
-        throw Basic::KeyNotFoundException(
+        throw Architecture::Basic::KeyNotFoundException(
             fmt::format("KeyEventBus.Off: no callback was ever registered for {}", keyEventTypeName(eventType)));
     }
     std::erase_if(entry->second, [&](const Subscript& subscript) { return ownedBy(subscript, eventOnwer); });
@@ -72,4 +73,4 @@ void KeyEventBus::record(KeyEventType eventType, Platform::Input::VirtualKey key
     }
 }
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 // Key callbacks of the elements of native pages, and the keys held down. The tables exist
 // once for the process and belong to the UI thread, where the platform raises key and
@@ -44,4 +44,4 @@ private:
     static inline std::vector<Platform::Input::VirtualKey> pressingKeys_;
 };
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

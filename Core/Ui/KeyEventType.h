@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 enum class KeyEventType : std::int32_t {
     KeyDown = 0,
     KeyUp = 1,
 };
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

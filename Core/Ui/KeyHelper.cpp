@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 using Platform::Input::KeyEventArgs;
 using Platform::Xaml::FocusNavigationDirection;
@@ -60,4 +60,4 @@ bool KeyHelper::IsAGamepadKey(VirtualKey key) { return Platform::Input::ToString
 
 bool KeyHelper::IsADirectionKey(VirtualKey key) { return std::ranges::count(DirectionKeys, key) > 0; }
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 // Key filters for native controls: each marks the matching key-down events as handled,
 // so that the platform does not move the focus with them.
@@ -41,4 +41,4 @@ public:
     static bool IsADirectionKey(VirtualKey key);
 };
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 enum class MessageType : std::int32_t {
     Info = 0,
@@ -11,4 +11,4 @@ enum class MessageType : std::int32_t {
     Error = 3,
 };
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

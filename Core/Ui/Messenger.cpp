@@ -3,7 +3,7 @@
 #include "Core/Architecture/Logger/LogHelper.h"
 #include "Core/Architecture/Logger/UntrustedText.h"
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 std::shared_ptr<Messenger> Messenger::Instance() {
     std::lock_guard lock(mutex_);
@@ -18,7 +18,7 @@ void Messenger::Bind(const Platform::Xaml::FrameworkElement&) {
 
 void Messenger::Show(const std::string& content, MessageType messageType) {
     // Callers may pass text from outside: one bounded line whatever it holds.
-    Logger::LogHelper::Info("Messenger.Show: {0}", Logger::UntrustedText::ForLog(content));
+    Architecture::Logger::LogHelper::Info("Messenger.Show: {0}", Architecture::Logger::UntrustedText::ForLog(content));
     const auto messenger = receiver();
     if (!messenger) return;
     MessengerModel model;
@@ -39,4 +39,4 @@ std::shared_ptr<Messenger> Messenger::receiver() {
     return messenger && messenger->OnShow.HasHandlers() ? messenger : nullptr;
 }
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 // Hands messages to the native page that bound itself last. Show may be called from any
 // thread; OnShow's handlers run on the caller's.
@@ -29,7 +29,7 @@ public:
     // The same with a title, without the log line.
     static void Show(const std::string& content, const std::string& title, MessageType messageType);
 
-    Event::TypedEvent<const MessengerModel&> OnShow;
+    Architecture::Event::TypedEvent<const MessengerModel&> OnShow;
 
 private:
     // The bound instance when it has handlers to show to.
@@ -39,4 +39,4 @@ private:
     static inline std::shared_ptr<Messenger> instance_;
 };
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 MessengerModel::MessengerModel(std::string content) {
     Type(MessageType::Info);
@@ -30,4 +30,4 @@ void MessengerModel::Type(MessageType value) {
     PropertyChanged.Raise("Type");
 }
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 // A message for the bound page. Every set raises PropertyChanged with the property's
 // name ("Content", "Title", "Type"), also when the value stays the same.
@@ -24,7 +24,7 @@ public:
     MessageType Type() const { return type_; }
     void Type(MessageType value);
 
-    Event::TypedEvent<const std::string&> PropertyChanged;
+    Architecture::Event::TypedEvent<const std::string&> PropertyChanged;
 
 private:
     std::string content_;
@@ -32,4 +32,4 @@ private:
     MessageType type_ = MessageType::Info;
 };
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 bool SliderHelper::IsDirectionKey(VirtualKey key) { return std::ranges::count(DirectKeys, key) > 0; }
 
@@ -24,4 +24,4 @@ std::optional<double> SliderHelper::DirectionKeyDeal(Platform::Input::KeyEventAr
     return std::clamp(value + GetOffset(e.VirtualKey), minimum, maximum);
 }
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

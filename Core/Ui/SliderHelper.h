@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 // Steps a native slider with the direction pad and the left thumbstick.
 class SliderHelper {
@@ -33,4 +33,4 @@ public:
                                                   double maximum);
 };
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 
 // One callback registered on the key event bus, with the element it belongs to. The
 // element is held weakly: the bus must not keep a page alive that has gone.
@@ -16,4 +16,4 @@ struct Subscript {
     std::function<bool(KeyArgs&)> Callback;
 };
 
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

@@ -2,8 +2,8 @@
 // page's JSON: a report too short for its layout is refused before any notice, any other
 // gives exactly one, and the direct writer agrees with the JSON library on it.
 
-#include "Core/Devices/Input/BirchProAir/GamepadStateParseService.h"
-#include "Core/Devices/Input/CedarPro/GamepadStateParseService.h"
+#include "Core/Devices/BirchProAir/GamepadStateParseService.h"
+#include "Core/Devices/CedarPro/GamepadStateParseService.h"
 #include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Devices/Input/XBoxXControllerKeyParser.h"
 #include "Core/Models/InputStateJsonWriter.h"

@@ -1,7 +1,6 @@
 #include "Core/Devices/Birch/Proxy.h"
 
-#include "Core/Devices/BirchProAirFamily.h"
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/BirchProAir/Family.h"
 
 #include <utility>
 
@@ -9,8 +8,6 @@ namespace Dravin::Devices::Birch {
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
-    : ProfileProxy(std::move(device), config, mode, ports, BirchProAirFamily::WithUnreadLight()) {}
-
-const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("Birch"); }
+    : ProfileProxy(std::move(device), config, mode, ports, BirchProAir::Family::WithUnreadLight()) {}
 
 }  // namespace Dravin::Devices::Birch

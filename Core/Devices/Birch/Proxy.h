@@ -14,9 +14,6 @@ class Proxy final : public ProfileProxy {
 public:
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
           const Models::ModeConfig& mode, const ProxyPorts& ports);
-
-    // The model's catalogue entry.
-    static const Models::DeviceConfig& DeviceConfig();
 };
 
 }  // namespace Dravin::Devices::Birch

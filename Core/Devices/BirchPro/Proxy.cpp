@@ -1,7 +1,6 @@
 #include "Core/Devices/BirchPro/Proxy.h"
 
 #include "Core/Devices/BasicProfileSlot.h"
-#include "Core/Devices/Configuration.h"
 #include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Profile/Templates/BirchPro/BasicProfileInfo.h"
@@ -19,15 +18,14 @@ namespace {
 
 ProfileProxy::Template birchProTemplate() {
     namespace Birch = Profile::Templates::BirchPro;
-    return {.LogName = "BirchPro",
+    return {.Logs = {.Name = "BirchPro", .SaveWrite = true},
             .Commander = std::make_unique<const Birch::Commander>(),
             .Basic =
                 std::make_unique<const BasicProfileSlot<Birch::BasicProfileInfo, Birch::Parsers::BasicProfileParser>>(),
             .Light = std::make_unique<const ParsedLightSlot<Birch::RgbProfileInfo, Birch::Parsers::RgbProfileParser,
                                                             Birch::Models::LightProfileModel>>(),
             .StateParser = std::make_unique<Services::GamepadStateParseService>(),
-            .StartupHeartbeat = true,
-            .LogsSaveWrite = true};
+            .StartupHeartbeat = true};
 }
 
 }  // namespace
@@ -35,7 +33,5 @@ ProfileProxy::Template birchProTemplate() {
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
     : ProfileProxy(std::move(device), config, mode, ports, birchProTemplate()) {}
-
-const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("BirchPro"); }
 
 }  // namespace Dravin::Devices::BirchPro

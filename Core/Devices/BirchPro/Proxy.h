@@ -18,9 +18,7 @@ public:
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
           const Models::ModeConfig& mode, const ProxyPorts& ports);
 
-    // The model's catalogue entry.
-    static const Models::DeviceConfig& DeviceConfig();
-    // Its firmware packages: the controller's and the dongle's.
+    // The model's firmware packages: the controller's and the dongle's.
     static std::span<const PackageRow> Packages();
 };
 

@@ -1,7 +1,6 @@
 #include "Core/Devices/BirchProAir/Proxy.h"
 
-#include "Core/Devices/BirchProAirFamily.h"
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/BirchProAir/Family.h"
 
 #include <utility>
 
@@ -9,8 +8,6 @@ namespace Dravin::Devices::BirchProAir {
 
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
-    : ProfileProxy(std::move(device), config, mode, ports, BirchProAirFamily::Template()) {}
-
-const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("BirchProAir"); }
+    : ProfileProxy(std::move(device), config, mode, ports, Family::Template()) {}
 
 }  // namespace Dravin::Devices::BirchProAir

@@ -10,7 +10,7 @@
 
 namespace Dravin::Devices::BirchProAir {
 
-// The BirchProAir controller: the family's template as it is (BirchProAirFamily). Its
+// The BirchProAir controller: the family's template as it is (Family). Its
 // game profiles are the base template's; its light profile is a 21-byte image deep in the
 // controller's light slot, shown to the page as the light parser's model.
 class Proxy final : public ProfileProxy {
@@ -18,9 +18,7 @@ public:
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
           const Models::ModeConfig& mode, const ProxyPorts& ports);
 
-    // The model's catalogue entry.
-    static const Models::DeviceConfig& DeviceConfig();
-    // Its firmware package.
+    // The model's firmware package.
     static std::span<const PackageRow> Packages();
 };
 

@@ -1,8 +1,7 @@
 #include "Core/Devices/CedarPro/Proxy.h"
 
 #include "Core/Devices/BasicProfileSlot.h"
-#include "Core/Devices/Configuration.h"
-#include "Core/Devices/Input/CedarPro/GamepadStateParseService.h"
+#include "Core/Devices/CedarPro/GamepadStateParseService.h"
 #include "Core/Devices/ParsedLightSlot.h"
 #include "Core/Profile/Templates/CedarPro/BasicProfileInfo.h"
 #include "Core/Profile/Templates/CedarPro/Commander.h"
@@ -19,14 +18,13 @@ namespace {
 
 ProfileProxy::Template cedarProTemplate() {
     namespace Cedar = Profile::Templates::CedarPro;
-    return {.LogName = "CedarPro",
+    return {.Logs = {.Name = "CedarPro", .CurrentProfile = ProfileProxy::CurrentProfileLog::NewIndex},
             .Commander = std::make_unique<const Cedar::Commander>(),
             .Basic =
                 std::make_unique<const BasicProfileSlot<Cedar::BasicProfileInfo, Cedar::Parsers::BasicProfileParser>>(),
             .Light = std::make_unique<const ParsedLightSlot<Cedar::RgbProfileInfo, Cedar::Parsers::RgbProfileParser,
                                                             Cedar::Models::PageLightProfile>>(),
-            .StateParser = std::make_unique<GamepadStateParseService>(),
-            .CurrentProfileLine = ProfileProxy::CurrentProfileLog::NewIndex};
+            .StateParser = std::make_unique<GamepadStateParseService>()};
 }
 
 }  // namespace
@@ -34,7 +32,5 @@ ProfileProxy::Template cedarProTemplate() {
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
     : ProfileProxy(std::move(device), config, mode, ports, cedarProTemplate()) {}
-
-const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("CedarPro"); }
 
 }  // namespace Dravin::Devices::CedarPro

@@ -18,9 +18,7 @@ public:
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
           const Models::ModeConfig& mode, const ProxyPorts& ports);
 
-    // The model's catalogue entry.
-    static const Models::DeviceConfig& DeviceConfig();
-    // Its firmware package.
+    // The model's firmware package.
     static std::span<const PackageRow> Packages();
 };
 

@@ -1,7 +1,6 @@
 #include "Core/Devices/Maple/Proxy.h"
 
-#include "Core/Devices/BirchProAirFamily.h"
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/BirchProAir/Family.h"
 #include "Core/Devices/RawLightSlot.h"
 #include "Core/Profile/Templates/Maple/Commander.h"
 #include "Core/Profile/Templates/Spruce/RgbProfileInfo.h"
@@ -14,7 +13,7 @@ namespace {
 
 ProfileProxy::Template mapleTemplate() {
     using ProfileNumber = ProfileProxy::ProfileNumber;
-    auto family = BirchProAirFamily::WithOldFirmwareRule();
+    auto family = BirchProAir::Family::WithOldFirmwareRule();
     family.Commander = std::make_unique<const Profile::Templates::Maple::Commander>();
     family.Light = std::make_unique<const RawLightSlot<Profile::Templates::Spruce::RgbProfileInfo>>();
     family.LightOffset = 0;
@@ -29,7 +28,5 @@ ProfileProxy::Template mapleTemplate() {
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
     : ProfileProxy(std::move(device), config, mode, ports, mapleTemplate()) {}
-
-const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("Maple"); }
 
 }  // namespace Dravin::Devices::Maple

@@ -19,9 +19,7 @@ public:
     Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
           const Models::ModeConfig& mode, const ProxyPorts& ports);
 
-    // The model's catalogue entry.
-    static const Models::DeviceConfig& DeviceConfig();
-    // Its firmware packages: Maple's and the Surge edition's.
+    // The model's firmware packages: Maple's and the Surge edition's.
     static std::span<const PackageRow> Packages();
 };
 

@@ -1,5 +1,4 @@
 #include "Core/Devices/DeviceProxy.h"
-#include "Core/Devices/FirmwareCallbacks.h"
 #include "Core/Devices/Rowan/ProxyRowanLite.h"
 #include "Core/Devices/VersionCheck.h"
 #include "Core/Environment/Utils.h"
@@ -7,9 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <utility>
 
 namespace Dravin::Devices::Rowan {
 
@@ -20,20 +17,11 @@ constexpr std::uint16_t rowanUnservedHardwareMinor = 30;
 // Rowan firmware older than this cannot take the package.
 constexpr std::string_view rowanOldestUpdatableFirmware = "3.0.0";
 
-// The older Rowan: no package for hardware revision 30 or firmware before 3.0.0; otherwise
-// as a wired mode.
-Models::ModeConfig::FirmwareCallback rowanFirmware(std::shared_ptr<const Models::FirmwareInfo> package,
-                                                   std::string mustUpdateBelow) {
-    return [wired = FirmwareCallbacks::Wired(std::move(package), std::move(mustUpdateBelow))](
-               const DeviceProxy& proxy) -> std::shared_ptr<Models::FirmwareInfo> {
-        const auto& device = *proxy.Device();
-        if (device.HardwareVersionInfo().Minor == rowanUnservedHardwareMinor) return nullptr;
-        if (VersionCheck::IsNeedToUpgrade(Architecture::Basic::Utils::GetFwVersion(device),
-                                          rowanOldestUpdatableFirmware)) {
-            return nullptr;
-        }
-        return wired(proxy);
-    };
+// The older Rowan takes no package on hardware revision 30 nor on firmware before 3.0.0.
+bool rowanServed(const DeviceProxy& proxy) {
+    const auto& device = *proxy.Device();
+    if (device.HardwareVersionInfo().Minor == rowanUnservedHardwareMinor) return false;
+    return !VersionCheck::IsNeedToUpgrade(Environment::Utils::GetFwVersion(device), rowanOldestUpdatableFirmware);
 }
 
 }  // namespace
@@ -49,7 +37,7 @@ std::span<const PackageRow> ProxyRowanLite::Packages() {
                    "RowanLite",
                    90,
                    {},
-                   &rowanFirmware},
+                   &rowanServed},
     };
     return packages;
 }

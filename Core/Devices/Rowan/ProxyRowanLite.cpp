@@ -1,7 +1,6 @@
 #include "Core/Devices/Rowan/ProxyRowanLite.h"
 
-#include "Core/Devices/BirchProAirFamily.h"
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/BirchProAir/Family.h"
 
 #include <utility>
 
@@ -10,8 +9,6 @@ namespace Dravin::Devices::Rowan {
 ProxyRowanLite::ProxyRowanLite(std::shared_ptr<Platform::Accessory::D4XDevice> device,
                                const Models::DeviceConfig& config, const Models::ModeConfig& mode,
                                const ProxyPorts& ports)
-    : ProfileProxy(std::move(device), config, mode, ports, BirchProAirFamily::WithUnreadLight()) {}
-
-const Models::DeviceConfig& ProxyRowanLite::DeviceConfig() { return Configuration::Entry("RowanLite"); }
+    : ProfileProxy(std::move(device), config, mode, ports, BirchProAir::Family::WithUnreadLight()) {}
 
 }  // namespace Dravin::Devices::Rowan

@@ -18,9 +18,7 @@ public:
     ProxyRowanLite(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
                    const Models::ModeConfig& mode, const ProxyPorts& ports);
 
-    // The model's catalogue entry.
-    static const Models::DeviceConfig& DeviceConfig();
-    // Its firmware packages: RowanLite's, and the older Rowan's with its own rule.
+    // The model's firmware packages: RowanLite's, and the older Rowan's with its own rule.
     static std::span<const PackageRow> Packages();
 };
 

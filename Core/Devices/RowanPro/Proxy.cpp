@@ -1,7 +1,6 @@
 #include "Core/Devices/RowanPro/Proxy.h"
 
 #include "Core/Devices/BasicProfileSlot.h"
-#include "Core/Devices/Configuration.h"
 #include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Devices/RawLightSlot.h"
 #include "Core/Profile/Templates/Spruce/BasicProfileInfo.h"
@@ -18,7 +17,7 @@ namespace {
 ProfileProxy::Template rowanProTemplate() {
     namespace Spruce = Profile::Templates::Spruce;
     return {
-        .LogName = "RowanPro",
+        .Logs = {.Name = "RowanPro"},
         .Commander = std::make_unique<const Spruce::Commander>(),
         .Basic =
             std::make_unique<const BasicProfileSlot<Spruce::BasicProfileInfo, Spruce::Parsers::BasicProfileParser>>(),
@@ -32,7 +31,5 @@ ProfileProxy::Template rowanProTemplate() {
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
     : ProfileProxy(std::move(device), config, mode, ports, rowanProTemplate()) {}
-
-const Models::DeviceConfig& Proxy::DeviceConfig() { return Configuration::Entry("RowanPro"); }
 
 }  // namespace Dravin::Devices::RowanPro

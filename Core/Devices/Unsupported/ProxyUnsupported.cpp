@@ -1,7 +1,5 @@
 #include "Core/Devices/Unsupported/ProxyUnsupported.h"
 
-#include "Core/Devices/Configuration.h"
-
 #include <utility>
 
 namespace Dravin::Devices::Unsupported {
@@ -10,8 +8,6 @@ ProxyUnsupported::ProxyUnsupported(std::shared_ptr<Platform::Accessory::D4XDevic
                                    const Models::DeviceConfig& config, const Models::ModeConfig& mode,
                                    const ProxyPorts& ports)
     : DeviceProxy(std::move(device), config, mode, ports) {}
-
-const Models::DeviceConfig& ProxyUnsupported::DeviceConfig() { return Configuration::Entry("Unsupported"); }
 
 void ProxyUnsupported::Initialization() {
     UpdateDeviceState([](Devices::DeviceState& state) { state.isLoading = false; });

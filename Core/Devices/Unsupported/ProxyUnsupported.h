@@ -15,9 +15,6 @@ public:
     ProxyUnsupported(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
                      const Models::ModeConfig& mode, const ProxyPorts& ports);
 
-    // The entry of the built-in list's controllers.
-    static const Models::DeviceConfig& DeviceConfig();
-
     // Only marks the proxy loaded.
     void Initialization() override;
     void LoadAllProfiles() override {}

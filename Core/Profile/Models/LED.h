@@ -2,8 +2,8 @@
 
 #include "Core/Architecture/Basic/JsonField.h"
 #include "Core/Architecture/Basic/JsonMapper.h"
-#include "Core/Profile/Templates/CedarPro/Models/AnimationMode.h"
-#include "Core/Profile/Templates/CedarPro/Models/AnimationModel.h"
+#include "Core/Profile/Models/AnimationMode.h"
+#include "Core/Profile/Models/AnimationModel.h"
 
 #include <tuple>
 #include <vector>

@@ -3,6 +3,7 @@
 #include "Platform/AppModel/CoreDispatcher.h"
 #include "Platform/Browser/ChromiumWebView2.h"
 #include "Platform/Browser/CoreWebView2Environment.h"
+#include "fixtures/PageGreeting.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ using namespace std::chrono_literals;
 using Dravin::Platform::AppModel::CoreDispatcher;
 using Dravin::Platform::AppModel::CoreDispatcherPriority;
 using namespace Dravin::Platform::Browser;
+using Dravin::Testing::GreetingMessage;
 using nlohmann::json;
 
 namespace {
@@ -117,8 +119,7 @@ TEST_F(BrowserEndToEnd, PageMessageArrivesAsPostedWithTheVirtualHostOrigin) {
     auto fromPage = messagesFrom(appOrigin);
     ASSERT_EQ(fromPage.size(), 1u);
     // Exactly the page's JSON.stringify text, so the bridge sees what the page sent.
-    EXPECT_EQ(fromPage[0].json,
-              R"({"action":"helloFromAnothorSide","payload":{"early":true,"text":"引号 \" and \\"}})");
+    EXPECT_EQ(fromPage[0].json, GreetingMessage(R"({"early":true,"text":"引号 \" and \\"})"));
     EXPECT_EQ(evaluate("window.isSecureContext"), "true");
     EXPECT_EQ(evaluate("window.fixture.assetLoaded === true"), "true");
     EXPECT_EQ(core_->Source(), appOrigin + "/index.html");

@@ -122,7 +122,8 @@ TEST(PageLogEndToEnd, ControlCharactersFromThePageReachTheLogEscaped) {
     EXPECT_EQ(run.outcome.status, 0);
     const auto& lines = run.logLines;
     EXPECT_THAT(lines, Contains(HasSubstr(R"([Web]ctl:\x00\x07\x1B[31m\x09\x7F\u0085\u009B\u2028\u2029:end (u\x1Bv))")));
-    EXPECT_THAT(lines, Contains(HasSubstr(R"(unexpected action: ctl\x1B[2J, actions: helloFromAnothorSide,)")));
+    EXPECT_THAT(lines,
+                Contains(HasSubstr(R"(unexpected action: ctl\x1B[2J, actions: )" + std::string(GreetingAction) + ",")));
     EXPECT_THAT(lines, Contains(HasSubstr(R"(Set language code: de\x00DE)")));
     for (const auto& line : lines) EXPECT_FALSE(holdsRawControl(line)) << line;
 }

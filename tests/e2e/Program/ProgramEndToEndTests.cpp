@@ -137,11 +137,8 @@ TEST(ProgramEndToEnd, ThePageGreetsAsksToExitAndTheProgramEndsWithItsStartLinesL
     EXPECT_EQ(outcome.status, 0);
     EXPECT_LT(outcome.took, 20s);
     const auto lines = ProgramRun::LogLines(folders.Logs());
-    const std::vector<std::string> expected{"App started, V",
-                                            "WebView2 环境创建成功",
-                                            "导航到 Entrance 页面...",
-                                            "WebMessageReceived, helloFromAnothorSide",
-                                            "WebMessageReceived, exitApp"};
+    const std::vector<std::string> expected{"App started, V", "WebView2 环境创建成功", "导航到 Entrance 页面...",
+                                            Greeted, "WebMessageReceived, exitApp"};
     const auto positions = positionsInOrder(lines, expected);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_NE(positions[i], std::string::npos) << "missing, or out of order: " << expected[i];
@@ -222,8 +219,7 @@ TEST(ProgramEndToEnd, ASettingThatCannotBeWrittenIsLoggedAndThePageStillLoads) {
     EXPECT_EQ(outcome.status, 0) << program.ErrorText();
     const auto lines = ProgramRun::LogLines(folders.Logs());
     EXPECT_THAT(lines, Contains(AllOf(HasSubstr("[ERR]"), HasSubstr("The setting vueAppPath could not be written"))));
-    const auto positions =
-        positionsInOrder(lines, {"WebMessageReceived, helloFromAnothorSide", "WebMessageReceived, exitApp"});
+    const auto positions = positionsInOrder(lines, {Greeted, "WebMessageReceived, exitApp"});
     EXPECT_NE(positions[1], std::string::npos) << "the page did not load, greet and ask to exit";
     EXPECT_FALSE(std::filesystem::exists(folders.Local() / "LocalSettings.json.tmp"));
 }
@@ -231,7 +227,7 @@ TEST(ProgramEndToEnd, ASettingThatCannotBeWrittenIsLoggedAndThePageStillLoads) {
 TEST(ProgramEndToEnd, ASecondStartHandsItsAddressToTheFirstAndLeavesItsFilesAlone) {
     ProgramFolders folders("stays/index.html");
     auto first = folders.Start("first");
-    ASSERT_TRUE(folders.WaitForLogLine("WebMessageReceived, helloFromAnothorSide", 60s)) << first.ErrorText();
+    ASSERT_TRUE(folders.WaitForLogLine(Greeted, 60s)) << first.ErrorText();
     EXPECT_THAT(first.ErrorText(), HasSubstr("dravin: logging to " + (folders.Logs() / "Log - ").string()));
     const auto browserLog = folders.Local() / "BrowserProfile" / "chromium-stderr.log";
     const auto browserLogBefore = TempFolder::ReadAll(browserLog);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fixtures/ChildProgram.h"
+#include "fixtures/PageGreeting.h"
 #include "fixtures/TempFolder.h"
 
 #include <chrono>
@@ -11,6 +12,9 @@
 #include <vector>
 
 namespace Dravin::Testing {
+
+// What the program logs when the page has greeted it.
+inline const std::string Greeted = "WebMessageReceived, " + std::string(GreetingAction);
 
 // The built program (DRAVIN_PROGRAM) run for an end-to-end test, with a page of the tests
 // (from DRAVIN_TEST_PAGES), and what it logged.

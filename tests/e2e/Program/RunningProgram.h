@@ -46,9 +46,6 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds li
     return done();
 }
 
-// What the program logs when the page has greeted it.
-inline constexpr std::string_view Greeted = "WebMessageReceived, helloFromAnothorSide";
-
 // The program, headless, with the page pages/<page>, the local data folder `local` and the
 // extra `variables`, running while the test acts on it.
 class RunningProgram {

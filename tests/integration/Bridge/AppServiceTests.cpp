@@ -41,6 +41,7 @@ private:
 
 class RecordingXInputService final : public Services::XInputDeviceService {
 public:
+    RecordingXInputService() : XInputDeviceService(IdleDevicePorts::Instance()) {}
     void Init() override {
         thread = std::this_thread::get_id();
         ++inits;
@@ -71,7 +72,7 @@ protected:
             .settingServices = [this] { return settings_; },
             .deviceService = [this](auto&) { return devices_; },
             .messageService = [this](auto, auto) { return bridge_; },
-            .xinputDeviceService = [this] { return xinput_; },
+            .xinputDeviceService = [this](auto&) { return xinput_; },
         });
     }
 
@@ -91,17 +92,27 @@ protected:
 TEST_F(AppServiceTest, BuildsItsServicesInOrderAndStartsNoDiscovery) {
     std::vector<std::string> order;
     auto hub = AppService::Create({
-        .settingServices = [&] { order.push_back("settings"); return settings_; },
-        .deviceService = [&](Devices::IApplicationLink& application) {
-            order.push_back("devices");
-            return std::make_shared<Services::DeviceService>(application);
-        },
-        .messageService = [&](std::shared_ptr<Services::SettingServices> settings, auto) {
-            order.push_back("bridge");
-            EXPECT_EQ(settings, settings_);
-            return bridge_;
-        },
-        .xinputDeviceService = [&] { order.push_back("xinput"); return std::make_shared<Services::XInputDeviceService>(); },
+        .settingServices =
+            [&] {
+                order.push_back("settings");
+                return settings_;
+            },
+        .deviceService =
+            [&](Devices::IApplicationLink& application) {
+                order.push_back("devices");
+                return std::make_shared<Services::DeviceService>(application);
+            },
+        .messageService =
+            [&](std::shared_ptr<Services::SettingServices> settings, auto) {
+                order.push_back("bridge");
+                EXPECT_EQ(settings, settings_);
+                return bridge_;
+            },
+        .xinputDeviceService =
+            [&](Devices::IApplicationLink& application) {
+                order.push_back("xinput");
+                return std::make_shared<Services::XInputDeviceService>(application);
+            },
     });
     EXPECT_THAT(order, ElementsAre("settings", "devices", "bridge", "xinput"));
     EXPECT_EQ(hub->MessageService(), bridge_);

@@ -4,6 +4,7 @@
 #include "Core/Models/KeyStateArgs.h"
 #include "TestLocalFolder.h"
 #include "fixtures/ManualTimerService.h"
+#include "fixtures/PageGreeting.h"
 
 #include <gmock/gmock.h>
 
@@ -57,11 +58,12 @@ TEST_F(BridgeTest, AMessageThatCannotBeDispatchedIsLoggedTwiceAndAnsweredWithNot
 
 TEST_F(BridgeTest, AnUnknownActionGivesOneWarningWithEveryActionInTableOrder) {
     Send(R"({"action":"HelloFromAnothorSide"})");
-    EXPECT_THAT(Log(), ElementsAre(Entry{LogEventLevel::Warning,
-                                         "unexpected action: HelloFromAnothorSide, actions: "
-                                         "helloFromAnothorSide,openLink,commonReq,copyToClipboard,pasteFromClipboard,"
-                                         "setLanguage,openDevTool,openLogFolder,switchTheme,setConfig,loadConfig,"
-                                         "webViewLog,redirectToLegacyApp,exitApp,uploadLogs,switchDeveloperMode"}));
+    EXPECT_THAT(Log(),
+                ElementsAre(Entry{LogEventLevel::Warning,
+                                  "unexpected action: HelloFromAnothorSide, actions: " + std::string(GreetingAction) +
+                                      ",openLink,commonReq,copyToClipboard,pasteFromClipboard,"
+                                      "setLanguage,openDevTool,openLogFolder,switchTheme,setConfig,loadConfig,"
+                                      "webViewLog,redirectToLegacyApp,exitApp,uploadLogs,switchDeveloperMode"}));
     EXPECT_THAT(page_.Calls(), IsEmpty());
 }
 
@@ -90,15 +92,15 @@ TEST_F(BridgeTest, AFloodOfMessagesWritesEachKindOfLineOnceASecondWithTheCount) 
 TEST_F(BridgeTest, TheGreetingIsAnsweredWithTheHostInfoInDeclaredOrder) {
     Platform::Storage::GlobalizationPreferences::OverrideLanguages(std::vector<std::string>{"en-US", "fr-FR"});
     Platform::Storage::ApplicationLanguages::PrimaryLanguageOverride("fr-FR");
-    Send(R"({"action":"helloFromAnothorSide"})");
+    Send(GreetingMessage());
     Platform::Storage::ApplicationLanguages::PrimaryLanguageOverride("");
 
-    const std::string version = Architecture::Basic::Utils::GetAppVersion();
+    const std::string version = Environment::Utils::GetAppVersion();
     EXPECT_THAT(page_.Script(),
                 ElementsAre("sendFromBackend(helloFromBackend,{\"AppVersion\":\"" + version +
                             "\",\"IsInXBox\":false,\"Languages\":[\"fr-FR\",\"en-US\",\"fr-FR\"],"
                             "\"SelectedLanguage\":\"\",\"Theme\":\"dark\",\"Config\":\"{}\"})"));
-    EXPECT_THAT(Log(), ElementsAre(received("helloFromAnothorSide")));
+    EXPECT_THAT(Log(), ElementsAre(received(std::string(GreetingAction))));
 }
 
 TEST_F(BridgeTest, StoredSettingsComeBackInTheNextGreeting) {
@@ -106,7 +108,7 @@ TEST_F(BridgeTest, StoredSettingsComeBackInTheNextGreeting) {
     Send(R"({"action":"switchTheme","payload":"light"})");
     Send(R"({"action":"setConfig","payload":{"volume":3}})");
     Send(R"({"action":"loadConfig"})");
-    Send(R"({"action":"helloFromAnothorSide","payload":{"ignored":true}})");
+    Send(GreetingMessage(R"({"ignored":true})"));
 
     EXPECT_EQ(Stored("Lang"), "de-DE");
     EXPECT_EQ(Stored("Theme"), "light");
@@ -118,9 +120,10 @@ TEST_F(BridgeTest, StoredSettingsComeBackInTheNextGreeting) {
     EXPECT_EQ(calls[1].payload["SelectedLanguage"], "de-DE");
     EXPECT_EQ(calls[1].payload["Theme"], "light");
     EXPECT_EQ(calls[1].payload["Config"], "{\n  \"volume\": 3\n}");
-    EXPECT_THAT(Log(), ElementsAre(received("setLanguage"), Entry{LogEventLevel::Information, "Set language code: de-DE"},
-                                   received("switchTheme"), received("setConfig"), received("loadConfig"),
-                                   received("helloFromAnothorSide")));
+    EXPECT_THAT(Log(),
+                ElementsAre(received("setLanguage"), Entry{LogEventLevel::Information, "Set language code: de-DE"},
+                            received("switchTheme"), received("setConfig"), received("loadConfig"),
+                            received(std::string(GreetingAction))));
 }
 
 TEST_F(BridgeTest, SetConfigStoresThePayloadsTextForm) {

@@ -10,6 +10,7 @@
 #include "Simulator/Controllers/FactoryImages.h"
 #include "Views/Entrance.h"
 #include "fixtures/ManualTimerService.h"
+#include "fixtures/PageGreeting.h"
 #include "fixtures/RecordingBrowser.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/UiThread.h"
@@ -58,7 +59,7 @@ DiscoveryProcess& startDiscoveryProcess() {
     });
     if (!navigated) throw std::runtime_error("the host page did not navigate");
     // The page's first greeting starts discovery.
-    const std::string greeting = R"({"action":"helloFromAnothorSide"})";
+    const std::string greeting = GreetingMessage();
     process->ui.Run([&] { return EventBus::NotifyAsync(EType::WebMessageReceived, greeting); }).Get();
     // The delayed start that follows the first greeting. Its wait is begun on a pool thread,
     // which a busy machine may hold up past the first second: the clock moves on until the

@@ -8,6 +8,7 @@
 #include "Simulator/Controllers/Simulator.h"
 #include "Views/Entrance.h"
 #include "fixtures/CapturedLog.h"
+#include "fixtures/PageGreeting.h"
 #include "fixtures/RecordingBrowser.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/UiThread.h"
@@ -86,7 +87,7 @@ struct FirmwareRigProcess {
         });
         if (!navigated) throw std::runtime_error("the host page did not navigate");
         // The first greeting starts discovery, after a delay.
-        const std::string greeting = R"({"action":"helloFromAnothorSide"})";
+        const std::string greeting = GreetingMessage();
         ui.Run([&] { return EventBus::NotifyAsync(EType::WebMessageReceived, greeting); }).Get();
         if (listening.wait_for(10s) != std::future_status::ready) {
             throw std::runtime_error("discovery never listened for controllers");

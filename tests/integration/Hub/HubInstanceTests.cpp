@@ -1,6 +1,7 @@
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Models/WebMessage.h"
 #include "Core/Services/AppService.h"
+#include "fixtures/PageGreeting.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +53,7 @@ TEST(AppServiceInstance, ThreadsAskingAtOnceGetOneHubWithOneSetOfServices) {
         });
     hub.AppFocused(true);
     EventBus::NotifyAsync(EType::XinputDetecionIssueFound, std::string()).Get();
-    EventBus::NotifyAsync(EType::WebMessageReceived, std::string(R"({"action":"helloFromAnothorSide"})")).Get();
+    EventBus::NotifyAsync(EType::WebMessageReceived, Dravin::Testing::GreetingMessage()).Get();
     EventBus::UnsubscribeNotification(EType::SendMessageToWeb, token);
     EXPECT_EQ(sent, (std::vector<std::string>{"promptMsg", "helloFromBackend"}));
 }

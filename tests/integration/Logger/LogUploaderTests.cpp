@@ -28,6 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Async::Task;
+using Dravin::Environment::LogUploader;
 using Testing::CapturedLog;
 using Testing::LoopbackHttpServer;
 using Reply = Testing::LoopbackHttpServer::Reply;

@@ -82,7 +82,7 @@ protected:
 
     void Start() {
         service_ = std::make_shared<XInputDeviceService>(
-            Dravin::Architecture::Async::TimerService::Current(),
+            AppService::Instance(), Dravin::Architecture::Async::TimerService::Current(),
             [this] {
                 return std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000)) +
                        std::chrono::duration_cast<std::chrono::system_clock::duration>(time_.Timers().Now()) + wallShift_;

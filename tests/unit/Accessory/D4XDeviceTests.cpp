@@ -15,7 +15,7 @@
 #include <vector>
 
 using Dravin::Architecture::Basic::ArgumentException;
-using Dravin::Architecture::Basic::Utils;
+using Dravin::Environment::Utils;
 using Dravin::Platform::Accessory::D4XDevice;
 using Dravin::Platform::Accessory::D4XDeviceBus;
 using Dravin::Platform::Accessory::D4XDeviceException;

@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace Dravin::Architecture::Basic;
+using Dravin::Environment::Utils;
 using Dravin::Platform::Accessory::GameControllerVersionInfo;
 using Dravin::Platform::Accessory::IFirmwareVersionProvider;
 using namespace Dravin::Platform::AppModel;

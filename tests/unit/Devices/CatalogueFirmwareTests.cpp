@@ -1,5 +1,7 @@
 #include "Core/Architecture/Basic/JsonValue.h"
+#include "Core/Devices/Catalogue/CatalogueRows.h"
 #include "Core/Devices/DeviceProxy.h"
+#include "Core/Devices/PackageRow.h"
 #include "Core/Models/FirmwareInfo.h"
 #include "Simulator/Controllers/ControllerState.h"
 
@@ -9,101 +11,111 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CatalogueRig.h"
 
 namespace catalogue_firmware_tests {
 
+using Dravin::Devices::PackageRow;
+using Dravin::Devices::Catalogue::CatalogueRows;
+using Dravin::Devices::Catalogue::ModelRow;
 using Dravin::Models::FirmwareInfo;
 using Dravin::Models::UpdateType;
 using Dravin::Simulator::Controllers::ControllerState;
 using Dravin::Testing::CatalogueModel;
 using Dravin::Testing::CatalogueRig;
+using Dravin::Testing::ModeRowsOf;
 using Dravin::Testing::PackageFor;
+using Dravin::Testing::PackageRowOf;
 
 nlohmann::ordered_json pageJson(const FirmwareInfo& info) {
     return Dravin::Architecture::Basic::JsonValue<FirmwareInfo>::Write(info);
 }
 
-// Every package of the catalogue, through the first mode that hands it out, with the
-// flags for a controller (and dongle) at the given versions.
+void expectPackageOfRow(const FirmwareInfo& package, const PackageRow& row) {
+    EXPECT_EQ(package.FwPath, row.FwPath);
+    EXPECT_EQ(package.Version, FirmwareInfo::ExtractVersionFromFilename(std::string(row.FwPath)));
+    EXPECT_EQ(package.Identifier, row.Identifier);
+    EXPECT_EQ(package.UpdateType, row.UpdateType);
+    EXPECT_EQ(package.EstimatedDuration, row.EstimatedDuration);
+}
+
+// Every mode that names a package hands out that package as the model's row gives it, a
+// dongle package with its controller package.
 TEST(FirmwareCallbacks, EveryModeHandsOutItsPackage) {
+    CatalogueRig rig;
+    for (const ModelRow& model : CatalogueRows::Models()) {
+        const auto modes = ModeRowsOf(model);
+        for (std::size_t modeIndex = 0; modeIndex < modes.size(); ++modeIndex) {
+            if (modes[modeIndex].Package.empty()) continue;
+            SCOPED_TRACE(std::string(model.ProductType) + " mode " + std::to_string(modeIndex));
+            const PackageRow* row = PackageRowOf(model, modes[modeIndex].Package);
+            ASSERT_NE(row, nullptr);
+            const auto package = PackageFor(*rig.Plug(model.ProductType, modeIndex, "0.0.1", "0.0.1"));
+            ASSERT_NE(package, nullptr);
+            expectPackageOfRow(*package, *row);
+            if (row->ControllerKey.empty()) {
+                EXPECT_EQ(package->ControllerFirmware, nullptr);
+                continue;
+            }
+            const PackageRow* controllerRow = PackageRowOf(model, row->ControllerKey);
+            ASSERT_NE(controllerRow, nullptr);
+            ASSERT_NE(package->ControllerFirmware, nullptr);
+            expectPackageOfRow(*package->ControllerFirmware, *controllerRow);
+        }
+    }
+}
+
+// The flags of every package, through the first mode that hands it out, for a controller
+// (and dongle) at the given versions.
+TEST(FirmwareCallbacks, EachPackageIsFlaggedByTheControllersVersions) {
     struct Case {
         std::string productType;
         std::size_t mode;
         std::string firmware;
         std::string dongle;
-        std::string fwPath;
-        std::string identifier;
-        UpdateType updateType;
-        std::int32_t estimatedDuration;
+        std::string version;
         bool hasUpdate;
         bool mustUpdate;
-        // Of a dongle package: its controller package's path and hasUpdate.
-        std::string controllerPath = {};
+        // Of a dongle package: its controller package's version and hasUpdate.
+        std::string controllerVersion = {};
         bool controllerHasUpdate = false;
     };
-    const auto single = UpdateType::SingleUBoot;
-    const auto triple = UpdateType::TripleUBoot;
     const std::vector<Case> cases = {
-        {"RowanPro", 0, "9.9.8", "1.0.0", R"(FirmwarePackages\RowanPro\PCWireless\WB_PQ4203_DV_V999_Key.ufw)",
-         "RowanPro", triple, 145, true, false},
-        {"RowanPro", 1, "9.9.8", "9.9.9", R"(FirmwarePackages\RowanPro\PCWireless\WB_PQ4203_DG_V999_Key.ufw)",
-         "RowanProDongle", single, 95, false, false,
-         R"(FirmwarePackages\RowanPro\PCWireless\WB_PQ4203_DV_V999_Key.ufw)", true},
-        {"RowanPro", 4, "6.3.1", "1.0.0", R"(FirmwarePackages\RowanPro\Nocturne\WB_PQ4203_U_DV_V631_Key.ufw)",
-         "RowanProCvl", triple, 145, false, false},
-        {"RowanPro", 5, "6.3.1", "6.1.0", R"(FirmwarePackages\RowanPro\Nocturne\WB_PQ4203_U_DG_V611_Key.ufw)",
-         "RowanProDongle", single, 95, true, false,
-         R"(FirmwarePackages\RowanPro\Nocturne\WB_PQ4203_U_DV_V631_Key.ufw)", false},
-        {"RowanPro", 8, "5.0.4", "1.0.0", R"(FirmwarePackages\RowanPro\CVL\WB_PQ4203_U_DV_V536_Key.ufw)",
-         "RowanProCvl", triple, 145, true, true},
-        {"RowanPro", 9, "5.3.6", "5.1.7", R"(FirmwarePackages\RowanPro\CVL\WB_PQ4203_U_DG_V517_Key.ufw)",
-         "RowanProDongle", single, 95, false, false, R"(FirmwarePackages\RowanPro\CVL\WB_PQ4203_U_DV_V536_Key.ufw)",
-         false},
-        {"CedarPro", 0, "1.9.0", "1.0.0", R"(FirmwarePackages\CedarPro\CEDAR_PRO_V191_Key.ufw)", "CedarPro", triple,
-         145, true, false},
-        {"BirchProAir", 1, "0.0.1", "1.0.0", R"(FirmwarePackages\BirchProAir\WB_BIRCHPRO_AIR_V152_Key.ufw)",
-         "BirchProAir", triple, 145, true, false},
-        {"RowanLite", 0, "6.4.4", "1.0.0", R"(FirmwarePackages\RowanLite\WB_PQ4201_V664_Key.ufw)", "RowanLite",
-         single, 90, true, true},
-        {"RowanLite", 10, "6.4.5", "1.0.0", R"(FirmwarePackages\RowanLite\WB_PQ4201_V664_Key.ufw)", "RowanLite",
-         single, 90, true, false},
-        {"Maple", 0, "1.5.4", "1.0.0", R"(FirmwarePackages\Maple\WB_Maple_1000hz_V163_Key.ufw)", "Maple", single, 90,
-         true, true},
-        {"Maple", 1, "1.5.4", "1.0.0", R"(FirmwarePackages\MapleSurge\WB_MAPLE_SURGE_V126_Key.ufw)", "MapleSurge",
-         single, 90, false, false},
-        {"Maple", 1, "1.1.8", "1.0.0", R"(FirmwarePackages\MapleSurge\WB_MAPLE_SURGE_V126_Key.ufw)", "MapleSurge",
-         single, 90, true, true},
-        {"RowanLitePlus", 0, "1.1.8", "1.0.0", R"(FirmwarePackages\RowanLitePlus\ROWANLITE_PLUS_V118_Key.ufw)",
-         "RowanLitePlus", single, 90, false, false},
-        {"RowanLitePlus", 0, "0.0.0", "1.0.0", R"(FirmwarePackages\RowanLitePlus\ROWANLITE_PLUS_V118_Key.ufw)",
-         "RowanLitePlus", single, 90, true, true},
-        {"BirchPro", 2, "1.1.3", "1.0.0", R"(FirmwarePackages\BirchPro\KR_BIRCH_PRO_DV_V114_Key.ufw)", "BirchPro",
-         triple, 145, true, false},
-        {"BirchPro", 3, "1.1.3", "1.0.9", R"(FirmwarePackages\BirchPro\KR_BIRCH_PRO_DG_V109_Key.ufw)",
-         "BirchProDongle", single, 95, false, false, R"(FirmwarePackages\BirchPro\KR_BIRCH_PRO_DV_V114_Key.ufw)",
-         true},
+        {"RowanPro", 0, "9.9.8", "1.0.0", "9.9.9", true, false},
+        {"RowanPro", 1, "9.9.8", "9.9.9", "9.9.9", false, false, "9.9.9", true},
+        {"RowanPro", 4, "6.3.1", "1.0.0", "6.3.1", false, false},
+        {"RowanPro", 5, "6.3.1", "6.1.0", "6.1.1", true, false, "6.3.1", false},
+        {"RowanPro", 8, "5.0.4", "1.0.0", "5.3.6", true, true},
+        {"RowanPro", 9, "5.3.6", "5.1.7", "5.1.7", false, false, "5.3.6", false},
+        {"CedarPro", 0, "1.9.0", "1.0.0", "1.9.1", true, false},
+        {"BirchProAir", 1, "0.0.1", "1.0.0", "1.5.2", true, false},
+        {"RowanLite", 0, "6.4.4", "1.0.0", "6.6.4", true, true},
+        {"RowanLite", 10, "6.4.5", "1.0.0", "6.6.4", true, false},
+        {"Maple", 0, "1.5.4", "1.0.0", "1.6.3", true, true},
+        {"Maple", 1, "1.5.4", "1.0.0", "1.2.6", false, false},
+        {"Maple", 1, "1.1.8", "1.0.0", "1.2.6", true, true},
+        {"RowanLitePlus", 0, "1.1.8", "1.0.0", "1.1.8", false, false},
+        {"RowanLitePlus", 0, "0.0.0", "1.0.0", "1.1.8", true, true},
+        {"BirchPro", 2, "1.1.3", "1.0.0", "1.1.4", true, false},
+        {"BirchPro", 3, "1.1.3", "1.0.9", "1.0.9", false, false, "1.1.4", true},
     };
     CatalogueRig rig;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.productType + " mode " + std::to_string(c.mode) + " at " + c.firmware + "/" + c.dongle);
         const auto package = PackageFor(*rig.Plug(c.productType, c.mode, c.firmware, c.dongle));
         ASSERT_NE(package, nullptr);
-        EXPECT_EQ(package->FwPath, c.fwPath);
-        EXPECT_EQ(package->Version, FirmwareInfo::ExtractVersionFromFilename(c.fwPath));
-        EXPECT_EQ(package->Identifier, c.identifier);
-        EXPECT_EQ(package->UpdateType, c.updateType);
-        EXPECT_EQ(package->EstimatedDuration, c.estimatedDuration);
+        EXPECT_EQ(package->Version, c.version);
         EXPECT_EQ(package->hasUpdate.load(), c.hasUpdate);
         EXPECT_EQ(package->mustUpdate.load(), c.mustUpdate);
-        if (c.controllerPath.empty()) {
+        if (c.controllerVersion.empty()) {
             EXPECT_EQ(package->ControllerFirmware, nullptr);
             continue;
         }
         ASSERT_NE(package->ControllerFirmware, nullptr);
-        EXPECT_EQ(package->ControllerFirmware->FwPath, c.controllerPath);
+        EXPECT_EQ(package->ControllerFirmware->Version, c.controllerVersion);
         EXPECT_EQ(package->ControllerFirmware->hasUpdate.load(), c.controllerHasUpdate);
         EXPECT_FALSE(package->ControllerFirmware->mustUpdate);
     }

@@ -1,6 +1,6 @@
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/ManifestResources.h"
-#include "Core/Devices/Unsupported/UnsupportedDeviceConfigLoader.h"
+#include "Core/Devices/Catalogue/UnsupportedDeviceConfigLoader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace catalogue_loader_tests {
 
 using Dravin::Architecture::Basic::InvalidOperationException;
 using Dravin::Architecture::Basic::ManifestResources;
-using Dravin::Devices::Unsupported::UnsupportedDeviceConfigLoader;
+using Dravin::Devices::Catalogue::UnsupportedDeviceConfigLoader;
 using Dravin::Models::ConnectionType;
 
 // The text of the invalid-operation error `action` raises, or a failure.

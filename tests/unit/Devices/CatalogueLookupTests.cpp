@@ -1,42 +1,53 @@
-#include "Core/Devices/Birch/Proxy.h"
-#include "Core/Devices/BirchPro/Proxy.h"
-#include "Core/Devices/BirchProAir/Proxy.h"
-#include "Core/Devices/CedarPro/Proxy.h"
-#include "Core/Devices/Configuration.h"
-#include "Core/Devices/Maple/Proxy.h"
-#include "Core/Devices/Rowan/ProxyRowanLite.h"
-#include "Core/Devices/RowanLitePlus/Proxy.h"
-#include "Core/Devices/RowanPro/Proxy.h"
+#include "Core/Devices/Catalogue/CatalogueRows.h"
+#include "Core/Devices/Catalogue/Configuration.h"
+#include "Core/Devices/Catalogue/MappingTables.h"
+#include "Core/Devices/Catalogue/UnsupportedDeviceConfigLoader.h"
+#include "Core/Devices/PackageRow.h"
 #include "Core/Devices/Unsupported/ProxyUnsupported.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/Simulator.h"
+#include "fixtures/IdleDevicePorts.h"
 #include "fixtures/ManualTimerService.h"
 
 #include "CatalogueRig.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
+#include <typeindex>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
 namespace catalogue_lookup_tests {
 
-using Dravin::Devices::Configuration;
+using Dravin::Devices::DeviceProxy;
+using Dravin::Devices::PackageRow;
+using Dravin::Devices::Catalogue::CatalogueRows;
+using Dravin::Devices::Catalogue::Configuration;
+using Dravin::Devices::Catalogue::MappingTables;
+using Dravin::Devices::Catalogue::ModelRow;
+using Dravin::Devices::Catalogue::ModeRow;
+using Dravin::Devices::Catalogue::ProxyKind;
+using Dravin::Devices::Catalogue::UnsupportedDeviceConfigLoader;
 using Dravin::Models::ConnectionType;
 using Dravin::Models::DeviceConfig;
-using Dravin::Models::ImageType;
 using Dravin::Models::ModeConfig;
 using Dravin::Platform::Accessory::D4XDevice;
 using Dravin::Platform::Accessory::D4XDeviceIdentity;
 using Dravin::Testing::CatalogueModel;
+using Dravin::Testing::IdleDevicePorts;
+using Dravin::Testing::ModeRowsOf;
+using Dravin::Testing::PackageRowOf;
 
 constexpr std::int32_t makerVendorId = 0x3A7F;
 
@@ -66,121 +77,162 @@ const DeviceConfig& staleModel() {
     return model;
 }
 
+// The Part's models in its order; a model added later may stand anywhere.
+constexpr std::array<std::string_view, 9> partOrder = {
+    "RowanPro", "CedarPro", "BirchProAir", "RowanLite", "Unsupported", "Maple", "Birch", "RowanLitePlus", "BirchPro"};
+
+std::string describe(const ModelRow& model, std::size_t mode) {
+    return std::string(model.ProductType) + " mode " + std::to_string(mode);
+}
+
+std::string hex(std::int32_t id) { return fmt::format("0x{:04X}", id); }
+
 Lookup lookUp(std::int32_t vendorId, std::int32_t productId) {
     Lookup lookup{.config = &staleModel(), .mode = &staleModel().Modes.front()};
     lookup.found = Configuration::IsSupportedDevice(*deviceWithIds(vendorId, productId), lookup.config, lookup.mode);
     return lookup;
 }
 
+// Each model row makes one entry, in the rows' order, with the modes of its rows or, for the
+// built-in list's model, one per listed product id. The first match wins, so the Part's
+// models keep its order, and only its built-in list's model is unsupported.
 TEST(Configuration, ModelsInTheirOrderWithTheirModes) {
-    struct Model {
-        std::string productType;
-        std::string deviceName;
-        std::size_t modes;
-        bool noBattery;
-        std::string minimumVersion;
-        std::string calibrationVersion;
-    };
-    const std::vector<Model> expected = {
-        {"RowanPro", "Rowan Pro XBox", 24, false, "", ""},
-        {"CedarPro", "Cedar Pro XBox", 1, true, "", ""},
-        {"BirchProAir", "Birch Pro Air", 3, true, "", "1.4.6"},
-        {"RowanLite", "Rowan Lite", 12, true, "6.4.5", "6.6.4"},
-        {"Unsupported", "Unsupported", 39, true, "", ""},
-        {"Maple", "ORIEL", 2, true, "1.5.5", "1.5.5"},
-        {"Birch", "Birch", 8, true, "9.9.9", "9.9.9"},
-        {"RowanLitePlus", "Rowan Lite Plus", 1, true, "0.0.1", "0.0.1"},
-        {"BirchPro", "Birch Pro XBox", 4, false, "", ""},
-    };
     const auto& configs = Configuration::DeviceConfigs();
-    ASSERT_EQ(configs.size(), expected.size());
-    for (std::size_t i = 0; i < configs.size(); ++i) {
+    const auto rows = CatalogueRows::Models();
+    ASSERT_EQ(configs.size(), rows.size());
+    std::vector<std::string> partModels;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
         const DeviceConfig& config = configs[i];
-        const Model& model = expected[i];
-        EXPECT_EQ(config.ProductType, model.productType);
-        EXPECT_EQ(config.DeviceName, model.deviceName) << model.productType;
-        EXPECT_EQ(config.Modes.size(), model.modes) << model.productType;
-        EXPECT_EQ(config.NoBattery, model.noBattery) << model.productType;
-        EXPECT_EQ(config.Unsupported, model.productType == "Unsupported") << model.productType;
-        EXPECT_EQ(config.MinimumVersion, model.minimumVersion) << model.productType;
-        EXPECT_EQ(config.CalibrationVersion, model.calibrationVersion) << model.productType;
-        EXPECT_TRUE(config.Proxy) << model.productType;
-        for (const ModeConfig& mode : config.Modes) EXPECT_EQ(mode.Vid, makerVendorId) << model.productType;
+        const ModelRow& row = rows[i];
+        SCOPED_TRACE(std::string(row.ProductType));
+        EXPECT_EQ(config.ProductType, row.ProductType);
+        EXPECT_EQ(config.DeviceName, row.DeviceName);
+        EXPECT_EQ(config.NoBattery, row.NoBattery);
+        EXPECT_EQ(config.Unsupported, row.Unsupported);
+        EXPECT_EQ(config.Unsupported, config.ProductType == "Unsupported");
+        EXPECT_EQ(config.MinimumVersion, row.MinimumVersion);
+        EXPECT_EQ(config.CalibrationVersion, row.CalibrationVersion);
+        const auto* maker = config.Proxy.target<ProxyKind::Maker>();
+        ASSERT_NE(maker, nullptr);
+        EXPECT_EQ(*maker, row.Proxy.Make);
+        EXPECT_EQ(config.Modes.size(),
+                  row.Unsupported ? UnsupportedDeviceConfigLoader::LoadModes().size() : ModeRowsOf(row).size());
+        for (const ModeConfig& mode : config.Modes) EXPECT_EQ(mode.Vid, makerVendorId);
+        if (std::ranges::find(partOrder, config.ProductType) != partOrder.end()) {
+            partModels.push_back(config.ProductType);
+        }
     }
-    // The entries are the models' own.
-    EXPECT_EQ(&configs[0].get(), &Dravin::Devices::RowanPro::Proxy::DeviceConfig());
-    EXPECT_EQ(&configs[4].get(), &Dravin::Devices::Unsupported::ProxyUnsupported::DeviceConfig());
-    EXPECT_EQ(&configs[8].get(), &Dravin::Devices::BirchPro::Proxy::DeviceConfig());
+    EXPECT_EQ(partModels, std::vector<std::string>(partOrder.begin(), partOrder.end()));
 }
 
-// Product id, XInput id, connection and picture of each mode, and the fields that differ
-// from a mode's defaults.
+// Each supported model's modes are its mode rows, in their order.
 TEST(Configuration, ModesOfEveryModel) {
-    struct Mode {
-        std::int32_t pid;
-        std::int32_t xinputPid;
-        ConnectionType connection;
-        std::string themeFolder;
-        ImageType cover = ImageType::Svg;
-        std::string deviceName = {};
-        std::string minimumVersion = {};
-        std::string calibrationVersion = {};
-    };
-    const auto wired = ConnectionType::Wired;
-    const auto wireless = ConnectionType::Wireless;
-    const auto png = ImageType::Png;
-    const auto svg = ImageType::Svg;
-    std::map<std::string, std::vector<Mode>> expected = {
-        {"RowanPro",
-         {{0x1101, 0x2101, wired, "White"},       {0x1102, 0x2101, wireless, "White"},
-          {0x1103, 0x2102, wired, "Black"},       {0x1104, 0x2102, wireless, "Black"},
-          {0x1105, 0x2103, wired, "Nocturne"},    {0x1106, 0x2103, wireless, "Nocturne"},
-          {0x1107, 0x2104, wired, "Stormcrest", png}, {0x1108, 0x2104, wireless, "Stormcrest", png},
-          {0x1109, 0x2105, wired, "Cindervale", png, "", "5.0.5"},
-          {0x110A, 0x2105, wireless, "Cindervale", png, "", "5.0.7"},
-          {0x110B, 0x2101, wired, "Riverside"},   {0x110C, 0x2101, wireless, "Riverside"},
-          {0x110D, 0x2101, wired, "Pewterline"},  {0x110E, 0x2101, wireless, "Pewterline"},
-          {0x110F, 0x2101, wired, "Silver"},      {0x1110, 0x2101, wireless, "Silver"},
-          {0x1111, 0x2101, wired, "White"},       {0x1112, 0x2101, wireless, "White"},
-          {0x1113, 0x2101, wired, "Purple"},      {0x1114, 0x2101, wireless, "Purple"},
-          {0x1115, 0x2101, wired, "Orange"},      {0x1116, 0x2101, wireless, "Orange"},
-          {0x1117, 0x2101, wired, "Targetry"},    {0x1118, 0x2101, wireless, "Targetry"}}},
-        {"CedarPro", {{0x1201, 0x2201, wired, "White"}}},
-        {"BirchProAir",
-         {{0x1301, 0x2301, wired, "Black"},
-          {0x1302, 0x2301, wired, "Meadow", png, "Birch Pro Air Meadow"},
-          {0x1303, 0x2301, wired, "Mossback"}}},
-        {"Maple",
-         {{0x1601, 0x2601, wired, "Black"}, {0x1602, 0x2602, wired, "Gold", svg, "ORIEL-SURGE", "1.1.9", "1.1.9"}}},
-        {"RowanLitePlus", {{0x1801, 0x2801, wired, "White", svg, "Rowan Lite Plus"}}},
-        {"BirchPro",
-         {{0x1901, 0x2901, wired, "Mossback"},
-          {0x1902, 0x2901, wireless, "Mossback"},
-          {0x1903, 0x2901, wired, "Honey"},
-          {0x1904, 0x2901, wireless, "Honey"}}},
-    };
-    for (std::int32_t pid = 0x1401; pid <= 0x140B; ++pid) {
-        expected["RowanLite"].push_back({pid, 0x2401, wired, "White", svg, pid <= 0x1408 ? "Rowan Lite" : "Rowan Mag"});
-    }
-    expected["RowanLite"].push_back({0x140C, 0x2401, wired, "Black", svg, "Rowan", "3.2.7", "3.2.7"});
-    for (std::int32_t pid = 0x1701; pid <= 0x1708; ++pid) expected["Birch"].push_back({pid, 0x2701, wired, "White"});
-
-    for (const auto& [productType, modes] : expected) {
-        const DeviceConfig& config = CatalogueModel(productType);
-        ASSERT_EQ(config.Modes.size(), modes.size()) << productType;
-        for (std::size_t i = 0; i < modes.size(); ++i) {
-            const ModeConfig& mode = config.Modes[i];
-            const Mode& want = modes[i];
-            SCOPED_TRACE(productType + " mode " + std::to_string(i));
-            EXPECT_EQ(mode.Pid, want.pid);
-            EXPECT_EQ(mode.XInputPid, want.xinputPid);
-            EXPECT_EQ(mode.ConnectionType, want.connection);
-            EXPECT_EQ(mode.ThemeFolder, want.themeFolder);
-            EXPECT_EQ(mode.CoverType, want.cover);
-            EXPECT_EQ(mode.DeviceName, want.deviceName);
-            EXPECT_EQ(mode.MinimumVersion, want.minimumVersion);
-            EXPECT_EQ(mode.CalibrationVersion, want.calibrationVersion);
+    for (const ModelRow& model : CatalogueRows::Models()) {
+        if (model.Unsupported) continue;
+        const auto& modes = CatalogueModel(model.ProductType).Modes;
+        const auto rows = ModeRowsOf(model);
+        ASSERT_EQ(modes.size(), rows.size()) << model.ProductType;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const ModeConfig& mode = modes[i];
+            const ModeRow& row = rows[i];
+            SCOPED_TRACE(describe(model, i));
+            EXPECT_EQ(mode.Pid, row.Pid);
+            EXPECT_EQ(mode.XInputPid, row.XInputPid);
+            EXPECT_EQ(mode.ConnectionType, row.Connection);
+            EXPECT_EQ(mode.ThemeFolder, row.ThemeFolder);
+            EXPECT_EQ(mode.CoverType, row.Cover);
+            EXPECT_EQ(mode.DeviceName, row.DeviceName);
+            EXPECT_EQ(mode.MinimumVersion, row.MinimumVersion);
+            EXPECT_EQ(mode.CalibrationVersion, row.CalibrationVersion);
+            const auto tables = MappingTables::Of(row.Mappings);
+            EXPECT_EQ(mode.MappingList, tables.MappingList);
+            EXPECT_EQ(mode.Mapping, tables.Mapping);
+            EXPECT_EQ(mode.DefaultMapping, tables.DefaultMapping);
             EXPECT_TRUE(mode.GetFirmware);
+        }
+    }
+}
+
+// An edition that also comes through a dongle has its wired mode first and its wireless
+// one right after, with one theme and one XInput id, the wired mode on the controller
+// package and the wireless one on its dongle package. Of the Part's models, RowanPro's and
+// BirchPro's editions all come both ways, and the others' only wired.
+TEST(Configuration, EachEditionHasOneModePerConnectionKind) {
+    const std::map<std::string, std::size_t> editionsBothWays = {{"RowanPro", 12}, {"BirchPro", 2}};
+    for (const ModelRow& model : CatalogueRows::Models()) {
+        if (model.Unsupported) continue;
+        const auto rows = ModeRowsOf(model);
+        std::size_t wireless = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].Connection != ConnectionType::Wireless) continue;
+            ++wireless;
+            SCOPED_TRACE(describe(model, i));
+            ASSERT_GT(i, 0U);
+            const ModeRow& wired = rows[i - 1];
+            EXPECT_EQ(wired.Connection, ConnectionType::Wired);
+            EXPECT_EQ(wired.ThemeFolder, rows[i].ThemeFolder);
+            EXPECT_EQ(wired.XInputPid, rows[i].XInputPid);
+            const PackageRow* dongle = PackageRowOf(model, rows[i].Package);
+            ASSERT_NE(dongle, nullptr);
+            EXPECT_EQ(dongle->ControllerKey, wired.Package);
+        }
+        if (std::ranges::find(partOrder, model.ProductType) == partOrder.end()) continue;
+        const auto both = editionsBothWays.find(std::string(model.ProductType));
+        const std::size_t editions = both == editionsBothWays.end() ? 0 : both->second;
+        EXPECT_EQ(wireless, editions) << model.ProductType;
+        if (editions != 0) {
+            EXPECT_EQ(rows.size(), 2 * editions) << model.ProductType;
+        }
+    }
+}
+
+// A mode row with another's product id would never be matched.
+TEST(Configuration, EveryModeHasAProductIdOfItsOwn) {
+    std::map<std::int32_t, std::string> owners;
+    for (const ModelRow& model : CatalogueRows::Models()) {
+        const auto rows = ModeRowsOf(model);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const auto [owner, fresh] = owners.emplace(rows[i].Pid, describe(model, i));
+            EXPECT_TRUE(fresh) << "product id " << hex(rows[i].Pid) << " of " << describe(model, i)
+                               << " is also that of " << owner->second;
+        }
+    }
+}
+
+// No model shows another's XInput id, nor any mode's product id; within the Part's models
+// modes share one exactly as the Part says (the same letter, the same id).
+TEST(Configuration, XInputIdsAreSharedAsTheCatalogueSays) {
+    const std::map<std::string, std::string> sharers = {
+        {"RowanPro", "AABBCCDDEEAAAAAAAAAAAAAA"},
+        {"CedarPro", "A"},
+        {"BirchProAir", "AAA"},
+        {"RowanLite", "AAAAAAAAAAAA"},
+        {"Maple", "AB"},
+        {"Birch", "AAAAAAAA"},
+        {"RowanLitePlus", "A"},
+        {"BirchPro", "AAAA"},
+    };
+    std::set<std::int32_t> productIds;
+    for (const ModeRow& row : CatalogueRows::Modes()) productIds.insert(row.Pid);
+    std::map<std::int32_t, std::string_view> shownBy;
+    for (const ModelRow& model : CatalogueRows::Models()) {
+        const auto rows = ModeRowsOf(model);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const std::int32_t xinput = rows[i].XInputPid;
+            const auto [shower, fresh] = shownBy.emplace(xinput, model.ProductType);
+            EXPECT_EQ(shower->second, model.ProductType)
+                << "XInput id " << hex(xinput) << " of " << describe(model, i) << " is also " << shower->second << "'s";
+            EXPECT_FALSE(productIds.contains(xinput))
+                << "XInput id " << hex(xinput) << " of " << describe(model, i) << " is a product id";
+        }
+        const auto letters = sharers.find(std::string(model.ProductType));
+        if (letters == sharers.end()) continue;
+        ASSERT_EQ(rows.size(), letters->second.size()) << model.ProductType;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                EXPECT_EQ(rows[i].XInputPid == rows[j].XInputPid, letters->second[i] == letters->second[j])
+                    << describe(model, i) << " and " << describe(model, j);
+            }
         }
     }
 }
@@ -273,32 +325,36 @@ TEST(Configuration, EverySimulatedControllerIsTheModelOfItsName) {
     }
 }
 
+// A simulated controller is the model's choice: the simulator's table lists it, or the
+// model says it is not simulated.
+TEST(Configuration, EveryModelIsSimulatedOrSaysItIsNot) {
+    const auto simulated = Dravin::Simulator::Controllers::ControllerModels();
+    for (const ModelRow& model : CatalogueRows::Models()) {
+        const bool listed = std::ranges::any_of(simulated, [&](const auto& c) { return c.Name == model.ProductType; });
+        if (model.Simulated) {
+            EXPECT_TRUE(listed) << "the simulator's table has no " << model.ProductType
+                                << ", and its model row does not say it is not simulated";
+        } else {
+            EXPECT_FALSE(listed) << model.ProductType << " is said not to be simulated, but the simulator has it";
+        }
+    }
+}
+
 TEST(Configuration, EachModelMakesItsOwnProxy) {
-    Dravin::Testing::ManualTimeScope time;
-    Dravin::Simulator::Controllers::Simulator simulator(Dravin::Simulator::Controllers::Delivery::Pump);
-    namespace Devices = Dravin::Devices;
-    const std::map<std::string, std::function<bool(const Devices::DeviceProxy&)>> isModelProxy = {
-        {"RowanPro", [](const auto& p) { return dynamic_cast<const Devices::RowanPro::Proxy*>(&p) != nullptr; }},
-        {"CedarPro", [](const auto& p) { return dynamic_cast<const Devices::CedarPro::Proxy*>(&p) != nullptr; }},
-        {"BirchProAir", [](const auto& p) { return typeid(p) == typeid(Devices::BirchProAir::Proxy); }},
-        {"RowanLite", [](const auto& p) { return dynamic_cast<const Devices::Rowan::ProxyRowanLite*>(&p) != nullptr; }},
-        {"Unsupported",
-         [](const auto& p) { return dynamic_cast<const Devices::Unsupported::ProxyUnsupported*>(&p) != nullptr; }},
-        {"Maple", [](const auto& p) { return dynamic_cast<const Devices::Maple::Proxy*>(&p) != nullptr; }},
-        {"Birch", [](const auto& p) { return dynamic_cast<const Devices::Birch::Proxy*>(&p) != nullptr; }},
-        {"RowanLitePlus",
-         [](const auto& p) { return dynamic_cast<const Devices::RowanLitePlus::Proxy*>(&p) != nullptr; }},
-        {"BirchPro", [](const auto& p) { return dynamic_cast<const Devices::BirchPro::Proxy*>(&p) != nullptr; }},
-    };
+    Dravin::Testing::CatalogueRig rig;
+    std::map<std::type_index, std::string> makers;
     for (const DeviceConfig& config : Configuration::DeviceConfigs()) {
-        auto controller = simulator.AddController(Dravin::Simulator::Controllers::FindControllerModel(config.ProductType));
-        simulator.Plug(controller);
-        const auto proxy =
-            config.Proxy(controller->Device(), config, config.Modes.back(), Dravin::Testing::IdleDevicePorts::Ports());
+        const ModeConfig& mode = config.Modes.back();
+        const auto proxy = config.Proxy(rig.Controller(config, mode), config, mode, IdleDevicePorts::Ports());
         ASSERT_NE(proxy, nullptr) << config.ProductType;
-        EXPECT_TRUE(isModelProxy.at(config.ProductType)(*proxy)) << config.ProductType;
+        const DeviceProxy& made = *proxy;
+        const auto [maker, fresh] = makers.emplace(typeid(made), config.ProductType);
+        EXPECT_TRUE(fresh) << config.ProductType << " makes the proxy of " << maker->second;
         EXPECT_EQ(&proxy->Config(), &config);
-        EXPECT_EQ(&proxy->ModeConfig(), &config.Modes.back());
+        EXPECT_EQ(&proxy->ModeConfig(), &mode);
+        if (config.Unsupported) {
+            EXPECT_EQ(typeid(made), typeid(Dravin::Devices::Unsupported::ProxyUnsupported));
+        }
     }
 }
 

@@ -1,5 +1,5 @@
-#include "Core/Devices/Configuration.h"
-#include "Core/Devices/MappingTables.h"
+#include "Core/Devices/Catalogue/Configuration.h"
+#include "Core/Devices/Catalogue/MappingTables.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -12,7 +12,7 @@
 
 namespace catalogue_mapping_tests {
 
-using Dravin::Devices::MappingTables;
+using Dravin::Devices::Catalogue::MappingTables;
 using Dravin::Testing::CatalogueModel;
 using Json = nlohmann::ordered_json;
 

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "Core/Devices/Configuration.h"
+#include "Core/Devices/Catalogue/CatalogueRows.h"
+#include "Core/Devices/Catalogue/Configuration.h"
 #include "Core/Devices/DeviceProxy.h"
+#include "Core/Devices/PackageRow.h"
 #include "Core/Devices/Unsupported/ProxyUnsupported.h"
 #include "Core/Models/DeviceConfig.h"
 #include "Core/Models/ModeConfig.h"
@@ -15,21 +17,41 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace Dravin::Testing {
 
 // The catalogue entry of a model, by its product type.
 inline const Models::DeviceConfig& CatalogueModel(std::string_view productType) {
-    for (const Models::DeviceConfig& config : Devices::Configuration::DeviceConfigs()) {
+    for (const Models::DeviceConfig& config : Devices::Catalogue::Configuration::DeviceConfigs()) {
         if (config.ProductType == productType) return config;
     }
     throw std::invalid_argument("no catalogue model " + std::string(productType));
+}
+
+// The mode rows of the model, in their order.
+inline std::vector<Devices::Catalogue::ModeRow> ModeRowsOf(const Devices::Catalogue::ModelRow& model) {
+    std::vector<Devices::Catalogue::ModeRow> rows;
+    for (const auto& row : Devices::Catalogue::CatalogueRows::Modes()) {
+        if (row.Model == model.ProductType) rows.push_back(row);
+    }
+    return rows;
+}
+
+// The model's package row of that key; null for none.
+inline const Devices::PackageRow* PackageRowOf(const Devices::Catalogue::ModelRow& model, std::string_view key) {
+    if (!model.Proxy.Packages) return nullptr;
+    for (const Devices::PackageRow& row : model.Proxy.Packages()) {
+        if (row.Key == key) return &row;
+    }
+    return nullptr;
 }
 
 // Simulated controllers in pump mode, each with a proxy whose firmware callbacks can be
@@ -38,6 +60,19 @@ inline const Models::DeviceConfig& CatalogueModel(std::string_view productType) 
 class CatalogueRig {
 public:
     CatalogueRig() : simulator_(Simulator::Controllers::Delivery::Pump) {}
+
+    // A plugged controller of the model, showing the product id of its mode `mode`: the
+    // simulator's controller of the model's name, or for a model it does not play a bare
+    // one that only shows its ids.
+    std::shared_ptr<Platform::Accessory::D4XDevice> Controller(
+        const Models::DeviceConfig& config, const Models::ModeConfig& mode,
+        const std::function<void(Simulator::Controllers::ControllerState&)>& setup = {}) {
+        auto controller = simulator_.AddController(controllerModel(config));
+        controller->SetProductId(static_cast<std::uint16_t>(mode.Pid));
+        if (setup) controller->Update(setup);
+        simulator_.Plug(controller);
+        return controller->Device();
+    }
 
     // A plugged controller of the model, showing the product id of its mode `modeIndex`,
     // changed by `setup` before it is plugged in; firmware and dongle versions as the
@@ -48,12 +83,8 @@ public:
         const std::function<void(Simulator::Controllers::ControllerState&)>& setup = {}) {
         const Models::DeviceConfig& config = CatalogueModel(productType);
         const Models::ModeConfig& mode = config.Modes.at(modeIndex);
-        auto controller = simulator_.AddController(Simulator::Controllers::FindControllerModel(productType));
-        controller->SetProductId(static_cast<std::uint16_t>(mode.Pid));
-        if (setup) controller->Update(setup);
-        simulator_.Plug(controller);
-        auto proxy = std::make_shared<Devices::Unsupported::ProxyUnsupported>(controller->Device(), config, mode,
-                                                                              IdleDevicePorts::Ports());
+        auto proxy = std::make_shared<Devices::Unsupported::ProxyUnsupported>(Controller(config, mode, setup), config,
+                                                                              mode, IdleDevicePorts::Ports());
         proxy->UpdateDeviceState([&](Devices::DeviceState& state) {
             state.firmwareVersion = std::move(firmwareVersion);
             state.dongleVersion = std::move(dongleVersion);
@@ -62,7 +93,17 @@ public:
     }
 
 private:
+    const Simulator::Controllers::ControllerModel& controllerModel(const Models::DeviceConfig& config) {
+        for (const auto& model : Simulator::Controllers::ControllerModels()) {
+            if (model.Name == config.ProductType) return model;
+        }
+        return bareModels_.emplace_back(
+            Simulator::Controllers::ControllerModel{.Name = config.ProductType, .FirmwareDigits = "0100"});
+    }
+
     ManualTimeScope time_;
+    // Before the simulator: its controllers keep their models.
+    std::deque<Simulator::Controllers::ControllerModel> bareModels_;
     Simulator::Controllers::Simulator simulator_;
 };
 

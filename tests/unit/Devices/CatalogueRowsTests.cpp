@@ -1,9 +1,11 @@
-#include "Core/Devices/CatalogueRows.h"
-#include "Core/Devices/ModelPackages.h"
+#include "Core/Devices/Catalogue/CatalogueRows.h"
+#include "Core/Devices/Catalogue/ModelPackages.h"
 #include "Core/Devices/PackageRow.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <stdexcept>
@@ -13,11 +15,11 @@
 
 namespace catalogue_rows_tests {
 
-using Dravin::Devices::CatalogueRows;
-using Dravin::Devices::ModelPackages;
-using Dravin::Devices::ModelRow;
-using Dravin::Devices::ModeRow;
 using Dravin::Devices::PackageRow;
+using Dravin::Devices::Catalogue::CatalogueRows;
+using Dravin::Devices::Catalogue::ModelPackages;
+using Dravin::Devices::Catalogue::ModelRow;
+using Dravin::Devices::Catalogue::ModeRow;
 using Dravin::Models::UpdateType;
 
 // A mode row whose model is misspelt would drop out of the catalogue without a word.
@@ -69,6 +71,19 @@ TEST(ModelPackages, ATableThatNamesWhatItLacksIsRefusedWithWhatIsWrong) {
     }
     // Without a package key a mode still has a callback, which hands out nothing.
     EXPECT_TRUE(ModelPackages(std::vector<PackageRow>{}).CallbackFor("", "1.0.0"));
+}
+
+// What a controller is offered is a file the build makes too, so every package can be tried.
+TEST(ModelPackages, EveryPackageRowNamesASamplePackageTheBuildMakes) {
+    for (const ModelRow& model : CatalogueRows::Models()) {
+        if (!model.Proxy.Packages) continue;
+        for (const PackageRow& row : model.Proxy.Packages()) {
+            std::string path(row.FwPath);
+            std::ranges::replace(path, '\\', '/');
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(DRAVIN_INSTALL_ROOT) / path))
+                << model.ProductType << "'s package " << row.Key << ": the build makes no " << row.FwPath;
+        }
+    }
 }
 
 }  // namespace catalogue_rows_tests

@@ -1,21 +1,24 @@
 #pragma once
 
 #include "Core/Architecture/Async/Task.h"
+#include "Core/Architecture/Async/TimerService.h"
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Event/Object.h"
+#include "Core/Devices/IApplicationLink.h"
 #include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Devices/Input/XBoxXControllerKeyParser.h"
 #include "Core/Devices/ModelProxy.h"
+#include "Core/Devices/ProxyPorts.h"
 #include "Core/Models/DeviceConfig.h"
 #include "Core/Models/KeyStateArgs.h"
-#include "Core/Models/WebMessage.h"
-#include "Core/Services/AppService.h"
-#include "Core/Services/FirmwareUpdateService.h"
-#include "Core/Services/WebMessageService.h"
+#include "Core/Profile/CommandQueue.h"
 #include "Platform/Accessory/D4XDevice.h"
+#include "Platform/AppModel/CoreDispatcher.h"
+#include "Simulator/Controllers/ControllerModel.h"
+#include "Simulator/Controllers/Simulator.h"
+#include "fixtures/CapturedLog.h"
 #include "fixtures/IdleDevicePorts.h"
-#include "fixtures/TempFolder.h"
-#include "unit/CommandQueue/QueueRig.h"
+#include "fixtures/ManualTimerService.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,29 +27,18 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Dravin::Testing::DeviceProxyRigs {
-
-// The process hub keeps its settings in the local folder: a temporary one.
-inline const LocalDataFolder& HubFolder() {
-    static const LocalDataFolder folder;
-    return folder;
-}
-
-// The ports of the process's hub and update service, as discovery hands them to its proxies.
-inline Devices::ProxyPorts HubPorts() {
-    HubFolder();
-    return {Services::AppService::Instance(), Services::FirmwareUpdateService::Instance()};
-}
 
 // A model proxy whose model is "TestModel"; it counts its heartbeats, keeps the 60-byte
 // messages that are not reports and may take the old firmware's reports.
 class TestProxy final : public Devices::ModelProxy {
 public:
     TestProxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
-              bool withOldFirmwareParser = false)
-        : ModelProxy(std::move(device), config, config.Modes.front(), HubPorts(), "TestModel",
+              const Devices::ProxyPorts& ports, bool withOldFirmwareParser = false)
+        : ModelProxy(std::move(device), config, config.Modes.front(), ports, "TestModel",
                      std::make_unique<Services::GamepadStateParseService>(),
                      withOldFirmwareParser ? std::make_unique<Devices::XBoxXControllerKeyParser>() : nullptr) {}
 
@@ -66,28 +58,28 @@ protected:
     void OnDeviceMessage(const std::vector<std::uint8_t>& data) override { OtherMessages.push_back(data); }
 };
 
-// The page as the bridge reaches it: every "sendFromBackend" and every live-input change.
-class PageRecorder {
+// The application as the proxies reach it: a window whose focus the test sets, and a page
+// that records every message, request to sync and live-input change.
+class PageRecorder final : public Devices::IApplicationLink {
 public:
-    PageRecorder() {
-        sent_ = Architecture::Event::EventBus::SubscribeNotification<Models::WebMessage>(
-            Architecture::Event::EType::SendMessageToWeb, [this](const Models::WebMessage& message) {
-                std::lock_guard lock(mutex_);
-                messages_.push_back({message.action, message.payload.ToJson()});
-                return Architecture::Async::Task<>::CompletedTask();
-            });
-        keys_ = Services::AppService::Instance().MessageService()->OnKeyChanged.Add(
-            [this](const Models::KeyStateArgs& args) {
-                std::lock_guard lock(mutex_);
-                keyChanges_.push_back(args);
-            });
+    void SetFocused(bool focused) { focused_ = focused; }
+
+    bool AppFocused() const override { return focused_.load(); }
+    Architecture::Async::Task<> SendMsgToWeb(const std::string& action,
+                                             Architecture::Event::Object payload) const override {
+        std::lock_guard lock(mutex_);
+        messages_.push_back({action, payload.ToJson()});
+        return Architecture::Async::Task<>::CompletedTask();
     }
-    ~PageRecorder() {
-        Architecture::Event::EventBus::UnsubscribeNotification(Architecture::Event::EType::SendMessageToWeb, sent_);
-        Services::AppService::Instance().MessageService()->OnKeyChanged.Remove(keys_);
+    Architecture::Async::Task<> ReqSyncProfile() const override {
+        ++syncRequests_;
+        return Architecture::Async::Task<>::CompletedTask();
     }
-    PageRecorder(const PageRecorder&) = delete;
-    PageRecorder& operator=(const PageRecorder&) = delete;
+    void RaiseKeyChanged(const Models::KeyStateArgs& args) const override {
+        std::lock_guard lock(mutex_);
+        keyChanges_.push_back(args);
+    }
+    std::shared_ptr<Platform::AppModel::CoreDispatcher> WindowDispatcher() const override { return nullptr; }
 
     // The payloads sent with `action`, in order.
     std::vector<nlohmann::ordered_json> Sent(const std::string& action) const {
@@ -102,22 +94,23 @@ public:
         std::lock_guard lock(mutex_);
         return keyChanges_;
     }
+    int SyncRequests() const { return syncRequests_.load(); }
 
 private:
+    std::atomic<bool> focused_{true};
     mutable std::mutex mutex_;
-    std::vector<std::pair<std::string, nlohmann::ordered_json>> messages_;
-    std::vector<Models::KeyStateArgs> keyChanges_;
-    Architecture::Event::SubscriptionToken sent_ = 0;
-    Architecture::Event::EventToken keys_ = 0;
+    mutable std::vector<std::pair<std::string, nlohmann::ordered_json>> messages_;
+    mutable std::vector<Models::KeyStateArgs> keyChanges_;
+    mutable std::atomic<int> syncRequests_{0};
 };
 
 // One simulated controller in pump mode on the manual clock, a catalogue entry of one
-// wired mode with its ids, the hub focused and the log captured.
+// wired mode with its ids, the log captured, and recording ports: a focused window and a
+// recording page, no firmware update, and a command queue of the rig's own that sends
+// while the window has the focus.
 class ProxyRig {
 public:
     ProxyRig() {
-        HubFolder();
-        Services::AppService::Instance().AppFocused(true);
         controller = simulator.AddController(Simulator::Controllers::FindControllerModel("RowanPro"));
         simulator.Plug(controller);
         device = controller->Device();
@@ -129,11 +122,12 @@ public:
         mode.ThemeFolder = "TestTheme";
         config.Modes.push_back(mode);
     }
-    ~ProxyRig() { Services::AppService::Instance().AppFocused(true); }
     ProxyRig(const ProxyRig&) = delete;
     ProxyRig& operator=(const ProxyRig&) = delete;
 
     std::string Id() const { return std::to_string(device->InstanceId()); }
+
+    Devices::ProxyPorts Ports() { return {page, IdleDevicePorts::Instance(), *queue}; }
 
     // Sends a page request to this controller's proxy, as the bridge does; throws what
     // the request failed with.
@@ -160,6 +154,9 @@ public:
     std::shared_ptr<Simulator::Controllers::SimulatedController> controller;
     std::shared_ptr<Platform::Accessory::D4XDevice> device;
     Models::DeviceConfig config;
+    PageRecorder page;
+    std::shared_ptr<Profile::CommandQueue> queue = Profile::CommandQueue::Create(
+        Architecture::Async::TimerService::Current(), [this] { return page.AppFocused(); });
 };
 
 }  // namespace Dravin::Testing::DeviceProxyRigs

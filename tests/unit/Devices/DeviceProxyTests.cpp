@@ -180,7 +180,7 @@ TEST(DeviceProxyLog, TheDumpIsOneEntryOfCrLfLinesTheHeaderAndEachProfileLightPla
 
 TEST(DeviceProxyRequests, AStartedProxyRegistersTheElevenRequestsInOrderAndDisposeTakesThemBack) {
     ProxyRig rig;
-    auto proxy = std::make_shared<TestProxy>(rig.device, rig.config);
+    auto proxy = std::make_shared<TestProxy>(rig.device, rig.config, rig.Ports());
     proxy->Start();
     EXPECT_THAT(proxy->RegisteredEvents(),
                 ElementsAre("updateProgressChanged", "switchProfile", "saveProfile", "vibration",
@@ -208,9 +208,9 @@ TEST(DeviceProxyRequests, AStartedProxyRegistersTheElevenRequestsInOrderAndDispo
 
 TEST(DeviceProxyRequests, AProxyThatCannotStartLeavesNoRegistrationNoTimerAndTheLiveOneIntact) {
     ProxyRig rig;
-    auto live = std::make_shared<TestProxy>(rig.device, rig.config);
+    auto live = std::make_shared<TestProxy>(rig.device, rig.config, rig.Ports());
     live->Start();
-    auto second = std::make_shared<TestProxy>(rig.device, rig.config);
+    auto second = std::make_shared<TestProxy>(rig.device, rig.config, rig.Ports());
     EXPECT_THROW(second->Start(), std::exception);
     EXPECT_THAT(second->RegisteredEvents(), IsEmpty());
 
@@ -225,7 +225,7 @@ TEST(DeviceProxyRequests, AProxyThatCannotStartLeavesNoRegistrationNoTimerAndThe
 
 TEST(DeviceProxyRequests, AProxyDroppedWithoutDisposeFreesItsInstanceIdAndRunsNoMoreTicks) {
     ProxyRig rig;
-    auto dropped = std::make_shared<TestProxy>(rig.device, rig.config);
+    auto dropped = std::make_shared<TestProxy>(rig.device, rig.config, rig.Ports());
     dropped->Start();
     const std::weak_ptr<TestProxy> watch = dropped;
     dropped.reset();
@@ -233,7 +233,7 @@ TEST(DeviceProxyRequests, AProxyDroppedWithoutDisposeFreesItsInstanceIdAndRunsNo
     EXPECT_TRUE(watch.expired());
     rig.Advance(Devices::DeviceProxy::HeartbeatInterval);
 
-    auto next = std::make_shared<TestProxy>(rig.device, rig.config);
+    auto next = std::make_shared<TestProxy>(rig.device, rig.config, rig.Ports());
     EXPECT_NO_THROW(next->Start());
     rig.Advance(Devices::DeviceProxy::HeartbeatInterval);
     EXPECT_EQ(next->Beats.load(), 1);
@@ -242,7 +242,7 @@ TEST(DeviceProxyRequests, AProxyDroppedWithoutDisposeFreesItsInstanceIdAndRunsNo
 
 TEST(DeviceProxyHeartbeat, ALoadedFocusedModelSendsItsTestingFlagEveryInterval) {
     ProxyRig rig;
-    auto proxy = std::make_shared<TestProxy>(rig.device, rig.config);
+    auto proxy = std::make_shared<TestProxy>(rig.device, rig.config, rig.Ports());
     proxy->Start();
 
     // Loading: the tick runs, nothing is sent.
@@ -264,10 +264,10 @@ TEST(DeviceProxyHeartbeat, ALoadedFocusedModelSendsItsTestingFlagEveryInterval) 
                             std::vector<std::uint8_t>{0xF2, 0x01}));
 
     // Without the focus the timer goes on, the heartbeat is not called.
-    Services::AppService::Instance().AppFocused(false);
+    rig.page.SetFocused(false);
     rig.Advance(3 * Devices::DeviceProxy::HeartbeatInterval);
     EXPECT_EQ(proxy->Beats.load(), 4);
-    Services::AppService::Instance().AppFocused(true);
+    rig.page.SetFocused(true);
     rig.Advance(Devices::DeviceProxy::HeartbeatInterval);
     EXPECT_EQ(proxy->Beats.load(), 5);
 
@@ -279,8 +279,9 @@ TEST(DeviceProxyHeartbeat, ALoadedFocusedModelSendsItsTestingFlagEveryInterval) 
 TEST(DeviceProxyHeartbeat, AFailedHeartbeatIsLoggedAndTheNextTickComes) {
     ProxyRig rig;
     struct Failing final : Devices::ModelProxy {
-        Failing(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config)
-            : ModelProxy(std::move(device), config, config.Modes.front(), HubPorts(), "Failing",
+        Failing(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
+                const Devices::ProxyPorts& ports)
+            : ModelProxy(std::move(device), config, config.Modes.front(), ports, "Failing",
                          std::make_unique<Services::GamepadStateParseService>()) {}
         Task Heartbeat() override {
             ++beats;
@@ -288,7 +289,7 @@ TEST(DeviceProxyHeartbeat, AFailedHeartbeatIsLoggedAndTheNextTickComes) {
         }
         int beats = 0;
     };
-    auto proxy = std::make_shared<Failing>(rig.device, rig.config);
+    auto proxy = std::make_shared<Failing>(rig.device, rig.config, rig.Ports());
     proxy->Start();
     rig.Advance(2 * Devices::DeviceProxy::HeartbeatInterval);
     EXPECT_EQ(proxy->beats, 2);
@@ -300,7 +301,7 @@ TEST(DeviceProxyHeartbeat, AFailedHeartbeatIsLoggedAndTheNextTickComes) {
 
 TEST(DeviceProxyRequests, APayloadThatDoesNotReadFailsTheRequestAndChangesNothing) {
     ProxyRig rig;
-    auto proxy = std::make_shared<TestProxy>(rig.device, rig.config);
+    auto proxy = std::make_shared<TestProxy>(rig.device, rig.config, rig.Ports());
     proxy->Start();
     rig.Request("setTestingInfo", ordered_json::parse(R"({"isTesting":true,"testingMode":"original"})"));
     const auto before = proxy->GetTestingInfo();

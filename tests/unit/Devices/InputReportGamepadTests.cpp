@@ -1,5 +1,5 @@
-#include "Core/Devices/Input/BirchProAir/GamepadStateParseService.h"
-#include "Core/Devices/Input/CedarPro/GamepadStateParseService.h"
+#include "Core/Devices/BirchProAir/GamepadStateParseService.h"
+#include "Core/Devices/CedarPro/GamepadStateParseService.h"
 #include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Platform/Accessory/D4XDevice.h"
 

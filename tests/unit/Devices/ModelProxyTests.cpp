@@ -40,7 +40,7 @@ std::vector<std::uint8_t> report(std::uint8_t calMode, std::uint8_t calStatus, s
 class ModelProxyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        proxy_ = std::make_shared<TestProxy>(rig_.device, rig_.config, true);
+        proxy_ = std::make_shared<TestProxy>(rig_.device, rig_.config, rig_.Ports(), true);
         proxy_->Start();
         proxy_->Initialization();
         proxy_->Arrival()->Open().Get();
@@ -50,7 +50,6 @@ protected:
     void Receive(const std::vector<std::uint8_t>& data) { rig_.device->MessageBReceived.Raise(rig_.device, data); }
 
     ProxyRig rig_;
-    PageRecorder page_;
     std::shared_ptr<TestProxy> proxy_;
 };
 
@@ -61,7 +60,7 @@ TEST_F(ModelProxyTest, EveryReportReachesThePageAndTheCalibrationStateOnlyWhenIt
     Receive(report(1, 0x15, 0, 79));
     Receive(report(2, 0x0A, 2, 78));
 
-    const auto changes = page_.KeyChanges();
+    const auto changes = rig_.page.KeyChanges();
     ASSERT_EQ(changes.size(), 5u);
     for (const auto& change : changes) EXPECT_EQ(change.deviceId, rig_.Id());
     // Each report's old state is the one before it.
@@ -71,7 +70,7 @@ TEST_F(ModelProxyTest, EveryReportReachesThePageAndTheCalibrationStateOnlyWhenIt
 
     const auto id = rig_.Id();
     EXPECT_THAT(
-        page_.Sent("CalibrationStateChanged"),
+        rig_.page.Sent("CalibrationStateChanged"),
         ElementsAre(
             ordered_json::parse(R"({"deviceId":")" + id +
                                 R"(","isCalMode":false,"LS":true,"RS":false,"LT":true,"RT":false,"Sensor":true})"),
@@ -91,13 +90,13 @@ TEST_F(ModelProxyTest, MessagesAreRoutedByLengthMarkerAndFirmwareFlag) {
     Receive(oldReport);                            // the flag is clear: ignored
     Receive(std::vector<std::uint8_t>(59, 0xE0));  // no message of ours
     Receive(answer);
-    EXPECT_THAT(page_.KeyChanges(), IsEmpty());
+    EXPECT_THAT(rig_.page.KeyChanges(), IsEmpty());
     EXPECT_THAT(proxy_->OtherMessages, ElementsAre(answer));
 
     proxy_->UseOldFirmware();
     Receive(oldReport);
     Receive(report(0, 0, 0, 50));
-    EXPECT_EQ(page_.KeyChanges().size(), 2u);
+    EXPECT_EQ(rig_.page.KeyChanges().size(), 2u);
     EXPECT_EQ(proxy_->OtherMessages.size(), 1u);
 }
 
@@ -116,7 +115,7 @@ TEST_F(ModelProxyTest, PlaceholdersWarnAndStartUpAndDisposeAreLogged) {
                 ElementsAre("TestModel proxy initialization", "TestModel proxy disposed"));
     // Detached: a report no longer reaches the page.
     Receive(report(0, 0, 0, 50));
-    EXPECT_THAT(page_.KeyChanges(), IsEmpty());
+    EXPECT_THAT(rig_.page.KeyChanges(), IsEmpty());
 }
 
 TEST(ModelProxies, EachModelStartsAndEndsUnderItsNameAndItsReportsReachThePage) {
@@ -144,8 +143,7 @@ TEST(ModelProxies, EachModelStartsAndEndsUnderItsNameAndItsReportsReachThePage) 
     };
     for (const auto& c : cases) {
         ProxyRig rig;
-        PageRecorder page;
-        auto proxy = c.make(rig.device, rig.config, rig.config.Modes.front(), HubPorts());
+        auto proxy = c.make(rig.device, rig.config, rig.config.Modes.front(), rig.Ports());
         SCOPED_TRACE(c.name);
         proxy->Start();
         proxy->Initialization();
@@ -153,7 +151,7 @@ TEST(ModelProxies, EachModelStartsAndEndsUnderItsNameAndItsReportsReachThePage) 
         proxy->Arrival()->Open().Get();
         rig.device->MessageBReceived.Raise(rig.device, std::vector<std::uint8_t>(32, 0));
         rig.device->MessageBReceived.Raise(rig.device, report(0, 0, 0, 42));
-        EXPECT_EQ(page.KeyChanges().size(), 1u);
+        EXPECT_EQ(rig.page.KeyChanges().size(), 1u);
         EXPECT_EQ(proxy->GetDeviceState().batteryLevel, 42);
         proxy->Dispose();
         EXPECT_THAT(

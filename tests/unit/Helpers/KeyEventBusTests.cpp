@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 namespace {
 
 using Platform::Input::VirtualKey;
@@ -44,7 +44,7 @@ TEST(KeyEventBus, RecordsKeysOnlyForATypeThatHasAList) {
     const auto owner = std::make_shared<FrameworkElement>();
     EXPECT_TRUE(emit(down, VirtualKey::GamepadA));
     EXPECT_THAT(KeyEventBus::GetPressingKeys(), IsEmpty());
-    EXPECT_THROW(KeyEventBus::Off(up, *owner), Basic::KeyNotFoundException);
+    EXPECT_THROW(KeyEventBus::Off(up, *owner), Architecture::Basic::KeyNotFoundException);
 
     std::vector<std::string> calls;
     KeyEventBus::On(down, noting(calls, "removed", false), owner);
@@ -132,4 +132,4 @@ TEST(KeyEventBus, AnUnloadEndsEveryHoldAndTheElementsRegistrations) {
 }
 
 }  // namespace
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 namespace {
 
 using Platform::Input::KeyEventArgs;
@@ -49,4 +49,4 @@ TEST(KeyHelper, EachFilterMarksItsKeysHandled) {
 }
 
 }  // namespace
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

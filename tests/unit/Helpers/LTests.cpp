@@ -15,6 +15,7 @@
 namespace Dravin::Architecture::Basic {
 namespace {
 
+using Dravin::Environment::Utils;
 using Logger::Log;
 using Logger::LogEventLevel;
 

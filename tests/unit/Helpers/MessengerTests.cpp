@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 namespace {
 
-using Logger::Log;
-using Logger::LogEventLevel;
+using Architecture::Logger::Log;
+using Architecture::Logger::LogEventLevel;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -68,7 +68,7 @@ TEST(Messenger, ShowLogsTheContentAsOneBoundedLineAndShowsItUnchanged) {
     Messenger::Show(content, MessageType::Success);
     Log::CloseAndFlush();
     ASSERT_EQ(captured.Events().size(), 1u);
-    EXPECT_EQ(captured.Events()[0].Message, "Messenger.Show: " + Logger::UntrustedText::ForLog(content));
+    EXPECT_EQ(captured.Events()[0].Message, "Messenger.Show: " + Architecture::Logger::UntrustedText::ForLog(content));
     EXPECT_THAT(
         captured.Events()[0].Message,
         ::testing::StartsWith("Messenger.Show: Saved\\r\\n[2025-03-07 14:02:11.045] [ERR] [1 @ 1] forged\\x1B[2Jxxx"));
@@ -97,4 +97,4 @@ TEST(Messenger, ShowRaisesOnShowOfTheBoundInstanceOnlyAndLogsOnlyWithoutTitle) {
 }
 
 }  // namespace
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-namespace Dravin::Architecture::Ui {
+namespace Dravin::Ui {
 namespace {
 
 using Platform::Input::KeyEventArgs;
@@ -58,4 +58,4 @@ TEST(SliderHelper, DirectionKeyDealStepsInsideTheRangeOnlyForItsKeys) {
 }
 
 }  // namespace
-}  // namespace Dravin::Architecture::Ui
+}  // namespace Dravin::Ui

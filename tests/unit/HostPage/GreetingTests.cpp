@@ -6,6 +6,7 @@
 #include "Core/Devices/DispatchService.h"
 #include "Core/Models/WebMessage.h"
 #include "Platform/Browser/FocusState.h"
+#include "fixtures/PageGreeting.h"
 
 #include <gmock/gmock.h>
 
@@ -23,7 +24,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* Hello = R"({"action":"helloFromAnothorSide"})";
+const std::string Hello = GreetingMessage();
 
 TEST_F(HostPageTest, TheFirstGreetingIsAnsweredFirstThenClearsDevicesAndStartsDiscoveryOnce) {
     Start(DefaultOptions());

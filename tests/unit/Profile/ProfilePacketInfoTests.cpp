@@ -1,7 +1,7 @@
 #include "Core/Architecture/Basic/Exceptions.h"
-#include "Core/Profile/Templates/Spruce/CommandType.h"
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
-#include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
+#include "Core/Profile/CommandType.h"
+#include "Core/Profile/ProfileNumber.h"
+#include "Core/Profile/ProfilePacketInfo.h"
 #include "Platform/Accessory/D4XDevice.h"
 
 #include <gtest/gtest.h>

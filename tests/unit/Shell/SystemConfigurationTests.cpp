@@ -117,7 +117,7 @@ TEST_F(SystemConfigurationTest, TheLogUploadTakesItsEndpointAndTokenWithoutShowi
 
     // Without a token the application's uploader refuses before it reads or sends anything.
     SystemConfiguration().ConfigureLogUpload();
-    Architecture::Logger::LogUploader uploader;
+    Environment::LogUploader uploader;
     try {
         uploader.HandleLogUploadAsync().Get();
         ADD_FAILURE() << "the upload went ahead";

@@ -89,9 +89,9 @@ TEST(SimulatedFaults, AFailingSendThrowsItsTextAndIsNotReceived) {
 
 TEST(SimulatedFaults, AFailingVersionReadFailsBothRecordsWhileSendsStillWork) {
     PumpedController rig;
-    EXPECT_EQ(Dravin::Architecture::Basic::Utils::GetFwVersion(*rig.device), "1.5.2");
+    EXPECT_EQ(Dravin::Environment::Utils::GetFwVersion(*rig.device), "1.5.2");
     rig.controller->SetFaults({.VersionReadFails = true});
-    EXPECT_THROW(Dravin::Architecture::Basic::Utils::GetFwVersion(*rig.device), std::runtime_error);
+    EXPECT_THROW(Dravin::Environment::Utils::GetFwVersion(*rig.device), std::runtime_error);
     EXPECT_THROW(rig.device->HardwareVersionInfo(), std::runtime_error);
     rig.Send({0x0B});
     rig.Pump();

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Core/Profile/CommandType.h"
 #include "Core/Profile/CompareInfo.h"
 #include "Core/Profile/ProfileCacheService.h"
-#include "Core/Profile/Templates/Spruce/CommandType.h"
+#include "Core/Profile/ProfileNumber.h"
+#include "Core/Profile/ProfilePacketInfo.h"
 #include "Core/Profile/Templates/Spruce/MotorType.h"
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
-#include "Core/Profile/Templates/Spruce/ProfilePacketInfo.h"
 
 #include <cstdint>
 #include <optional>

@@ -2,8 +2,8 @@
 
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Architecture/Basic/JsonPath.h"
+#include "Core/Profile/ProfileNumber.h"
 #include "Core/Profile/Templates/Spruce/Parsers/WrongProfileType.h"
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
 
 #include <fmt/format.h>
 

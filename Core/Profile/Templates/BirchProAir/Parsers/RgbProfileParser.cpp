@@ -2,10 +2,10 @@
 
 #include "Core/Architecture/Basic/ColorUtil.h"
 #include "Core/Architecture/Basic/Exceptions.h"
+#include "Core/Profile/ProfileNumber.h"
 #include "Core/Profile/Templates/BirchProAir/Models/BirchProAirLightProfileModel.h"
 #include "Core/Profile/Templates/Spruce/Parsers/SubParsers/Required.h"
 #include "Core/Profile/Templates/Spruce/Parsers/WrongProfileType.h"
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
 
 #include <algorithm>
 #include <cstdlib>

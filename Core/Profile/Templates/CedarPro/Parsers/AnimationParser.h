@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Core/Profile/Templates/CedarPro/Models/AnimationMode.h"
-#include "Core/Profile/Templates/CedarPro/Models/AnimationModel.h"
+#include "Core/Profile/Models/AnimationMode.h"
+#include "Core/Profile/Models/AnimationModel.h"
 #include "Core/Profile/Templates/CedarPro/Models/LightProfile.h"
 
 #include <cstdint>

@@ -2,11 +2,11 @@
 
 #include "Core/Architecture/Basic/Exceptions.h"
 #include "Core/Profile/Models/LightProfileModel.h"
+#include "Core/Profile/ProfileNumber.h"
 #include "Core/Profile/Templates/CedarPro/Models/PageLightProfile.h"
 #include "Core/Profile/Templates/CedarPro/Parsers/AnimationParser.h"
 #include "Core/Profile/Templates/Spruce/Parsers/SubParsers/Required.h"
 #include "Core/Profile/Templates/Spruce/Parsers/WrongProfileType.h"
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
 
 namespace Dravin::Profile::Templates::CedarPro::Parsers {
 

@@ -6,10 +6,10 @@
 #include "Core/Architecture/Event/Object.h"
 #include "Core/Profile/Models/ProfileModel.h"
 #include "Core/Profile/Models/SampleKeyProfile.h"
+#include "Core/Profile/ProfileNumber.h"
 #include "Core/Profile/Templates/Spruce/Parsers/IParser.h"
 #include "Core/Profile/Templates/Spruce/Parsers/SubParsers/Required.h"
 #include "Core/Profile/Templates/Spruce/Parsers/WrongProfileType.h"
-#include "Core/Profile/Templates/Spruce/ProfileNumber.h"
 
 #include <fmt/format.h>
 
