@@ -363,6 +363,39 @@ TEST_P(NullLightPartsTest, ANullAnimationAndANullAmbientColourReachTheController
     EXPECT_THAT(LogLines(Level::Error), IsEmpty());
 }
 
+// The pedestal module's reserve is the controller's: a page that leaves it null saves the
+// bytes the controller holds there.
+TEST_P(NullLightPartsTest, ANullReserveReachesTheControllerAsTheBytesItHolds) {
+    const auto& model = GetParam();
+    constexpr std::size_t pedestalAt = 525;
+    const Bytes reserve{0x11, 0x22, 0x33, 0x44, 0x55};
+    const auto controller = PlugShippedLoaded(model.name, [&](Simulator::Controllers::ControllerState& state) {
+        state.Memory.Write(parsedLightSlot, pedestalAt + 4, reserve);
+    });
+    const auto id = controller->Device()->InstanceId();
+    const auto original = LightMemory(controller);
+    const auto shown = PageModel("ProfileLight");
+    ASSERT_EQ(shown["ExtendModule"]["ReserveBytes"], Json(reserve));
+    auto saved = shown;
+    saved["ExtendModule"]["ReserveBytes"] = nullptr;
+    saved["ExtendModule"]["WrielessSleepTime"] = shown["ExtendModule"]["WrielessSleepTime"].get<int>() == 9 ? 8 : 9;
+    auto withReserve = saved;
+    withReserve["ExtendModule"]["ReserveBytes"] = Json(reserve);
+    const auto image = model.imageOf(withReserve, original);
+    const auto written = controller->ReceivedCount();
+
+    Request("saveProfile", id, saved);
+    AdvanceByTicks(50ms);
+
+    EXPECT_THAT(ReceivedSince(controller, written), Not(IsEmpty()));
+    const auto memory = LightMemory(controller);
+    EXPECT_EQ(memory, image);
+    EXPECT_EQ(Bytes(memory.begin() + pedestalAt + 4, memory.end()), reserve);
+    EXPECT_NE(memory[pedestalAt + 1], original[pedestalAt + 1]) << "the page's sleep time is written";
+    EXPECT_EQ(KeptModel(controller, "ProfileLight"), saved);
+    EXPECT_THAT(LogLines(Level::Error), IsEmpty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, NullLightPartsTest, ::testing::Values(birchProModel()),
                          [](const ::testing::TestParamInfo<ParsedLightModel>& info) { return info.param.name; });
 
