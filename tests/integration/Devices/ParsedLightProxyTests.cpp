@@ -201,6 +201,16 @@ protected:
                      [](const Bytes& m) { return !(m.size() == 2 && m[0] == 0xF2); });
         return since;
     }
+
+    // Saves `page` as the light and gives the light's bytes on the controller after; a save
+    // that wrote nothing fails the test.
+    Bytes SaveLight(const Controller& controller, const Json& page) {
+        const auto written = controller->ReceivedCount();
+        Request("saveProfile", controller->Device()->InstanceId(), page);
+        AdvanceByTicks(50ms);
+        EXPECT_THAT(ReceivedSince(controller, written), Not(IsEmpty())) << "nothing was written";
+        return LightMemory(controller);
+    }
 };
 
 TEST_P(ParsedLightProxyTest, AtStartEverySlotIsReadInOrderAndTheLightReachesThePageAsItsModel) {
@@ -333,7 +343,6 @@ class NullLightPartsTest : public ParsedLightProxyTest {};
 TEST_P(NullLightPartsTest, ANullAnimationAndANullAmbientColourReachTheControllerAsEmptyOnes) {
     const auto& model = GetParam();
     const auto controller = PlugShippedLoaded(model.name);
-    const auto id = controller->Device()->InstanceId();
     const auto original = LightMemory(controller);
     const auto shown = PageModel("ProfileLight");
     auto nulled = shown;
@@ -343,13 +352,9 @@ TEST_P(NullLightPartsTest, ANullAnimationAndANullAmbientColourReachTheController
     emptied["Animations"][1] = Json::object();
     emptied["Animations"][3]["Ambient"]["RGBs"][5] = Json::object();
     const auto image = model.imageOf(emptied, original);
-    const auto written = controller->ReceivedCount();
 
-    Request("saveProfile", id, nulled);
-    AdvanceByTicks(50ms);
+    const auto memory = SaveLight(controller, nulled);
 
-    EXPECT_THAT(ReceivedSince(controller, written), Not(IsEmpty()));
-    const auto memory = LightMemory(controller);
     EXPECT_EQ(memory, image);
     // Animation 1 is written as zeros but for the single-colour brightness the controller
     // reported; the sixth ambient colour of animation 3 as zeros.
@@ -372,7 +377,6 @@ TEST_P(NullLightPartsTest, ANullReserveReachesTheControllerAsTheBytesItHolds) {
     const auto controller = PlugShippedLoaded(model.name, [&](Simulator::Controllers::ControllerState& state) {
         state.Memory.Write(parsedLightSlot, pedestalAt + 4, reserve);
     });
-    const auto id = controller->Device()->InstanceId();
     const auto original = LightMemory(controller);
     const auto shown = PageModel("ProfileLight");
     ASSERT_EQ(shown["ExtendModule"]["ReserveBytes"], Json(reserve));
@@ -382,13 +386,9 @@ TEST_P(NullLightPartsTest, ANullReserveReachesTheControllerAsTheBytesItHolds) {
     auto withReserve = saved;
     withReserve["ExtendModule"]["ReserveBytes"] = Json(reserve);
     const auto image = model.imageOf(withReserve, original);
-    const auto written = controller->ReceivedCount();
 
-    Request("saveProfile", id, saved);
-    AdvanceByTicks(50ms);
+    const auto memory = SaveLight(controller, saved);
 
-    EXPECT_THAT(ReceivedSince(controller, written), Not(IsEmpty()));
-    const auto memory = LightMemory(controller);
     EXPECT_EQ(memory, image);
     EXPECT_EQ(Bytes(memory.begin() + pedestalAt + 4, memory.end()), reserve);
     EXPECT_NE(memory[pedestalAt + 1], original[pedestalAt + 1]) << "the page's sleep time is written";
