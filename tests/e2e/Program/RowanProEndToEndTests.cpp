@@ -18,7 +18,6 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
 using nlohmann::json;
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -78,8 +77,8 @@ TEST(RowanProEndToEnd, ThePageSavesSwitchesRumblesCalibratesAndHearsOfAChangeMad
     scenario["controllers"] = json::array({controller});
     ScenarioProgram run(scenario.dump(), true, "rowanpro/index.html", {"FactoryImages"});
 
-    // The page ends the program once all is done; a slow machine gets time.
-    const auto outcome = run.program->Wait(90s);
+    // The page ends the program once all is done.
+    const auto outcome = run.program->Wait(HangLimit);
     ASSERT_TRUE(outcome.exited) << "the page never asked to end:\n" << run.LogText();
     EXPECT_EQ(outcome.status, 0) << run.program->ErrorText();
 

@@ -18,14 +18,20 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
-
 using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+
+// How many of `lines` tell of an upload refused while one is under way and three wait.
+long refusedUploads(const std::vector<std::string>& lines) {
+    return std::ranges::count_if(lines, [](const std::string& line) {
+        return line.find("[WRN]") != std::string::npos &&
+               line.find("The log upload is refused: one is under way and 3 more wait their turn") != std::string::npos;
+    });
+}
 
 TEST(UploadEndToEnd, TheNewestLogWithItsLatestLinesReachesTheBackendAndItsAnswerThePage) {
     LoopbackHttpServer backend;
@@ -91,12 +97,15 @@ TEST(UploadEndToEnd, ControlCharactersInTheBackendsRefusalReachTheLogEscaped) {
 
 TEST(UploadEndToEnd, ManyRequestsAtOnceUploadOneAtATimeAndThoseBeyondTheWaitingFewAreRefusedAtOnce) {
     LoopbackHttpServer backend;
-    // Held long enough that every request of the page has come before the first upload ends.
-    backend.Respond(LoopbackHttpServer::Reply::Later(1s, LoopbackHttpServer::Reply::Ok(R"({"uploadId":"1"})")));
-
-    const auto upload = ProgramRun::RunPage(
-        "uploadmany/index.html",
-        {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token"});
+    // The first upload is held until every request of the page has come: eight are refused.
+    const auto upload =
+        ProgramRun::RunPage("uploadmany/index.html",
+                            {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token"},
+                            HangLimit, [&](const std::filesystem::path& local) {
+                                backend.Respond(LoopbackHttpServer::Reply::When(
+                                    [=] { return refusedUploads(ProgramRun::LogLines(local / "Logs")) >= 8; },
+                                    LoopbackHttpServer::Reply::Ok(R"({"uploadId":"1"})")));
+                            });
 
     ASSERT_TRUE(upload.outcome.exited) << "the program did not end by itself";
     EXPECT_EQ(backend.Requests().size(), 4u) << "one upload and the three that waited";
@@ -107,13 +116,7 @@ TEST(UploadEndToEnd, ManyRequestsAtOnceUploadOneAtATimeAndThoseBeyondTheWaitingF
     const std::string uploaded = R"({"data":{"downloadUrl":null,"expiresAt":null,"uploadId":"1"},"status":"success"})";
     EXPECT_THAT(answers, ElementsAre(refused, refused, refused, refused, refused, refused, refused, refused, uploaded,
                                      uploaded, uploaded, uploaded));
-    EXPECT_EQ(std::ranges::count_if(upload.logLines,
-                                    [](const std::string& line) {
-                                        return line.find("[WRN]") != std::string::npos &&
-                                               line.find("The log upload is refused: one is under way and 3 more "
-                                                         "wait their turn") != std::string::npos;
-                                    }),
-              8);
+    EXPECT_EQ(refusedUploads(upload.logLines), 8);
 }
 
 TEST(UploadEndToEnd, OnlyAnHttpsOrLoopbackEndpointGetsTheTokenAndALoopbackOneNoProxy) {
@@ -158,7 +161,7 @@ TEST(UploadEndToEnd, OnlyAnHttpsOrLoopbackEndpointGetsTheTokenAndALoopbackOneNoP
 
 TEST(UploadEndToEnd, EachControllersDumpIsWrittenWithTheLogsOwnLineBreaksAndNoEmptyLine) {
     ScenarioProgram run(R"({"controllers": [{"model": "RowanPro"}]})", false, "dumps/index.html");
-    ASSERT_TRUE(run.program->Wait(60s).exited) << "the program did not end by itself";
+    ASSERT_TRUE(run.program->Wait(HangLimit).exited) << "the program did not end by itself";
 
     std::string text;
     for (const auto& file : std::filesystem::directory_iterator(run.local.Path() / "Logs")) {

@@ -14,7 +14,6 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
 using nlohmann::json;
 
 json XInputDump(const ScenarioProgram& run, const std::string& name) {
@@ -43,9 +42,9 @@ TEST(XInputEndToEnd, ThePageHearsOfXInputControllersAndOfASwitchThatStoppedHalfW
         }
         return false;
     };
-    ASSERT_TRUE(ScenarioProgram::WaitUntil(prompted, 40s)) << run.LogText();
+    ASSERT_TRUE(ScenarioProgram::WaitUntil(prompted)) << run.LogText();
     run.program->Signal(SIGTERM);
-    ASSERT_TRUE(run.program->Wait(30s).exited);
+    ASSERT_TRUE(run.program->Wait(HangLimit).exited);
 
     // The first controller present when the watch began leaves with its switch, so the page may
     // first hear false.
@@ -107,9 +106,9 @@ TEST(XInputEndToEnd, ArrivalsDuringASignatureLeaveOneSignatureSequence) {
         std::ranges::sort(starts);
         return starts;
     };
-    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] { return signatureStarts().size() >= 6; }, 20s));
+    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] { return signatureStarts().size() >= 6; }));
     run.program->Signal(SIGTERM);
-    ASSERT_TRUE(run.program->Wait(30s).exited);
+    ASSERT_TRUE(run.program->Wait(HangLimit).exited);
 
     const auto starts = signatureStarts();
     ASSERT_GE(starts.size(), 6u);
