@@ -151,7 +151,7 @@ TEST(DevicesEndToEnd, WhatAnArrivalSendsBeforeThePageHasTheControllerComesRightA
         const auto maple = heard.value(last, json::array());
         return heard.size() == ghosts + 1u && std::find(maple.begin(), maple.end(), "setProfile") != maple.end();
     };
-    EXPECT_TRUE(ScenarioProgram::WaitUntil(heardAll)) << HeardPerController(run).dump();
+    EXPECT_TRUE(ScenarioProgram::WaitUntil(heardAll)) << HeardPerController(run).dump() << "\n" << run.LogText();
     run.program->Signal(SIGTERM);
     EXPECT_TRUE(run.program->Wait(HangLimit).exited);
 
