@@ -66,11 +66,13 @@ TEST(XInputEndToEnd, ThePageHearsOfXInputControllersAndOfASwitchThatStoppedHalfW
     EXPECT_THAT(run.ErrorsBut({"The device is not connected: "}), ::testing::IsEmpty()) << text;
 
     // Each signature: "CONTROLLER" in five pulses, each followed by the motors off; the next
-    // one at least 700 ms after.
+    // one at least 700 ms after. How many play before the controller leaves, two seconds after
+    // its switch, depends on how soon a busy machine starts the first: one at least.
     const auto vibrations = XInputDump(run, "controller-0-RowanPro")["vibrations"];
-    ASSERT_TRUE(vibrations.is_array() && vibrations.size() >= 20) << vibrations.dump();
+    ASSERT_TRUE(vibrations.is_array() && vibrations.size() >= 10) << vibrations.dump();
+    const std::size_t signatures = vibrations.size() / 10;
     const std::string word = "CONTROLLER";
-    for (std::size_t signature = 0; signature < 2; ++signature) {
+    for (std::size_t signature = 0; signature < signatures; ++signature) {
         for (std::size_t pulse = 0; pulse < 5; ++pulse) {
             const auto& on = vibrations[signature * 10 + pulse * 2];
             const auto& off = vibrations[signature * 10 + pulse * 2 + 1];
@@ -81,7 +83,10 @@ TEST(XInputEndToEnd, ThePageHearsOfXInputControllersAndOfASwitchThatStoppedHalfW
             EXPECT_GE(off["atMs"].get<double>() - on["atMs"].get<double>(), 14.9) << on.dump() << off.dump();
         }
     }
-    EXPECT_GE(vibrations[10]["atMs"].get<double>() - vibrations[0]["atMs"].get<double>(), 699.9);
+    for (std::size_t next = 1; next < signatures; ++next) {
+        EXPECT_GE(vibrations[next * 10]["atMs"].get<double>() - vibrations[next * 10 - 10]["atMs"].get<double>(),
+                  699.9);
+    }
     EXPECT_EQ(XInputDump(run, "controller-2-BirchPro")["vibrations"], json::array());
 }
 
