@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -88,6 +89,7 @@ CommandQueue::~CommandQueue() {
 
 std::shared_ptr<QueueData> CommandQueue::findOrAdd(const std::shared_ptr<D4XDevice>& device) {
     std::lock_guard lock(mutex_);
+    if (std::ranges::any_of(goneDevices_, [&](const auto& gone) { return gone.lock() == device; })) return nullptr;
     // When two callers race, the first entry stays.
     auto [entry, added] = deviceQueues_.try_emplace(device->InstanceId());
     if (added) entry->second = std::make_shared<QueueData>(device);
@@ -96,32 +98,34 @@ std::shared_ptr<QueueData> CommandQueue::findOrAdd(const std::shared_ptr<D4XDevi
 
 void CommandQueue::Add(const std::shared_ptr<D4XDevice>& device,
                        const std::shared_ptr<DeviceMessage>& message) noexcept {
+    std::shared_ptr<QueueData> queueData;
     try {
-        add(device, message);
+        queueData = findOrAdd(device);
+        if (queueData) add(*queueData, message);
     } catch (...) {
-        addFailed(device, std::current_exception());
+        addFailed(device->InstanceId(), queueData, std::current_exception());
     }
 }
 
-void CommandQueue::add(const std::shared_ptr<D4XDevice>& device, const std::shared_ptr<DeviceMessage>& message) {
-    const auto queueData = findOrAdd(device);
+void CommandQueue::add(QueueData& queueData, const std::shared_ptr<DeviceMessage>& message) {
     if (message->IsImmediate) {
-        queueData->Device->SendMessage(message->Data, message->MessageID);
+        queueData.Device->SendMessage(message->Data, message->MessageID);
         return;
     }
-    if (!queueData->DeviceMessageQueue.EnqueueUnlessLastIsWaitingTwin(message)) {
+    if (!queueData.DeviceMessageQueue.EnqueueUnlessLastIsWaitingTwin(message)) {
         if (Log::IsEnabled(LogEventLevel::Verbose)) Log::Verbose("Same Msg: " + BitConverter::ToString(message->Data));
     }
 }
 
-void CommandQueue::addFailed(const std::shared_ptr<D4XDevice>& device, const std::exception_ptr& failure) {
+void CommandQueue::addFailed(std::uint32_t instanceId, const std::shared_ptr<QueueData>& queueData,
+                             const std::exception_ptr& failure) {
     try {
         if (!IsDeviceNotConnectedError(failure)) {
             LogHelper::Error(failure);
             return;
         }
         Log::Error("The device is not connected: {0}", Architecture::Logger::ExceptionText::Message(failure));
-        RaiseDeviceRemoved(device->InstanceId());
+        if (queueData && dropGone(instanceId, queueData)) OnDeviceRemoved.Raise(instanceId);
     } catch (...) {
         // A removal handler failed; Add throws nothing.
         LogHelper::Error(std::current_exception());
@@ -151,6 +155,17 @@ void CommandQueue::RaiseDeviceRemoved(std::uint32_t instanceId) {
 void CommandQueue::RemoveDevice(std::uint32_t instanceId) {
     std::lock_guard lock(mutex_);
     deviceQueues_.erase(instanceId);
+}
+
+bool CommandQueue::dropGone(std::uint32_t instanceId, const std::shared_ptr<QueueData>& queueData) {
+    std::lock_guard lock(mutex_);
+    // A handle found invalid never works again; a controller that comes back is a new object.
+    std::erase_if(goneDevices_, [&](const auto& gone) { return gone.expired() || gone.lock() == queueData->Device; });
+    goneDevices_.push_back(queueData->Device);
+    const auto entry = deviceQueues_.find(instanceId);
+    if (entry == deviceQueues_.end() || entry->second != queueData) return false;
+    deviceQueues_.erase(entry);
+    return true;
 }
 
 void CommandQueue::Send(const std::shared_ptr<D4XDevice>& device, const DeviceMessage& message) {
@@ -220,7 +235,7 @@ void CommandQueue::ProcessQueue(std::uint32_t instanceId, const std::shared_ptr<
     } catch (...) {
         const auto failure = std::current_exception();
         if (IsDeviceNotConnectedError(failure)) {
-            RaiseDeviceRemoved(instanceId);
+            if (dropGone(instanceId, queueData)) OnDeviceRemoved.Raise(instanceId);
             return;
         }
         if (firstSend) head->MarkUnsent();

@@ -53,7 +53,8 @@ public:
 
     // Queues the message for the device, or sends it at once when immediate. Throws nothing:
     // a device-gone failure drops the device's queue and raises OnDeviceRemoved, any other
-    // is logged.
+    // is logged. A device object that a send found gone is gone for good: its messages are
+    // dropped, so that its removal is raised once.
     void Add(const std::shared_ptr<Platform::Accessory::D4XDevice>& device,
              const std::shared_ptr<DeviceMessage>& message) noexcept override;
     void AddRange(const std::shared_ptr<Platform::Accessory::D4XDevice>& device,
@@ -81,10 +82,15 @@ public:
 private:
     CommandQueue(std::shared_ptr<Architecture::Async::ITimerService> timers, FocusSource focused);
 
+    // The device's queue, made when it has none; null for a device object found gone.
     std::shared_ptr<QueueData> findOrAdd(const std::shared_ptr<Platform::Accessory::D4XDevice>& device);
-    void add(const std::shared_ptr<Platform::Accessory::D4XDevice>& device,
-             const std::shared_ptr<DeviceMessage>& message);
-    void addFailed(const std::shared_ptr<Platform::Accessory::D4XDevice>& device, const std::exception_ptr& failure);
+    void add(QueueData& queueData, const std::shared_ptr<DeviceMessage>& message);
+    void addFailed(std::uint32_t instanceId, const std::shared_ptr<QueueData>& queueData,
+                   const std::exception_ptr& failure);
+    // A send on `queueData` found the controller gone: keeps its device object as gone and
+    // drops the queue when it is still the controller's. False when the removal is known
+    // already: the queue was dropped meanwhile (a tick that began before still holds it).
+    bool dropGone(std::uint32_t instanceId, const std::shared_ptr<QueueData>& queueData);
     void Timer_Elapsed();
     void ProcessQueue(std::uint32_t instanceId, const std::shared_ptr<QueueData>& queueData);
 
@@ -93,6 +99,8 @@ private:
 
     mutable std::mutex mutex_;
     std::map<std::uint32_t, std::shared_ptr<QueueData>> deviceQueues_;
+    // The device objects sends found gone, while anything still holds them.
+    std::vector<std::weak_ptr<Platform::Accessory::D4XDevice>> goneDevices_;
 
     std::shared_ptr<Architecture::Async::IntervalTimer> timer_;
 };

@@ -72,7 +72,9 @@ std::string versionOutput(const std::filesystem::path& executable) {
     }
 
     std::string output;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Starting the browser, even for this, takes a busy machine many seconds; only one that
+    // never answers is given up on, and taken for no runtime.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;

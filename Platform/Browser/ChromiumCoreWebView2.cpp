@@ -33,7 +33,9 @@ using nlohmann::json;
 
 namespace {
 
-constexpr auto startTimeout = std::chrono::seconds(30);
+// Bringing the browser up takes a busy machine many seconds, at times more than 30; only one
+// that never comes up is given up on.
+constexpr auto startTimeout = std::chrono::minutes(1);
 // A browser asked to close is gone in about 150 ms; one still there after this is killed.
 constexpr auto exitGrace = std::chrono::milliseconds(2000);
 // The pipe closes as the browser ends; its exit status follows a moment later.

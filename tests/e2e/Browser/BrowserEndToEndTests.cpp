@@ -3,6 +3,7 @@
 #include "Platform/AppModel/CoreDispatcher.h"
 #include "Platform/Browser/ChromiumWebView2.h"
 #include "Platform/Browser/CoreWebView2Environment.h"
+#include "fixtures/HangLimit.h"
 #include "fixtures/PageGreeting.h"
 #include "fixtures/TempFolder.h"
 
@@ -24,6 +25,7 @@ using Dravin::Platform::AppModel::CoreDispatcher;
 using Dravin::Platform::AppModel::CoreDispatcherPriority;
 using namespace Dravin::Platform::Browser;
 using Dravin::Testing::GreetingMessage;
+using Dravin::Testing::HangLimit;
 using nlohmann::json;
 
 namespace {
@@ -91,7 +93,7 @@ protected:
     template <typename Predicate>
     static bool waitFor(Predicate done) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, 30s, done);
+        return changed_.wait_for(lock, HangLimit, done);
     }
 
     static std::vector<Received> messagesFrom(const std::string& origin) {
@@ -168,7 +170,7 @@ TEST_F(BrowserEndToEnd, MissingAndEscapingFilesAreNotServed) {
         for (const path of ["/frame.html", "/missing.html", "/%2e%2e/%2e%2e/etc/passwd", "/%2Fetc%2Fpasswd"])
           fetch(path).then(r => { window.statuses[path] = r.status; }, () => { window.statuses[path] = -1; });)");
     json statuses;
-    for (int attempt = 0; attempt < 300; ++attempt) {
+    for (const auto until = std::chrono::steady_clock::now() + HangLimit; std::chrono::steady_clock::now() < until;) {
         statuses = json::parse(evaluate("window.statuses"));
         if (statuses.size() == 4) break;
         std::this_thread::sleep_for(10ms);

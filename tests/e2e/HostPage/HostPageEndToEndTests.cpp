@@ -32,11 +32,10 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
-using Architecture::Logger::LogEventLevel;
 using Architecture::Basic::Color;
-using Platform::Browser::TitleBarColor;
+using Architecture::Logger::LogEventLevel;
 using nlohmann::json;
+using Platform::Browser::TitleBarColor;
 
 std::filesystem::path sourceRoot() {
     return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
@@ -94,11 +93,10 @@ protected:
     static json state() { return json::parse(evaluate("window.vueApp.state")); }
 
     static bool waitForPage(const std::string& condition) {
-        return UiThread::WaitUntil([&] { return evaluate(condition) == "true"; }, 30s);
+        return UiThread::WaitUntil([&] { return evaluate(condition) == "true"; });
     }
     static bool waitForLog(const std::string& part) {
-        return UiThread::WaitUntil(
-            [&] { return log_->Lines().find(part) != std::string::npos; }, 30s);
+        return UiThread::WaitUntil([&] { return log_->Lines().find(part) != std::string::npos; });
     }
 
     static inline std::unique_ptr<CapturedLog> log_;
@@ -164,13 +162,13 @@ TEST_F(HostPageEndToEnd, ThePagesThemeButtonRecoloursTheTitleBar) {
     ASSERT_TRUE(UiThread::WaitUntil([&] {
         return ui_->Run([&] { return window.GetTitleBarColor(TitleBarColor::ButtonForegroundColor); }) ==
                Color::FromArgb(0xFF000000);
-    }, 30s));
+    }));
     EXPECT_EQ(hub_->SettingServices()->Get<std::string>("Theme", ""), "light");
 }
 
 TEST_F(HostPageEndToEnd, ALinkToAnotherSiteOpensOutsideAndThePageStays) {
     evaluate("window.marker = 'still here'; location.href = 'https://shop.example/item'; true");
-    ASSERT_TRUE(UiThread::WaitUntil([] { return !launcher_->Targets().empty(); }, 30s)) << log_->Lines();
+    ASSERT_TRUE(UiThread::WaitUntil([] { return !launcher_->Targets().empty(); })) << log_->Lines();
     EXPECT_THAT(launcher_->Targets(), ::testing::ElementsAre("https://shop.example/item"));
     EXPECT_EQ(evaluate("window.marker"), R"("still here")");
     EXPECT_EQ(control_->CoreWebView2()->Source(), "http://dravin.localhost/index.html");

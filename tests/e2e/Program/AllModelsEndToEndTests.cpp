@@ -19,7 +19,6 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
 using nlohmann::json;
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -67,9 +66,8 @@ TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMa
     }
     ScenarioProgram run(scenario.dump(), true, "allmodels/index.html", {"FactoryImages"});
 
-    // The page ends the program once every controller has sent its refresh; a slow machine
-    // gets time.
-    const auto outcome = run.program->Wait(120s);
+    // The page ends the program once every controller has sent its refresh.
+    const auto outcome = run.program->Wait(HangLimit);
     ASSERT_TRUE(outcome.exited) << "the page never asked to end:\n" << run.LogText();
     EXPECT_EQ(outcome.status, 0) << run.program->ErrorText();
 

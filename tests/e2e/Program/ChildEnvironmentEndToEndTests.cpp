@@ -25,7 +25,6 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
 using ::testing::Contains;
 using ::testing::Not;
 
@@ -33,13 +32,11 @@ using ::testing::Not;
 // just replacing its program shows none for a moment.
 std::vector<std::string> environmentOf(pid_t pid) {
     std::vector<std::string> entries;
-    WaitUntil(
-        [&] {
-            std::istringstream text(ProcessFile(pid, "environ"));
-            for (std::string entry; std::getline(text, entry, '\0');) entries.push_back(entry);
-            return !entries.empty();
-        },
-        10s);
+    WaitUntil([&] {
+        std::istringstream text(ProcessFile(pid, "environ"));
+        for (std::string entry; std::getline(text, entry, '\0');) entries.push_back(entry);
+        return !entries.empty();
+    });
     return entries;
 }
 
@@ -75,10 +72,10 @@ TEST(ChildEnvironmentEndToEnd, TheBrowserAndTheLinkOpenerAreGivenNoneOfTheProgra
          "https_proxy=http://proxy.example:3128"});
     const pid_t browser = program.BrowserPid();
     ASSERT_GT(browser, 0) << LogTextOf(local.Path());
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(recorded); }, 60s)) << LogTextOf(local.Path());
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(recorded); })) << LogTextOf(local.Path());
     const auto browserEnvironment = environmentOf(browser);
     program.Program().Signal(SIGTERM);
-    EXPECT_EQ(program.WaitForEnd().first, 0);
+    EXPECT_EQ(program.WaitForEnd(), 0);
 
     const std::pair<const char*, std::vector<std::string>> children[] = {
         {"browser", browserEnvironment}, {"link opener", linesOf(TempFolder::ReadAll(recorded))}};
@@ -112,7 +109,7 @@ TEST(ChildEnvironmentEndToEnd, TheBrowserAsksNothingOfTheNetworkAtItsStartNorLat
     // The browser's own requests (time, updates, accounts) came within seconds of its start.
     std::this_thread::sleep_for(10s);
     program.Program().Signal(SIGTERM);
-    EXPECT_EQ(program.WaitForEnd().first, 0);
+    EXPECT_EQ(program.WaitForEnd(), 0);
 
     std::vector<std::string> asked;
     for (const auto& request : recorder.Requests()) asked.push_back(request.RequestLine);
@@ -131,7 +128,7 @@ TEST(ChildEnvironmentEndToEnd, TheBrowserKeepsItsCrashReportsWithItsProfileInThe
     ASSERT_TRUE(program.WaitForLog(Greeted)) << LogTextOf(local.Path());
     const auto environment = environmentOf(browser);
     program.Program().Signal(SIGTERM);
-    EXPECT_EQ(program.WaitForEnd().first, 0);
+    EXPECT_EQ(program.WaitForEnd(), 0);
 
     const auto reports = local.Path() / "BrowserProfile" / "Crash Reports";
     EXPECT_THAT(environment, Contains("BREAKPAD_DUMP_LOCATION=" + reports.string()));

@@ -55,7 +55,7 @@ TEST(ClipboardEndToEnd, AFloodOfMegabyteCopiesAndPastesIsAnsweredWholeInLittleMe
     ASSERT_TRUE(answers) << LogTextOf(local.Path());
     const long peak = peakResidentKb(program.Program().Pid());
     program.Program().Signal(SIGTERM);
-    EXPECT_EQ(program.WaitForEnd().first, 0);
+    EXPECT_EQ(program.WaitForEnd(), 0);
 
     const auto counts = nlohmann::json::parse(answers->substr(0, answers->rfind(" (")));
     EXPECT_EQ(counts["pasted"], 20);

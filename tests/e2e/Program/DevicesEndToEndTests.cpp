@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <csignal>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +14,6 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
 using nlohmann::json;
 
 // What the devices page logged under `tag`, each entry read back as JSON, in order.
@@ -50,19 +48,16 @@ TEST(DevicesEndToEnd, ThePageHearsOfEachRecognisedControllerItsRemovalsAndEveryR
         {"model": "BirchProAir", "plugAt": 20, "views": []}]})",
                         true, "devices/index.html");
 
-    ASSERT_TRUE(ScenarioProgram::WaitUntil(
-        [&] { return run.LogText().find("Simulator: CedarPro unplugged (device 2)") != std::string::npos; }, 40s))
-        << run.LogText();
+    ASSERT_TRUE(ScenarioProgram::WaitUntil([&] {
+        return run.LogText().find("Simulator: CedarPro unplugged (device 2)") != std::string::npos;
+    })) << run.LogText();
     // The dumps are written behind the controllers, each at most every 100 ms: its count of
     // reports is the last once the dump shows the controller gone.
     json dump;
-    ASSERT_TRUE(ScenarioProgram::WaitUntil(
-        [&] {
-            dump = ReadDump(run, "controller-1-CedarPro");
-            return dump.is_object() && dump.value("connected", true) == false;
-        },
-        10s))
-        << dump.dump();
+    ASSERT_TRUE(ScenarioProgram::WaitUntil([&] {
+        dump = ReadDump(run, "controller-1-CedarPro");
+        return dump.is_object() && dump.value("connected", true) == false;
+    })) << dump.dump();
     const auto sent = dump["inputReportsHeard"];
     ASSERT_TRUE(sent.is_number()) << dump.dump();
     ASSERT_GT(sent.get<int>(), 0) << "the program never listened to the CedarPro:\n" << run.LogText();
@@ -70,12 +65,12 @@ TEST(DevicesEndToEnd, ThePageHearsOfEachRecognisedControllerItsRemovalsAndEveryR
         const auto counts = PageReports(run.LogLines(), "reports");
         return counts.empty() ? json() : counts.back().value("2", json());
     };
-    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] { return cedarCount() == sent; }, 10s))
+    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] { return cedarCount() == sent; }))
         << "the page counted " << cedarCount() << " of the " << sent << " reports the CedarPro sent";
     EXPECT_TRUE(run.WaitForLog("Simulator: RowanPro plugged in as device 5"));
-    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] { return PageReports(run.LogLines(), "setDevice").size() >= 4; }, 10s));
+    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] { return PageReports(run.LogLines(), "setDevice").size() >= 4; }));
     run.program->Signal(SIGTERM);
-    EXPECT_TRUE(run.program->Wait(30s).exited);
+    EXPECT_TRUE(run.program->Wait(HangLimit).exited);
 
     const auto lines = run.LogLines();
     const std::vector<std::string> keys{"deviceId", "productType", "deviceName", "AssetsFolder", "coverType",
@@ -107,9 +102,12 @@ json HeardPerController(const ScenarioProgram& run) {
 
 TEST(DevicesEndToEnd, WithTheDefaultControllersThePageHearsOfEachBeforeAnythingElseAboutIt) {
     std::ifstream file(ScenarioProgram::BuiltFolder() / "Scenarios" / "default.json");
-    const std::string scenario((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    const auto controllers = json::parse(scenario)["controllers"].size();
-    ScenarioProgram run(scenario, false, "arrivals/index.html", {"FactoryImages"});
+    json scenario = json::parse(file);
+    const auto controllers = scenario["controllers"].size();
+    // Its times count from the greeting: from the start, a controller that leaves 20 s later
+    // would be gone before the page of a busy machine listens.
+    scenario["from"] = "listening";
+    ScenarioProgram run(scenario.dump(), false, "arrivals/index.html", {"FactoryImages"});
 
     // Each controller's profiles too (or, on a slow machine, its switch into XInput mode), so
     // that its arrival's whole road is in the record.
@@ -124,9 +122,9 @@ TEST(DevicesEndToEnd, WithTheDefaultControllersThePageHearsOfEachBeforeAnythingE
         }
         return heard.size() >= controllers && done + 1 >= controllers;  // the unsupported one loads nothing
     };
-    EXPECT_TRUE(ScenarioProgram::WaitUntil(loaded, 40s)) << HeardPerController(run).dump();
+    EXPECT_TRUE(ScenarioProgram::WaitUntil(loaded)) << HeardPerController(run).dump();
     run.program->Signal(SIGTERM);
-    EXPECT_TRUE(run.program->Wait(30s).exited);
+    EXPECT_TRUE(run.program->Wait(HangLimit).exited);
 
     const auto heard = HeardPerController(run);
     for (const auto& [id, actions] : heard.items()) {
@@ -135,28 +133,41 @@ TEST(DevicesEndToEnd, WithTheDefaultControllersThePageHearsOfEachBeforeAnythingE
 }
 
 TEST(DevicesEndToEnd, WhatAnArrivalSendsBeforeThePageHasTheControllerComesRightAfterIt) {
-    // Device 1 is found gone by its start-up message; device 2's old firmware sends its
+    // Devices 1 to 20 are found gone by their start-up messages, each a try of the race
+    // between its arrival's reads and the queue's tick; device 21's old firmware sends its
     // properties during the arrival.
-    ScenarioProgram run(R"({"from": "listening", "controllers": [
-        {"model": "RowanPro", "faults": {"sendFails": "notConnected"}},
-        {"model": "Maple", "firmware": "0154", "plugAt": 10}]})",
-                        false, "arrivals/index.html");
+    constexpr int ghosts = 20;
+    json scenario = json::parse(R"({"from": "listening", "controllers": []})");
+    for (int i = 0; i < ghosts; ++i) {
+        scenario["controllers"].push_back(
+            json::parse(R"({"model": "RowanPro", "faults": {"sendFails": "notConnected"}})"));
+    }
+    scenario["controllers"].push_back(json::parse(R"({"model": "Maple", "firmware": "0154", "plugAt": 10})"));
+    const std::string last = std::to_string(ghosts + 1);
+    ScenarioProgram run(scenario.dump(), false, "arrivals/index.html");
 
-    const auto heardBoth = [&] {
+    const auto heardAll = [&] {
         const auto heard = HeardPerController(run);
-        const auto second = heard.value("2", json::array());
-        return heard.contains("1") && std::find(second.begin(), second.end(), "setProfile") != second.end();
+        const auto maple = heard.value(last, json::array());
+        return heard.size() == ghosts + 1u && std::find(maple.begin(), maple.end(), "setProfile") != maple.end();
     };
-    EXPECT_TRUE(ScenarioProgram::WaitUntil(heardBoth, 30s)) << HeardPerController(run).dump();
+    EXPECT_TRUE(ScenarioProgram::WaitUntil(heardAll)) << HeardPerController(run).dump() << "\n" << run.LogText();
     run.program->Signal(SIGTERM);
-    EXPECT_TRUE(run.program->Wait(30s).exited);
+    EXPECT_TRUE(run.program->Wait(HangLimit).exited);
 
     const auto heard = HeardPerController(run);
-    EXPECT_EQ(heard.value("1", json()), json({"setDevice", "removeDeviceById"})) << heard.dump();
-    const auto second = heard.value("2", json::array());
-    ASSERT_GE(second.size(), 3u) << heard.dump();
-    EXPECT_EQ(json({second[0], second[1], second[2]}), json({"setDevice", "updateDeviceProperties", "setProfile"}))
+    const auto records = PageReports(run.LogLines(), "removals");
+    const json removals = records.empty() ? json::object() : records.back();
+    for (int i = 1; i <= ghosts; ++i) {
+        const auto id = std::to_string(i);
+        EXPECT_EQ(heard.value(id, json()), json({"setDevice", "removeDeviceById"})) << id << ": " << heard.dump();
+        EXPECT_EQ(removals.value(id, 0), 1) << id << ": " << removals.dump();
+    }
+    const auto maple = heard.value(last, json::array());
+    ASSERT_GE(maple.size(), 3u) << heard.dump();
+    EXPECT_EQ(json({maple[0], maple[1], maple[2]}), json({"setDevice", "updateDeviceProperties", "setProfile"}))
         << heard.dump();
+    EXPECT_FALSE(removals.contains(last)) << removals.dump();
 }
 
 }  // namespace

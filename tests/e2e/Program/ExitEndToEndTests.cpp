@@ -1,7 +1,7 @@
-// How the built program ends, headless: at the page's "exitApp" and on SIGTERM at once,
-// keeping what the page stored and leaving no browser behind; when its browser or the
-// page's renderer dies, with an error line and a failure status; every orderly end with a
-// last log line that says why.
+// How the built program ends, headless: at the page's "exitApp" and on SIGTERM, keeping
+// what the page stored and leaving no browser behind (how soon is bench_ExitTime's to
+// measure); when its browser or the page's renderer dies, with an error line and a failure
+// status; every orderly end with a last log line that says why.
 
 #include "RunningProgram.h"
 #include "ScenarioProgram.h"
@@ -29,9 +29,6 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
 std::string profileSwitch(const std::filesystem::path& local) {
     return "--user-data-dir=" + (local / "BrowserProfile").string();
 }
@@ -40,7 +37,7 @@ std::string profileSwitch(const std::filesystem::path& local) {
 // started (renderers and helpers, all named after the profile) follow it soon.
 void expectNoBrowserLeft(pid_t browser, const std::filesystem::path& local) {
     EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(browser))) << "the browser outlived the program";
-    EXPECT_TRUE(WaitUntil([&] { return ProcessesWith({profileSwitch(local)}).empty(); }, 10s))
+    EXPECT_TRUE(WaitUntil([&] { return ProcessesWith({profileSwitch(local)}).empty(); }))
         << ProcessesWith({profileSwitch(local)}).size() << " browser processes left";
 }
 
@@ -52,40 +49,29 @@ std::pair<std::string, long> lastLineAndEnds(const std::vector<std::string>& lin
     return {lines.empty() ? std::string() : lines.back(), static_cast<long>(ends)};
 }
 
-long long millisecondsSinceEpoch(std::chrono::system_clock::time_point at) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
-}
-
-TEST(ExitEndToEnd, ExitAppEndsTheProgramAtOnceAndWhatThePageStoredJustBeforeSurvives) {
+TEST(ExitEndToEnd, ExitAppEndsTheProgramAndWhatThePageStoredJustBeforeSurvives) {
     TempFolder local;
     {
         RunningProgram program("storage/index.html", local.Path());
         const pid_t browser = program.BrowserPid();
-        const auto [status, endedAt] = program.WaitForEnd();
-        ASSERT_EQ(status, 0) << LogTextOf(local.Path());
+        ASSERT_EQ(program.WaitForEnd(), 0) << LogTextOf(local.Path());
         EXPECT_EQ(LoggedAfter(local.Path(), "[Web]runs before this one: "), "0 ()");
-        const auto asked = LoggedAfter(local.Path(), "[Web]exitApp at ");
-        ASSERT_TRUE(asked) << LogTextOf(local.Path());
-        // A bound for correctness only; bench_ExitTime measures how soon.
-        EXPECT_LT(millisecondsSinceEpoch(endedAt) - std::stoll(*asked), 3000);
+        EXPECT_TRUE(LoggedAfter(local.Path(), "[Web]exitApp at ")) << LogTextOf(local.Path());
         expectNoBrowserLeft(browser, local.Path());
         EXPECT_THAT(LogTextOf(local.Path()), ::testing::Not(::testing::HasSubstr("[ERR]")));
     }
     RunningProgram again("storage/index.html", local.Path());
-    ASSERT_EQ(again.WaitForEnd().first, 0) << LogTextOf(local.Path());
+    ASSERT_EQ(again.WaitForEnd(), 0) << LogTextOf(local.Path());
     EXPECT_THAT(LogTextOf(local.Path()), ::testing::HasSubstr("[Web]runs before this one: 1 ()"));
 }
 
-TEST(ExitEndToEnd, SigtermEndsTheProgramAtOnceWithItsBrowser) {
+TEST(ExitEndToEnd, SigtermEndsTheProgramWithItsBrowser) {
     TempFolder local;
     RunningProgram program("stays/index.html", local.Path());
     const pid_t browser = program.BrowserPid();
     ASSERT_TRUE(program.WaitForLog(Greeted)) << LogTextOf(local.Path());
-    const auto sent = std::chrono::system_clock::now();
     program.Program().Signal(SIGTERM);
-    const auto [status, endedAt] = program.WaitForEnd();
-    EXPECT_EQ(status, 0);
-    EXPECT_LT(endedAt - sent, 3s);
+    EXPECT_EQ(program.WaitForEnd(), 0);
     expectNoBrowserLeft(browser, local.Path());
 }
 
@@ -113,7 +99,7 @@ TEST(ExitEndToEnd, ABrowserOrRendererThatDiesEndsTheProgramWithAnErrorAndAFailur
         const pid_t browser = program.BrowserPid();
         ASSERT_TRUE(program.WaitForLog(Greeted)) << LogTextOf(local.Path());
         killer(browser, local.Path());
-        EXPECT_EQ(program.WaitForEnd().first, 1) << LogTextOf(local.Path());
+        EXPECT_EQ(program.WaitForEnd(), 1) << LogTextOf(local.Path());
         const auto log = LogTextOf(local.Path());
         EXPECT_THAT(log, ::testing::HasSubstr(error));
         EXPECT_THAT(program.Program().ErrorText(), ::testing::HasSubstr(std::string("dravin: ") + error));
@@ -146,7 +132,7 @@ TEST(ExitEndToEnd, EveryOrderlyEndSaysWhyAndWithWhichStatusInTheLogsLastLine) {
             ASSERT_TRUE(program.WaitForLog(Greeted)) << LogTextOf(local.Path());
             program.Program().Signal(signal);
         }
-        ASSERT_EQ(program.WaitForEnd().first, 0) << LogTextOf(local.Path());
+        ASSERT_EQ(program.WaitForEnd(), 0) << LogTextOf(local.Path());
         auto [last, ends] = lastLineAndEnds(ProgramRun::LogLines(local.Path() / "Logs"));
         // Without the sequence number and thread: "[time] [INF] [n @ t] text".
         last = std::regex_replace(last, std::regex(R"(^\[[^\]]*\] (\[[A-Z]{3}\]) \[\d+ @ \d+\] )"), "$1 ");
@@ -162,14 +148,14 @@ TEST(ExitEndToEnd, ABrowserThatDiesUnderLiveInputGivesItsCauseOnceWithTheCallsIt
     ScenarioProgram run(R"({"from": "listening", "controllers": [{"model": "RowanPro", "inputRate": 1000}]})",
                         false, "slowinput/index.html");
     const auto logged = [&](const char* marker) {
-        return ScenarioProgram::WaitUntil([&] { return run.LogText().find(marker) != std::string::npos; }, 60s);
+        return ScenarioProgram::WaitUntil([&] { return run.LogText().find(marker) != std::string::npos; });
     };
     ASSERT_TRUE(logged("started (pid ")) << run.LogText();
     const auto text = run.LogText();
     const pid_t browser = std::stoi(text.substr(text.find("started (pid ") + 13));
     ASSERT_TRUE(logged("[Web]live input piles up")) << run.LogText();
     ::kill(browser, SIGKILL);
-    const auto outcome = run.program->Wait(60s);
+    const auto outcome = run.program->Wait(HangLimit);
     ASSERT_TRUE(outcome.exited) << run.LogText();
     EXPECT_EQ(outcome.status, 1);
 

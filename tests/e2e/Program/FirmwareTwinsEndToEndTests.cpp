@@ -100,7 +100,7 @@ TEST_P(FirmwareTwinsEndToEnd, NoTwinIsWrittenAndSuccessMeansTheAskedControllerRu
     // Only a hang takes this long: an update of these packages ends within a minute.
     ASSERT_TRUE(ScenarioProgram::WaitUntil(ended, 300s)) << run.LogText();
     run.program->Signal(SIGTERM);
-    ASSERT_TRUE(run.program->Wait(60s).exited);
+    ASSERT_TRUE(run.program->Wait(HangLimit).exited);
 
     const auto lines = run.LogLines();
     const auto asked = ScenarioProgram::PageJson(lines, "updating ");

@@ -62,7 +62,7 @@ const std::initializer_list<std::string_view> firmwareRestartErrors{
 TEST(FirmwareUpdateEndToEnd, ThePageAsksForAnUpdateAndSeesTheControllerBackWithTheNewVersion) {
     ScenarioProgram run(std::string(updateScenario), false, "update/index.html",
                         {"FactoryImages", "FirmwarePackages/RowanPro"});
-    const auto outcome = run.program->Wait(120s);
+    const auto outcome = run.program->Wait(HangLimit);
     ASSERT_TRUE(outcome.exited) << "the page never saw the controller back:\n" << run.LogText();
     EXPECT_EQ(outcome.status, 0) << run.program->ErrorText();
 
@@ -103,7 +103,7 @@ TEST(FirmwareUpdateEndToEnd, ACorruptedPackageEndsTheUpdateWithAFailure) {
         file.seekp(0);
         file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    const auto outcome = run.program->Wait(120s);
+    const auto outcome = run.program->Wait(HangLimit);
     ASSERT_TRUE(outcome.exited) << "the page never heard the update end:\n" << run.LogText();
 
     const auto lines = run.LogLines();
@@ -136,9 +136,9 @@ TEST(FirmwareUpdateEndToEnd, ATwinPluggedBackDuringTheResetKeepsItsFirmwareAndTh
         before[1] = firmwareDump(run, 1);
         return before[0].is_object() && before[1].is_object();
     })) << run.LogText();
-    ASSERT_TRUE(ScenarioProgram::WaitUntil(backWithTheNewDongle, 90s)) << run.LogText();
+    ASSERT_TRUE(ScenarioProgram::WaitUntil(backWithTheNewDongle)) << run.LogText();
     run.program->Signal(SIGTERM);
-    ASSERT_TRUE(run.program->Wait(30s).exited);
+    ASSERT_TRUE(run.program->Wait(HangLimit).exited);
 
     const FirmwareRun heard(run);
     const auto updated = firmwareUpdated(heard.lines);
@@ -183,9 +183,9 @@ TEST(FirmwareUpdateEndToEnd, AControllerInItsBootCodeArrivingDuringTheResetEndsT
     const auto ended = [&] {
         return !ScenarioProgram::PageJson(run.LogLines(), "sendFromBackend UDiskUpgradeFinished ").empty();
     };
-    ASSERT_TRUE(ScenarioProgram::WaitUntil(ended, 90s)) << run.LogText();
+    ASSERT_TRUE(ScenarioProgram::WaitUntil(ended)) << run.LogText();
     run.program->Signal(SIGTERM);
-    ASSERT_TRUE(run.program->Wait(30s).exited);
+    ASSERT_TRUE(run.program->Wait(HangLimit).exited);
 
     const FirmwareRun heard(run);
     EXPECT_EQ(heard.finished, std::vector<json>{json::parse(R"({"ret":-1})")}) << run.LogText();
@@ -212,7 +212,7 @@ TEST(FirmwareUpdateEndToEnd, AnotherModelsPackageIsRefusedByTheController) {
                                    folder / "RowanPro" / "PCWireless" / (std::string("WB_PQ4203_DV_V999_") + variant + ".ufw"),
                                    std::filesystem::copy_options::overwrite_existing);
     }
-    const auto outcome = run.program->Wait(120s);
+    const auto outcome = run.program->Wait(HangLimit);
     ASSERT_TRUE(outcome.exited) << "the page never heard the update end:\n" << run.LogText();
 
     const FirmwareRun heard(run);

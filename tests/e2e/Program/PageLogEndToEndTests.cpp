@@ -43,13 +43,12 @@ TEST(PageLogEndToEnd, AFloodOfConsoleLinesRollsNoEarlierDayAwayAndTheProgramsOwn
     // Earlier days up to one file short of the retention: one roll would delete the oldest.
     std::vector<std::string> earlier;
     for (int day = 1; day <= 30; ++day) earlier.push_back(fmt::format("Log - 202001{:02}.log", day));
-    const auto run = ProgramRun::RunPage("flood/index.html", {}, std::chrono::seconds(120),
-                                         [&](const std::filesystem::path& local) {
-                                             std::filesystem::create_directories(local / "Logs");
-                                             for (const auto& name : earlier) {
-                                                 TempFolder::Write(local / "Logs" / name, "an earlier day\r\n");
-                                             }
-                                         });
+    const auto run = ProgramRun::RunPage("flood/index.html", {}, HangLimit, [&](const std::filesystem::path& local) {
+        std::filesystem::create_directories(local / "Logs");
+        for (const auto& name : earlier) {
+            TempFolder::Write(local / "Logs" / name, "an earlier day\r\n");
+        }
+    });
 
     ASSERT_TRUE(run.outcome.exited) << "the program did not end by itself";
     EXPECT_EQ(run.outcome.status, 0);

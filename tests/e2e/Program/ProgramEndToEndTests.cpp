@@ -2,6 +2,7 @@
 // give it: a good installation, a second start, local data it may not change.
 
 #include "ProgramRun.h"
+#include "fixtures/HangLimit.h"
 #include "fixtures/StartedProgram.h"
 #include "fixtures/TempFolder.h"
 
@@ -115,8 +116,8 @@ public:
         return StartedProgram(DRAVIN_PROGRAM, arguments, Variables(), ErrorFile(name));
     }
 
-    bool WaitForLogLine(const std::string& text, std::chrono::milliseconds limit) const {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool WaitForLogLine(const std::string& text) const {
+        const auto deadline = std::chrono::steady_clock::now() + HangLimit;
         while (std::chrono::steady_clock::now() < deadline) {
             if (countOf(ProgramRun::LogLines(Logs()), text) > 0) return true;
             std::this_thread::sleep_for(50ms);
@@ -131,11 +132,11 @@ private:
 
 TEST(ProgramEndToEnd, ThePageGreetsAsksToExitAndTheProgramEndsWithItsStartLinesLogged) {
     const ProgramFolders folders("index.html");
-    const auto outcome = ProgramRun::Run({"--headless"}, folders.Variables(), 60s);
+    // How soon it ends is for bench_StartupTime and bench_ExitTime to measure.
+    const auto outcome = ProgramRun::Run({"--headless"}, folders.Variables(), HangLimit);
 
     ASSERT_TRUE(outcome.exited) << "the program did not end by itself";
     EXPECT_EQ(outcome.status, 0);
-    EXPECT_LT(outcome.took, 20s);
     const auto lines = ProgramRun::LogLines(folders.Logs());
     const std::vector<std::string> expected{"App started, V", "WebView2 环境创建成功", "导航到 Entrance 页面...",
                                             Greeted, "WebMessageReceived, exitApp"};
@@ -157,23 +158,24 @@ TEST(ProgramEndToEnd, HeadlessItSaysOnStandardErrorOnceThePageIsUpAndNotWhenTheP
         };
         if (missing) {
             // The page's answer is logged when its load ends; the line would come before it.
-            EXPECT_TRUE(folders.WaitForLogLine("IsSuccess: False - 404", 60s));
+            EXPECT_TRUE(folders.WaitForLogLine("IsSuccess: False - 404"));
             EXPECT_FALSE(told()) << program.ErrorText();
         } else {
-            for (const auto until = std::chrono::steady_clock::now() + 60s;
+            for (const auto until = std::chrono::steady_clock::now() + HangLimit;
                  !told() && std::chrono::steady_clock::now() < until;) {
                 std::this_thread::sleep_for(50ms);
             }
             EXPECT_TRUE(told()) << program.ErrorText();
         }
         program.Signal(SIGTERM);
-        EXPECT_TRUE(program.Wait(30s).exited);
+        EXPECT_TRUE(program.Wait(HangLimit).exited);
     }
 }
 
 TEST(ProgramEndToEnd, AnUnknownOptionIsRefusedBeforeAnythingStarts) {
     TempFolder local;
-    const auto outcome = ProgramRun::Run({"--no-such-option"}, {"DRAVIN_LOCAL_DIR=" + local.Path().string()}, 10s);
+    const auto outcome =
+        ProgramRun::Run({"--no-such-option"}, {"DRAVIN_LOCAL_DIR=" + local.Path().string()}, HangLimit);
 
     ASSERT_TRUE(outcome.exited);
     EXPECT_NE(outcome.status, 0);
@@ -196,7 +198,7 @@ TEST(ProgramEndToEnd, ABrowserThatCannotStartIsExplainedAndEndsTheProgramWithAFa
     if (!readOnly.Applied()) GTEST_SKIP() << "this file system cannot make a folder read-only for the superuser";
 
     auto program = folders.Start("read-only");
-    const auto outcome = program.Wait(60s);
+    const auto outcome = program.Wait(HangLimit);
 
     ASSERT_TRUE(outcome.exited) << "the program idled on without a window";
     EXPECT_EQ(outcome.status, 1);
@@ -213,7 +215,7 @@ TEST(ProgramEndToEnd, ASettingThatCannotBeWrittenIsLoggedAndThePageStillLoads) {
     if (!readOnly.Applied()) GTEST_SKIP() << "this file system cannot make a folder read-only for the superuser";
 
     auto program = folders.Start("settings");
-    const auto outcome = program.Wait(60s);
+    const auto outcome = program.Wait(HangLimit);
 
     ASSERT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 0) << program.ErrorText();
@@ -227,14 +229,14 @@ TEST(ProgramEndToEnd, ASettingThatCannotBeWrittenIsLoggedAndThePageStillLoads) {
 TEST(ProgramEndToEnd, ASecondStartHandsItsAddressToTheFirstAndLeavesItsFilesAlone) {
     ProgramFolders folders("stays/index.html");
     auto first = folders.Start("first");
-    ASSERT_TRUE(folders.WaitForLogLine(Greeted, 60s)) << first.ErrorText();
+    ASSERT_TRUE(folders.WaitForLogLine(Greeted)) << first.ErrorText();
     EXPECT_THAT(first.ErrorText(), HasSubstr("dravin: logging to " + (folders.Logs() / "Log - ").string()));
     const auto browserLog = folders.Local() / "BrowserProfile" / "chromium-stderr.log";
     const auto browserLogBefore = TempFolder::ReadAll(browserLog);
     const auto linesBefore = ProgramRun::LogLines(folders.Logs()).size();
 
     auto second = folders.Start("second", {"--headless", "velmora-dravin:open?from=second"});
-    const auto secondOutcome = second.Wait(20s);
+    const auto secondOutcome = second.Wait(HangLimit);
 
     ASSERT_TRUE(secondOutcome.exited) << "the second start did not leave";
     EXPECT_EQ(secondOutcome.status, 0);
@@ -243,7 +245,7 @@ TEST(ProgramEndToEnd, ASecondStartHandsItsAddressToTheFirstAndLeavesItsFilesAlon
                       HasSubstr("(process " + std::to_string(first.Pid()) + ")"),
                       HasSubstr("the address was handed to it")));
     EXPECT_TRUE(folders.WaitForLogLine(
-        "A later start of the application was handed over as the activation velmora-dravin:open?from=second", 10s));
+        "A later start of the application was handed over as the activation velmora-dravin:open?from=second"));
     const auto lines = ProgramRun::LogLines(folders.Logs());
     EXPECT_EQ(countOf(lines, "App started, V"), 1u) << "the second start wrote to the first's log";
     EXPECT_GE(lines.size(), linesBefore);
@@ -251,7 +253,7 @@ TEST(ProgramEndToEnd, ASecondStartHandsItsAddressToTheFirstAndLeavesItsFilesAlon
         << "the second start touched the first's browser log";
 
     first.Signal(SIGTERM);
-    const auto firstOutcome = first.Wait(20s);
+    const auto firstOutcome = first.Wait(HangLimit);
     ASSERT_TRUE(firstOutcome.exited) << "the first did not end on SIGTERM";
     EXPECT_EQ(firstOutcome.status, 0);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fixtures/ChildProgram.h"
+#include "fixtures/HangLimit.h"
 #include "fixtures/PageGreeting.h"
 #include "fixtures/TempFolder.h"
 
@@ -67,7 +68,7 @@ struct ProgramRun {
     // `variables`; what it logged. `prepareLocal` may put files into the local data folder
     // before the program starts.
     static PageRun RunPage(const std::filesystem::path& page, const std::vector<std::string>& variables = {},
-                           std::chrono::milliseconds limit = std::chrono::seconds(60),
+                           std::chrono::milliseconds limit = HangLimit,
                            const std::function<void(const std::filesystem::path&)>& prepareLocal = {}) {
         TempFolder install;
         TempFolder local;

@@ -14,7 +14,6 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
 using nlohmann::json;
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -44,7 +43,7 @@ TEST(RefusedChunkEndToEnd, AControllerAnsweringItsSleepReadWithAChunkOutsideTheS
     scenario["controllers"] = json::array({controller});
     ScenarioProgram run(scenario.dump(), true, "sleepsave/index.html", {"FactoryImages"});
 
-    const auto outcome = run.program->Wait(120s);
+    const auto outcome = run.program->Wait(HangLimit);
     ASSERT_TRUE(outcome.exited) << "the page never asked to end:\n" << run.LogText();
     EXPECT_EQ(outcome.status, 0) << run.program->ErrorText();
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +19,6 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
 using nlohmann::json;
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -77,14 +77,25 @@ TEST(RowanProEndToEnd, ThePageSavesSwitchesRumblesCalibratesAndHearsOfAChangeMad
     scenario["from"] = "listening";
     scenario["controllers"] = json::array({controller});
     ScenarioProgram run(scenario.dump(), true, "rowanpro/index.html", {"FactoryImages"});
+    const auto readDump = [&] {
+        std::ifstream in(run.DumpFolder() / "controller-0-RowanPro.json");
+        return in ? json::parse(in, nullptr, false) : json();
+    };
 
-    // The page ends the program once all is done; a slow machine gets time.
-    const auto outcome = run.program->Wait(90s);
-    ASSERT_TRUE(outcome.exited) << "the page never asked to end:\n" << run.LogText();
+    // The page logs the refresh once the calibration is over too. The switch waits behind the
+    // save and may reach the controller after the refresh: the program ends once it has.
+    ASSERT_TRUE(run.WaitForLog("[Web]ProfileRefresh ")) << run.LogText();
+    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] {
+        const auto dump = readDump();
+        return dump.is_object() && dump.value("selectedSlot", 0) == 3;
+    })) << "the switch to profile 3 never reached the controller:\n"
+        << run.LogText();
+    run.program->Signal(SIGTERM);
+    const auto outcome = run.program->Wait(HangLimit);
+    ASSERT_TRUE(outcome.exited) << run.LogText();
     EXPECT_EQ(outcome.status, 0) << run.program->ErrorText();
 
-    std::ifstream in(run.DumpFolder() / "controller-0-RowanPro.json");
-    const json dump = in ? json::parse(in, nullptr, false) : json();
+    const json dump = readDump();
     ASSERT_TRUE(dump.is_object()) << "no dump of the RowanPro";
 
     // Memory: Profile2 as saved, Profile1 as edited on the controller, the rest untouched.

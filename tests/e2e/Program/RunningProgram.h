@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProgramRun.h"
+#include "fixtures/HangLimit.h"
 #include "fixtures/StartedProgram.h"
 #include "fixtures/TempFolder.h"
 
@@ -13,7 +14,6 @@
 #include <string>
 #include <string_view>
 #include <thread>
-#include <utility>
 #include <vector>
 
 namespace Dravin::Testing {
@@ -38,7 +38,7 @@ inline std::optional<std::string> LoggedAfter(const std::filesystem::path& local
 }
 
 // Polls until `done` holds or `limit` has passed; the result of the last look.
-inline bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = HangLimit) {
     for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -62,11 +62,10 @@ public:
 
     StartedProgram& Program() { return *program_; }
 
-    // The rest of the log line after `marker`, once the program has logged it. A loaded
-    // machine can take half a minute to start the browser.
+    // The rest of the log line after `marker`, once the program has logged it.
     std::optional<std::string> WaitForLog(std::string_view marker) const {
         std::optional<std::string> found;
-        WaitUntil([&] { return (found = LoggedAfter(local_, marker)).has_value(); }, std::chrono::seconds(60));
+        WaitUntil([&] { return (found = LoggedAfter(local_, marker)).has_value(); }, HangLimit);
         return found;
     }
 
@@ -76,10 +75,10 @@ public:
         return rest ? std::stoi(*rest) : -1;
     }
 
-    // Its exit status (-1 when it is still running or ended by a signal) and when it ended.
-    std::pair<int, std::chrono::system_clock::time_point> WaitForEnd() {
-        const auto outcome = program_->Wait(std::chrono::seconds(60));
-        return {outcome.exited ? outcome.status : -1, std::chrono::system_clock::now()};
+    // Its exit status: -1 when it is still running or ended by a signal.
+    int WaitForEnd() {
+        const auto outcome = program_->Wait(HangLimit);
+        return outcome.exited ? outcome.status : -1;
     }
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProgramRun.h"
+#include "fixtures/HangLimit.h"
 #include "fixtures/StartedProgram.h"
 #include "fixtures/TempFolder.h"
 
@@ -61,7 +62,7 @@ struct ScenarioProgram {
     }
 
     // Polls until `done` holds or `limit` has passed; the result of the last look.
-    static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    static bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = HangLimit) {
         for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
             if (done()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+using Dravin::Testing::HangLimit;
 using Dravin::Testing::ScenarioProgram;
 using Dravin::Testing::StartedProgram;
 using Dravin::Testing::TempFolder;
-using namespace std::chrono_literals;
 
 TEST(SimulatorEndToEnd, TheProgramPlaysItsScenarioLoggingEachPlugAndUnplugAndKeepsTheDumps) {
     ScenarioProgram run(R"({"controllers": [
@@ -32,24 +32,20 @@ TEST(SimulatorEndToEnd, TheProgramPlaysItsScenarioLoggingEachPlugAndUnplugAndKee
 
     // The dumps are written behind the controllers, each at most every 100 ms.
     nlohmann::json dump;
-    EXPECT_TRUE(ScenarioProgram::WaitUntil(
-        [&] {
-            dump =
-                nlohmann::json::parse(std::ifstream(run.DumpFolder() / "controller-0-RowanPro.json"), nullptr, false);
-            return dump.is_object() && dump.value("instanceId", 0) == 3;
-        },
-        10s))
-        << dump.dump();
+    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] {
+        dump = nlohmann::json::parse(std::ifstream(run.DumpFolder() / "controller-0-RowanPro.json"), nullptr, false);
+        return dump.is_object() && dump.value("instanceId", 0) == 3;
+    })) << dump.dump();
     EXPECT_EQ(dump["model"], "RowanPro");
     EXPECT_EQ(dump["connected"], true);
     EXPECT_TRUE(std::filesystem::exists(run.DumpFolder() / "controller-1-BirchProAir.json"));
     run.program->Signal(SIGTERM);
-    EXPECT_TRUE(run.program->Wait(30s).exited);
+    EXPECT_TRUE(run.program->Wait(HangLimit).exited);
 }
 
 TEST(SimulatorEndToEnd, ABrokenScenarioEndsTheProgramSayingWhereAndWhy) {
     ScenarioProgram run(R"({"controllers": [{"model": "RowanPro"}, {"model": "Birch", "plugAt": "soon"}]})", false);
-    const auto outcome = run.program->Wait(30s);
+    const auto outcome = run.program->Wait(HangLimit);
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_NE(run.program->ErrorText().find("controllers[1].plugAt: expected a number"), std::string::npos)
@@ -160,7 +156,7 @@ TEST_P(RefusedStartEndToEnd, EndsWithStatus2AndOneLineOnStandardErrorHavingWritt
                            {"DRAVIN_INSTALL_DIR=" + install.Path().string(),
                             "DRAVIN_LOCAL_DIR=" + local.Path().string()},
                            install.Path() / "stderr.log", install.Path() / "stdout.log");
-    const auto outcome = program.Wait(30s);
+    const auto outcome = program.Wait(HangLimit);
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(program.ErrorText(), setup.line);

@@ -18,14 +18,20 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
-
 using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
+
+// How many of `lines` tell of an upload refused while one is under way and three wait.
+// The page's refused answers: the program's own lines of refusal are counted, not all written.
+long refusedAnswers(const std::vector<std::string>& lines) {
+    return std::ranges::count_if(lines, [](const std::string& line) {
+        return line.find("[Web]answer: ") != std::string::npos && line.find("上传失败") != std::string::npos;
+    });
+}
 
 TEST(UploadEndToEnd, TheNewestLogWithItsLatestLinesReachesTheBackendAndItsAnswerThePage) {
     LoopbackHttpServer backend;
@@ -91,12 +97,15 @@ TEST(UploadEndToEnd, ControlCharactersInTheBackendsRefusalReachTheLogEscaped) {
 
 TEST(UploadEndToEnd, ManyRequestsAtOnceUploadOneAtATimeAndThoseBeyondTheWaitingFewAreRefusedAtOnce) {
     LoopbackHttpServer backend;
-    // Held long enough that every request of the page has come before the first upload ends.
-    backend.Respond(LoopbackHttpServer::Reply::Later(1s, LoopbackHttpServer::Reply::Ok(R"({"uploadId":"1"})")));
-
-    const auto upload = ProgramRun::RunPage(
-        "uploadmany/index.html",
-        {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token"});
+    // The first upload is held until every request of the page has come: eight are refused.
+    const auto upload =
+        ProgramRun::RunPage("uploadmany/index.html",
+                            {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token"},
+                            HangLimit, [&](const std::filesystem::path& local) {
+                                backend.Respond(LoopbackHttpServer::Reply::When(
+                                    [=] { return refusedAnswers(ProgramRun::LogLines(local / "Logs")) >= 8; },
+                                    LoopbackHttpServer::Reply::Ok(R"({"uploadId":"1"})")));
+                            });
 
     ASSERT_TRUE(upload.outcome.exited) << "the program did not end by itself";
     EXPECT_EQ(backend.Requests().size(), 4u) << "one upload and the three that waited";
@@ -170,7 +179,7 @@ TEST(UploadEndToEnd, EachControllersDumpIsWrittenWithTheLogsOwnLineBreaksAndNoEm
     backend.Respond(LoopbackHttpServer::Reply::Ok(R"({"uploadId":"1"})"));
     ScenarioProgram run(R"({"controllers": [{"model": "RowanPro"}]})", false, "dumps/index.html", {},
                         {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=e2e-token"});
-    ASSERT_TRUE(run.program->Wait(60s).exited) << "the program did not end by itself";
+    ASSERT_TRUE(run.program->Wait(HangLimit).exited) << "the program did not end by itself";
 
     std::string text;
     for (const auto& file : std::filesystem::directory_iterator(run.local.Path() / "Logs")) {

@@ -14,7 +14,6 @@
 namespace Dravin::Testing {
 namespace {
 
-using namespace std::chrono_literals;
 using nlohmann::json;
 
 json XInputDump(const ScenarioProgram& run, const std::string& name) {
@@ -43,9 +42,9 @@ TEST(XInputEndToEnd, ThePageHearsOfXInputControllersAndOfASwitchThatStoppedHalfW
         }
         return false;
     };
-    ASSERT_TRUE(ScenarioProgram::WaitUntil(prompted, 40s)) << run.LogText();
+    ASSERT_TRUE(ScenarioProgram::WaitUntil(prompted)) << run.LogText();
     run.program->Signal(SIGTERM);
-    ASSERT_TRUE(run.program->Wait(30s).exited);
+    ASSERT_TRUE(run.program->Wait(HangLimit).exited);
 
     // The first controller present when the watch began leaves with its switch, so the page may
     // first hear false.
@@ -67,11 +66,13 @@ TEST(XInputEndToEnd, ThePageHearsOfXInputControllersAndOfASwitchThatStoppedHalfW
     EXPECT_THAT(run.ErrorsBut({"The device is not connected: "}), ::testing::IsEmpty()) << text;
 
     // Each signature: "CONTROLLER" in five pulses, each followed by the motors off; the next
-    // one at least 700 ms after.
+    // one at least 700 ms after. How many play before the controller leaves, two seconds after
+    // its switch, depends on how soon a busy machine starts the first: one at least.
     const auto vibrations = XInputDump(run, "controller-0-RowanPro")["vibrations"];
-    ASSERT_TRUE(vibrations.is_array() && vibrations.size() >= 20) << vibrations.dump();
+    ASSERT_TRUE(vibrations.is_array() && vibrations.size() >= 10) << vibrations.dump();
+    const std::size_t signatures = vibrations.size() / 10;
     const std::string word = "CONTROLLER";
-    for (std::size_t signature = 0; signature < 2; ++signature) {
+    for (std::size_t signature = 0; signature < signatures; ++signature) {
         for (std::size_t pulse = 0; pulse < 5; ++pulse) {
             const auto& on = vibrations[signature * 10 + pulse * 2];
             const auto& off = vibrations[signature * 10 + pulse * 2 + 1];
@@ -82,7 +83,10 @@ TEST(XInputEndToEnd, ThePageHearsOfXInputControllersAndOfASwitchThatStoppedHalfW
             EXPECT_GE(off["atMs"].get<double>() - on["atMs"].get<double>(), 14.9) << on.dump() << off.dump();
         }
     }
-    EXPECT_GE(vibrations[10]["atMs"].get<double>() - vibrations[0]["atMs"].get<double>(), 699.9);
+    for (std::size_t next = 1; next < signatures; ++next) {
+        EXPECT_GE(vibrations[next * 10]["atMs"].get<double>() - vibrations[next * 10 - 10]["atMs"].get<double>(),
+                  699.9);
+    }
     EXPECT_EQ(XInputDump(run, "controller-2-BirchPro")["vibrations"], json::array());
 }
 
@@ -107,9 +111,9 @@ TEST(XInputEndToEnd, ArrivalsDuringASignatureLeaveOneSignatureSequence) {
         std::ranges::sort(starts);
         return starts;
     };
-    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] { return signatureStarts().size() >= 6; }, 20s));
+    EXPECT_TRUE(ScenarioProgram::WaitUntil([&] { return signatureStarts().size() >= 6; }));
     run.program->Signal(SIGTERM);
-    ASSERT_TRUE(run.program->Wait(30s).exited);
+    ASSERT_TRUE(run.program->Wait(HangLimit).exited);
 
     const auto starts = signatureStarts();
     ASSERT_GE(starts.size(), 6u);

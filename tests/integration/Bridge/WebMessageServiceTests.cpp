@@ -3,6 +3,7 @@
 #include "Core/Environment/Utils.h"
 #include "Core/Models/KeyStateArgs.h"
 #include "TestLocalFolder.h"
+#include "fixtures/HangLimit.h"
 #include "fixtures/ManualTimerService.h"
 #include "fixtures/PageGreeting.h"
 
@@ -181,7 +182,7 @@ TEST_F(BridgeTest, CommonReqReachesTheControllersHandlerWithTheInnerPayloadUncha
     auto request = Deliver(R"({"action":"commonReq","payload":{"requestType":"saveProfile","deviceId":"18","payload":)" +
                            inner.dump() + "}}");
     auto handedOn = seen.get_future();
-    ASSERT_EQ(handedOn.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(handedOn.wait_for(HangLimit), std::future_status::ready);
     EXPECT_EQ(handedOn.get().dump(), inner.dump());
     EXPECT_FALSE(request.IsCompleted()) << "the bridge waits for the handler";
     handled.SetResult();

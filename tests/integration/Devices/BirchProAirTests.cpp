@@ -9,6 +9,7 @@
 #include "fixtures/PaddedMessage.h"
 #include "fixtures/RecordingFilePicker.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/HangLimit.h"
 
 #include <gmock/gmock.h>
 
@@ -302,7 +303,7 @@ TEST_F(BirchProAirTest, TheEndOfAnUpdateFromThePackageTellsWhetherToCalibrate) {
 
         Request(c.request, controller->Device()->InstanceId());
         // The library runs a picked file on a thread of its own, on the real clock.
-        const auto until = std::chrono::steady_clock::now() + 30s;
+        const auto until = std::chrono::steady_clock::now() + HangLimit;
         do {
             AdvanceByTicks(100ms);
             std::this_thread::sleep_for(5ms);

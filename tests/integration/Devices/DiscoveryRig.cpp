@@ -145,13 +145,16 @@ DiscoveryTest::Controller DiscoveryTest::PlugLoaded(std::string_view model) {
     return controller;
 }
 
-DiscoveryTest::Controller DiscoveryTest::PlugShippedLoaded(std::string_view model) {
+DiscoveryTest::Controller DiscoveryTest::PlugShippedLoaded(
+    std::string_view model, const std::function<void(Simulator::Controllers::ControllerState&)>& prepare) {
     static const auto images = Simulator::Controllers::FactoryImages::Load(
         std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() / "Simulator" /
         "FactoryImages");
     auto controller = Unplugged(model);
-    controller->Update(
-        [&](Simulator::Controllers::ControllerState& state) { images.Apply(controller->Model(), state.Memory); });
+    controller->Update([&](Simulator::Controllers::ControllerState& state) {
+        images.Apply(controller->Model(), state.Memory);
+        if (prepare) prepare(state);
+    });
     PlugIn(controller);
     AdvanceUntilLoaded(controller);
     return controller;

@@ -5,6 +5,7 @@
 #include "Core/Devices/DeviceProxy.h"
 #include "Core/Services/AppService.h"
 #include "Platform/Accessory/D4XDevice.h"
+#include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "fixtures/CapturedLog.h"
 #include "fixtures/UnobservedFailures.h"
@@ -80,10 +81,12 @@ protected:
     void AdvanceUntilLoaded(const Controller& controller);
     // A controller plugged in and loaded.
     Controller PlugLoaded(std::string_view model);
-    // A controller plugged in with the shipped factory images in its memory, and loaded:
-    // the page's models of those hold every value (the simulator's own pattern holds values
-    // no page model keeps, so a save of it rewrites them).
-    Controller PlugShippedLoaded(std::string_view model);
+    // A controller plugged in with the shipped factory images in its memory, changed by
+    // `prepare` when given, and loaded: the page's models of those hold every value (the
+    // simulator's own pattern holds values no page model keeps, so a save of it rewrites
+    // them).
+    Controller PlugShippedLoaded(std::string_view model,
+                                 const std::function<void(Simulator::Controllers::ControllerState&)>& prepare = {});
     // Reports an arrival of `device` as the accessory component would.
     void ReportArrival(std::shared_ptr<Platform::Accessory::D4XDevice> device);
     void Unplug(const Controller& controller);

@@ -201,6 +201,16 @@ protected:
                      [](const Bytes& m) { return !(m.size() == 2 && m[0] == 0xF2); });
         return since;
     }
+
+    // Saves `page` as the light and gives the light's bytes on the controller after; a save
+    // that wrote nothing fails the test.
+    Bytes SaveLight(const Controller& controller, const Json& page) {
+        const auto written = controller->ReceivedCount();
+        Request("saveProfile", controller->Device()->InstanceId(), page);
+        AdvanceByTicks(50ms);
+        EXPECT_THAT(ReceivedSince(controller, written), Not(IsEmpty())) << "nothing was written";
+        return LightMemory(controller);
+    }
 };
 
 TEST_P(ParsedLightProxyTest, AtStartEverySlotIsReadInOrderAndTheLightReachesThePageAsItsModel) {
@@ -333,7 +343,6 @@ class NullLightPartsTest : public ParsedLightProxyTest {};
 TEST_P(NullLightPartsTest, ANullAnimationAndANullAmbientColourReachTheControllerAsEmptyOnes) {
     const auto& model = GetParam();
     const auto controller = PlugShippedLoaded(model.name);
-    const auto id = controller->Device()->InstanceId();
     const auto original = LightMemory(controller);
     const auto shown = PageModel("ProfileLight");
     auto nulled = shown;
@@ -343,13 +352,9 @@ TEST_P(NullLightPartsTest, ANullAnimationAndANullAmbientColourReachTheController
     emptied["Animations"][1] = Json::object();
     emptied["Animations"][3]["Ambient"]["RGBs"][5] = Json::object();
     const auto image = model.imageOf(emptied, original);
-    const auto written = controller->ReceivedCount();
 
-    Request("saveProfile", id, nulled);
-    AdvanceByTicks(50ms);
+    const auto memory = SaveLight(controller, nulled);
 
-    EXPECT_THAT(ReceivedSince(controller, written), Not(IsEmpty()));
-    const auto memory = LightMemory(controller);
     EXPECT_EQ(memory, image);
     // Animation 1 is written as zeros but for the single-colour brightness the controller
     // reported; the sixth ambient colour of animation 3 as zeros.
@@ -360,6 +365,34 @@ TEST_P(NullLightPartsTest, ANullAnimationAndANullAmbientColourReachTheController
     EXPECT_EQ(Bytes(memory.begin() + 315 + 92, memory.begin() + 315 + 96), Bytes(4, 0));
     EXPECT_NE(Bytes(original.begin() + 105, original.begin() + 210), Bytes(105, 0)) << "the shipped light is not empty";
     EXPECT_EQ(Bytes(memory.begin() + 210, memory.begin() + 315), Bytes(original.begin() + 210, original.begin() + 315));
+    EXPECT_THAT(LogLines(Level::Error), IsEmpty());
+}
+
+// The pedestal module's reserve is the controller's: a page that leaves it null saves the
+// bytes the controller holds there.
+TEST_P(NullLightPartsTest, ANullReserveReachesTheControllerAsTheBytesItHolds) {
+    const auto& model = GetParam();
+    constexpr std::size_t pedestalAt = 525;
+    const Bytes reserve{0x11, 0x22, 0x33, 0x44, 0x55};
+    const auto controller = PlugShippedLoaded(model.name, [&](Simulator::Controllers::ControllerState& state) {
+        state.Memory.Write(parsedLightSlot, pedestalAt + 4, reserve);
+    });
+    const auto original = LightMemory(controller);
+    const auto shown = PageModel("ProfileLight");
+    ASSERT_EQ(shown["ExtendModule"]["ReserveBytes"], Json(reserve));
+    auto saved = shown;
+    saved["ExtendModule"]["ReserveBytes"] = nullptr;
+    saved["ExtendModule"]["WrielessSleepTime"] = shown["ExtendModule"]["WrielessSleepTime"].get<int>() == 9 ? 8 : 9;
+    auto withReserve = saved;
+    withReserve["ExtendModule"]["ReserveBytes"] = Json(reserve);
+    const auto image = model.imageOf(withReserve, original);
+
+    const auto memory = SaveLight(controller, saved);
+
+    EXPECT_EQ(memory, image);
+    EXPECT_EQ(Bytes(memory.begin() + pedestalAt + 4, memory.end()), reserve);
+    EXPECT_NE(memory[pedestalAt + 1], original[pedestalAt + 1]) << "the page's sleep time is written";
+    EXPECT_EQ(KeptModel(controller, "ProfileLight"), saved);
     EXPECT_THAT(LogLines(Level::Error), IsEmpty());
 }
 

@@ -89,7 +89,7 @@ struct FirmwareRigProcess {
         // The first greeting starts discovery, after a delay.
         const std::string greeting = GreetingMessage();
         ui.Run([&] { return EventBus::NotifyAsync(EType::WebMessageReceived, greeting); }).Get();
-        if (listening.wait_for(10s) != std::future_status::ready) {
+        if (listening.wait_for(HangLimit) != std::future_status::ready) {
             throw std::runtime_error("discovery never listened for controllers");
         }
         Services::AppService::Instance().AppFocused(true);
@@ -140,9 +140,9 @@ FirmwareUpdateTest::~FirmwareUpdateTest() {
     for (const auto& controller : plugged_) {
         if (controller->Device() || controller->AwayForReset()) Unplug(controller);
     }
-    EXPECT_TRUE(WaitFor([] { return Proxies().Count() == 0; }, 10s)) << "a proxy outlived its controller";
+    EXPECT_TRUE(WaitFor([] { return Proxies().Count() == 0; })) << "a proxy outlived its controller";
     // The next test's controllers are never taken for this test's restarting one.
-    EXPECT_TRUE(WaitFor([] { return !Services::FirmwareUpdateService::IsUpdating(); }, 20s));
+    EXPECT_TRUE(WaitFor([] { return !Services::FirmwareUpdateService::IsUpdating(); }));
     ClearCalls();
 }
 
@@ -180,13 +180,11 @@ FirmwareUpdateTest::Controller FirmwareUpdateTest::PlugLoaded(std::uint16_t prod
                                                               const std::function<void(const Controller&)>& prepare) {
     auto controller = Plug(productId, prepare);
     const auto id = controller->Device()->InstanceId();
-    const bool loaded = WaitFor(
-        [&] {
-            const auto proxy = Proxies().Find(id);
-            return proxy && !proxy->GetDeviceState().isLoading;
-        },
-        20s);
-    if (!loaded) ADD_FAILURE() << "controller " << id << " was not loaded within 20 s:\n" << LogText();
+    const bool loaded = WaitFor([&] {
+        const auto proxy = Proxies().Find(id);
+        return proxy && !proxy->GetDeviceState().isLoading;
+    });
+    if (!loaded) ADD_FAILURE() << "controller " << id << " was never loaded:\n" << LogText();
     return controller;
 }
 

@@ -6,6 +6,7 @@
 #include "Core/Services/AppService.h"
 #include "Core/Services/DeviceService.h"
 #include "Simulator/Controllers/SimulatedController.h"
+#include "fixtures/HangLimit.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -91,8 +92,7 @@ protected:
     static void DrainUi();
 
     // Polls until `condition` holds; false after `bound`.
-    static bool WaitFor(const std::function<bool()>& condition,
-                        std::chrono::milliseconds bound = std::chrono::seconds(60));
+    static bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound = HangLimit);
     // Waits until the page heard the update end; its payload, null when it did not.
     nlohmann::ordered_json WaitForFinished() const;
 

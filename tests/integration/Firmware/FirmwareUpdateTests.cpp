@@ -68,15 +68,12 @@ TEST_F(FirmwareUpdateTest, AWiredRowanProIsUpdatedAndComesBackWithTheNewVersion)
 
     // Back under a new id, with the flashed version, the package no longer an update.
     ordered_json back;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            for (const auto& properties : Payloads("updateDeviceProperties")) {
-                if (properties.value("deviceId", "") != std::to_string(id)) back = properties;
-            }
-            return back.is_object();
-        },
-        30s))
-        << LogText();
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& properties : Payloads("updateDeviceProperties")) {
+            if (properties.value("deviceId", "") != std::to_string(id)) back = properties;
+        }
+        return back.is_object();
+    })) << LogText();
     EXPECT_NE(back["deviceId"], std::to_string(id));
     EXPECT_EQ(back["state"]["firmwareVersion"], "9.9.9");
     EXPECT_EQ(back["config"]["dfuPackageInfo"]["hasUpdate"], false);
@@ -100,16 +97,13 @@ TEST_F(FirmwareUpdateTest, AControllerBackBeforeTheUpdateEndsKeepsItsNewProxy) {
     const auto backId = controller->Device()->InstanceId();
     ASSERT_NE(backId, id);
     EXPECT_THAT(Payloads("removeDeviceById"), Not(Contains(ordered_json(backId)))) << LogText();
-    EXPECT_TRUE(WaitFor([&] { return Proxies().Find(backId) != nullptr; }, 30s)) << LogText();
-    EXPECT_TRUE(WaitFor(
-        [&] {
-            for (const auto& profiles : Payloads("setProfile")) {
-                if (profiles.value("deviceId", "") == std::to_string(backId)) return true;
-            }
-            return false;
-        },
-        30s))
-        << LogText();
+    EXPECT_TRUE(WaitFor([&] { return Proxies().Find(backId) != nullptr; })) << LogText();
+    EXPECT_TRUE(WaitFor([&] {
+        for (const auto& profiles : Payloads("setProfile")) {
+            if (profiles.value("deviceId", "") == std::to_string(backId)) return true;
+        }
+        return false;
+    })) << LogText();
     EXPECT_THAT(UnexpectedErrors(), IsEmpty()) << LogText();
 }
 
@@ -161,7 +155,7 @@ TEST_F(FirmwareUpdateTest, ALaterSameModelArrivalDoesNotGetTheLink) {
         for (const auto& line : LogLines(Level::Debug)) moves += line.starts_with("FirmwareUpgrade_Gip更新设备句柄");
         return moves;
     };
-    ASSERT_TRUE(WaitFor([&] { return linkMoves() == 2; }, 30s)) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return linkMoves() == 2; })) << LogText();
     const auto later = Plug(WirelessRowanPro);
 
     ASSERT_EQ(WaitForFinished(), firmwareTestSucceeded) << LogText();
@@ -200,16 +194,13 @@ TEST_F(FirmwareUpdateTest, ATwinPluggedBackDuringTheResetIsLeftAloneAndTheUpdate
         << LogText();
     // Back from the closing reset, the page sees the dongle at the package's version.
     ordered_json back;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            for (const auto& properties : Payloads("updateDeviceProperties")) {
-                const auto device = properties.value("deviceId", "");
-                if (device != std::to_string(id) && device != std::to_string(twinId)) back = properties;
-            }
-            return back.is_object();
-        },
-        30s))
-        << LogText();
+    ASSERT_TRUE(WaitFor([&] {
+        for (const auto& properties : Payloads("updateDeviceProperties")) {
+            const auto device = properties.value("deviceId", "");
+            if (device != std::to_string(id) && device != std::to_string(twinId)) back = properties;
+        }
+        return back.is_object();
+    })) << LogText();
     EXPECT_EQ(back["state"]["dongleVersion"], "9.9.9");
     EXPECT_EQ(back["state"]["firmwareVersion"], "1.5.2");
     EXPECT_EQ(back["config"]["dfuPackageInfo"]["hasUpdate"], false);
@@ -338,17 +329,14 @@ TEST_F(FirmwareUpdateTest, AMissingPackageAfterAGoodUpdateIsRefusedWithoutALinkM
     Request("requestToUpdate", id);
     ASSERT_EQ(WaitForFinished(), firmwareTestSucceeded) << LogText();
     std::uint32_t backId = 0;
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            const auto device = controller->Device();
-            if (!device || device->InstanceId() == id) return false;
-            const auto proxy = Proxies().Find(device->InstanceId());
-            if (!proxy || proxy->GetDeviceState().isLoading) return false;
-            backId = device->InstanceId();
-            return true;
-        },
-        30s))
-        << LogText();
+    ASSERT_TRUE(WaitFor([&] {
+        const auto device = controller->Device();
+        if (!device || device->InstanceId() == id) return false;
+        const auto proxy = Proxies().Find(device->InstanceId());
+        if (!proxy || proxy->GetDeviceState().isLoading) return false;
+        backId = device->InstanceId();
+        return true;
+    })) << LogText();
     std::filesystem::remove(InstalledPackage(WiredPackage));
     std::filesystem::remove(InstalledPackage(WiredPackageWithoutKey));
     const auto linkMessages = LinkMessagesReceived(controller);
@@ -431,7 +419,7 @@ TEST_F(FirmwareUpdateTest, AControllerUnpluggedMidUpdateEndsItWithAFailure) {
 
     ASSERT_EQ(WaitForFinished(), firmwareTestFailed) << LogText();
     EXPECT_THAT(Payloads("removeDeviceById"), Contains(ordered_json(id)));
-    EXPECT_TRUE(WaitFor([] { return !Services::FirmwareUpdateService::IsUpdating(); }, 30s));
+    EXPECT_TRUE(WaitFor([] { return !Services::FirmwareUpdateService::IsUpdating(); }));
     EXPECT_EQ(Services::FirmwareUpdateService::Instance().CurrentUpdatingInstanceId(), 0u);
 }
 

@@ -4,6 +4,7 @@
 #include "Core/Environment/LogUploader.h"
 #include "Platform/AppModel/Package.h"
 #include "fixtures/CapturedLog.h"
+#include "fixtures/HangLimit.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "fixtures/ManualTimerService.h"
 #include "fixtures/TempFolder.h"
@@ -121,6 +122,9 @@ protected:
         options.LogFolder = logs_;
         options.Endpoint = endpoint.empty() ? server_.Origin() : std::move(endpoint);
         options.Token = token;
+        // A busy machine takes its time over megabytes; only a test of the time-out sets one
+        // that can end an upload.
+        options.Timeout = Testing::HangLimit;
         return options;
     }
 
@@ -352,7 +356,7 @@ TEST_F(LogUploaderTest, EachFailureReachesTheCallerAsItsKindWithItsText) {
         server.Respond(c.reply);
         auto options = Options();
         options.Endpoint = c.refused ? refusing.Origin() : server.Origin();
-        options.Timeout = c.reply.Then == LoopbackHttpServer::Action::Stall ? 1000ms : 10'000ms;
+        if (c.reply.Then == LoopbackHttpServer::Action::Stall) options.Timeout = 1000ms;
         LogUploader uploader(options);
         const auto upload = uploader.HandleLogUploadAsync();
         upload.Wait();

@@ -2,6 +2,7 @@
 #include "Core/Architecture/Basic/JsStyleTimeout.h"
 #include "fixtures/ManualTimerService.h"
 #include "fixtures/UnobservedFailures.h"
+#include "fixtures/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 
 using namespace Dravin::Architecture::Basic;
 using namespace std::chrono_literals;
+using Dravin::Testing::HangLimit;
 using Dravin::Testing::ManualTimeScope;
 
 namespace {
@@ -162,7 +164,7 @@ TEST(JsStyleTimeout, ClearRacingThePoolTimerDecidesExactlyOnce) {
             ++settled;
         }
     }
-    for (auto deadline = std::chrono::steady_clock::now() + 10s;
+    for (auto deadline = std::chrono::steady_clock::now() + HangLimit;
          settled.load() < rounds && std::chrono::steady_clock::now() < deadline;) {
         std::this_thread::sleep_for(1ms);
     }

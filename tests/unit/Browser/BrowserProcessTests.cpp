@@ -1,5 +1,6 @@
 #include "Platform/Browser/BrowserProcess.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 using Dravin::Platform::Browser::BrowserProcess;
+using Dravin::Testing::HangLimit;
 using Dravin::Testing::TempFolder;
 using namespace std::chrono_literals;
 
@@ -30,14 +32,14 @@ TEST(BrowserProcess, TheBrowserTalksOnDescriptorsThreeAndFourAndItsErrorsGoToThe
     close(commands);
     close(events);
     EXPECT_EQ(answer, "answer to ping\n");
-    ASSERT_TRUE(process->WaitForExit(10s));
+    ASSERT_TRUE(process->WaitForExit(HangLimit));
     EXPECT_EQ(TempFolder::ReadAll(folder.Path() / "stderr.log"), "complaint\n");
 }
 
 TEST(BrowserProcess, ItsEndIsReapedWithItsStatusAndOneThatStaysIsKilled) {
     TempFolder folder;
     auto ended = shell(folder, "exit 3");
-    const auto status = ended->WaitForExit(10s);
+    const auto status = ended->WaitForExit(HangLimit);
     ASSERT_TRUE(status);
     EXPECT_EQ(BrowserProcess::DescribeStatus(*status), "exit status 3");
     EXPECT_EQ(ended->WaitForExit(0ms), status) << "asked again, the status stays";

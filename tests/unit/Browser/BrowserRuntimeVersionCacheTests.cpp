@@ -19,14 +19,16 @@ namespace {
 
 const Dravin::Testing::LocalDataFolder localFolder;
 
-// A browser stand-in that prints `version` and counts how often it was asked.
+// A browser stand-in that prints `version`, `seconds` after it was asked, and counts how
+// often it was asked.
 class VersionPrinter {
 public:
-    explicit VersionPrinter(const std::string& version) { Print(version); }
+    explicit VersionPrinter(const std::string& version, int seconds = 0) : seconds_(seconds) { Print(version); }
 
     void Print(const std::string& version) const {
-        TempFolder::Write(executable_, "#!/bin/sh\necho asked >> \"" + runs_.string() + "\"\necho \"Chromium " +
-                                           version + " built on Debian\"\n");
+        TempFolder::Write(executable_, "#!/bin/sh\necho asked >> \"" + runs_.string() + "\"\nsleep " +
+                                           std::to_string(seconds_) + "\necho \"Chromium " + version +
+                                           " built on Debian\"\n");
         ::chmod(executable_.c_str(), 0755);
     }
     int Runs() const {
@@ -36,6 +38,7 @@ public:
     const std::filesystem::path& Executable() const { return executable_; }
 
 private:
+    int seconds_;
     TempFolder folder_;
     std::filesystem::path executable_ = folder_.Path() / "chromium";
     std::filesystem::path runs_ = folder_.Path() / "runs";
@@ -54,6 +57,12 @@ TEST(BrowserRuntimeVersionCache, TheBrowserIsAskedOncePerStateOfItsFile) {
     EXPECT_EQ(BrowserRuntime::Version(browser.Executable()), "157.0.8078.149");
     EXPECT_EQ(BrowserRuntime::Version(browser.Executable()), "157.0.8078.149");
     EXPECT_EQ(browser.Runs(), 2);
+}
+
+// A busy machine is slow to start even a browser that only tells its version.
+TEST(BrowserRuntimeVersionCache, ABrowserThatTakesItsTimeToAnswerIsWaitedFor) {
+    VersionPrinter browser("156.0.8078.149", 12);
+    EXPECT_EQ(BrowserRuntime::Version(browser.Executable()), "156.0.8078.149");
 }
 
 TEST(BrowserRuntimeVersionCache, AFileThatIsNotOursIsIgnoredAndReplaced) {

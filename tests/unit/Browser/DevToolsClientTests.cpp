@@ -4,6 +4,7 @@
 #include "Platform/Browser/DevToolsError.h"
 #include "Platform/Browser/DevToolsFraming.h"
 #include "fixtures/CapturedLog.h"
+#include "fixtures/HangLimit.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 using namespace Dravin::Platform::Browser;
+using Dravin::Testing::HangLimit;
 using nlohmann::json;
 
 namespace {
@@ -186,7 +188,7 @@ TEST_F(DevToolsClientTest, EventsReachEveryHandlerOfTheirMethodWithTheirSession)
     browser_.Write({{"method", "Network.dataReceived"}, {"params", json::object()}});
     browser_.Write("not an object");
     browser_.Write({{"method", "Page.loadEventFired"}, {"params", json::object()}});
-    ASSERT_EQ(done.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(done.get_future().wait_for(HangLimit), std::future_status::ready);
     EXPECT_EQ(seen, (std::vector<std::string>{"first S1 {}", "second {}", "load "}));
 }
 
@@ -198,7 +200,7 @@ TEST_F(DevToolsClientTest, AClosedPipeFailsWhatIsPendingAndWhatFollows) {
     browser_.Read(1);
     browser_.CloseEvents();
     auto reason = closed.get_future();
-    ASSERT_EQ(reason.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(reason.wait_for(HangLimit), std::future_status::ready);
     EXPECT_NE(reason.get().find("closed"), std::string::npos);
     EXPECT_THROW(pending.Get(), BrowserDisconnectedError);
     EXPECT_THROW(client_->SendCommand("Page.reload").Get(), BrowserDisconnectedError);
@@ -313,7 +315,7 @@ TEST_F(DevToolsClientTest, ABusyHandlersThreadHoldsTheBrowserBackAndLosesNothing
 
     release.set_value();
     writer.join();
-    ASSERT_EQ(all.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(all.get_future().wait_for(HangLimit), std::future_status::ready);
     for (int n = 0; n < count; ++n) ASSERT_EQ(seen[static_cast<std::size_t>(n)], n);
 }
 
@@ -375,7 +377,7 @@ TEST_F(DevToolsClientTest, CloseWithWritesBehindEverythingSentEvenWhileTheIoThre
         release.get_future().wait();
     });
     auto sent = browser_.ReadToEnd();
-    ASSERT_EQ(asked.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(asked.get_future().wait_for(HangLimit), std::future_status::ready);
     ASSERT_EQ(sent.size(), 3u);
     EXPECT_EQ(sent[0]["params"]["expression"], script);
     EXPECT_EQ(sent[1]["method"], "Page.reload");

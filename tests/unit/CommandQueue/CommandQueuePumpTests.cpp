@@ -343,6 +343,65 @@ TEST(CommandQueueDeviceGone, AStaleDeviceObjectIsGoneInATick) {
     EXPECT_EQ(removed, (std::vector<std::uint32_t>{stale->InstanceId()}));
 }
 
+// What a proxy still sends after its controller was found gone, through the queue or past
+// it, goes nowhere and raises nothing more; the controller back as a new object is heard.
+TEST(CommandQueueDeviceGone, ADeviceObjectFoundGoneTakesNoMessagesAgainSoItsRemovalIsRaisedOnce) {
+    for (const bool foundByATick : {true, false}) {
+        SCOPED_TRACE(foundByATick ? "found by a tick" : "found by an immediate send");
+        QueueRig rig;
+        std::vector<std::uint32_t> removed;
+        rig.queue->OnDeviceRemoved.Add([&](std::uint32_t id) { removed.push_back(id); });
+        const auto gone = rig.device;
+        rig.controller->SetFaults({.SendFails = SendFailure::NotConnected});
+        rig.Add(foundByATick ? QueuedRead(0) : DeviceMessage::ImmediateWithoutAck(15, Bytes{0xF2, 0x00}));
+        rig.Ticks(1);
+        ASSERT_EQ(removed, (std::vector<std::uint32_t>{gone->InstanceId()}));
+
+        rig.Add(QueuedRead(1));
+        rig.Add(DeviceMessage::ImmediateWithoutAck(15, Bytes{0xF2, 0x00}));
+        EXPECT_EQ(rig.queue->DeviceQueue(gone->InstanceId()), nullptr) << "a queue made anew";
+        rig.Ticks(10);
+        EXPECT_EQ(removed.size(), 1u);
+        rig.controller->SetFaults({});
+        rig.Add(QueuedRead(2));
+        rig.Ticks(10);
+        EXPECT_EQ(rig.controller->ReceivedCount(), 0u);
+
+        rig.simulator.Reenumerate(rig.controller, 1ms);
+        rig.Advance(1ms);
+        rig.queue->Add(rig.controller->Device(), QueuedRead(3));
+        rig.Ticks(2);
+        EXPECT_EQ(rig.controller->ReceivedCount(), 1u) << "the controller back under a new object";
+        EXPECT_EQ(removed.size(), 1u);
+    }
+}
+
+// A tick walks the queues it took at its start: one dropped meanwhile, whose removal is
+// under way, raises nothing when its send then finds the controller gone.
+TEST(CommandQueueDeviceGone, AQueueDroppedDuringATickRaisesNothingMoreWhenItsSendFails) {
+    QueueRig rig;
+    auto second = rig.simulator.AddController(Dravin::Simulator::Controllers::FindControllerModel("BirchProAir"));
+    rig.simulator.Plug(second);
+    const auto other = second->Device();
+    ASSERT_GT(other->InstanceId(), rig.device->InstanceId()) << "walked after the first";
+    std::vector<std::uint32_t> removed;
+    rig.queue->OnDeviceRemoved.Add([&](std::uint32_t id) {
+        removed.push_back(id);
+        // The second's removal reported while the tick is under way.
+        if (id == rig.device->InstanceId()) rig.queue->RaiseDeviceRemoved(other->InstanceId());
+    });
+    rig.Add(QueuedRead(0));
+    rig.queue->Add(other, QueuedRead(0));
+    rig.controller->SetFaults({.SendFails = SendFailure::NotConnected});
+    second->SetFaults({.SendFails = SendFailure::NotConnected});
+
+    rig.Ticks(1);
+
+    EXPECT_EQ(removed, (std::vector<std::uint32_t>{rig.device->InstanceId(), other->InstanceId()}));
+    rig.Ticks(10);
+    EXPECT_EQ(removed.size(), 2u);
+}
+
 TEST(CommandQueueDeviceGone, AnOtherSendFailureInATickIsTriedAgainLoggedOnceSummedUpEveryTenSecondsAndItsEndSaid) {
     CapturedLog log;
     QueueRig rig;

@@ -4,6 +4,7 @@
 #include "QueueRig.h"
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/Simulator.h"
+#include "fixtures/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ using Dravin::Profile::DeviceMessage;
 using Dravin::Simulator::Controllers::Delivery;
 using Dravin::Simulator::Controllers::FindControllerModel;
 using Dravin::Simulator::Controllers::Simulator;
+using Dravin::Testing::HangLimit;
 using Dravin::Testing::ReadAt;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -47,7 +49,7 @@ TEST(CommandQueueThreads, FiftySevenAnsweredReadsCompleteInOrder) {
     });
     heartbeats.join();
 
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    const auto deadline = std::chrono::steady_clock::now() + HangLimit;
     while (queue->DeviceQueue(device->InstanceId())->DeviceMessageQueue.Count() > 0 &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);

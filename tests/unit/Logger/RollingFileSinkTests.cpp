@@ -1,5 +1,6 @@
 #include "Core/Architecture/Logger/RollingFileSink.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@ namespace Dravin::Architecture::Logger {
 namespace {
 
 using namespace std::chrono_literals;
+using Testing::HangLimit;
 using Testing::TempFolder;
 
 constexpr LocalTimestamp march7{2025, 3, 7, 14, 2, 11, 45};
@@ -222,7 +224,7 @@ TEST(RollingFileSink, BuffersUntilTheFlushTimer) {
     RollingFileSink sink({.Folder = folder.Path(), .FlushInterval = 20ms});
     sink.Emit(event("flushed by the timer"));
     const auto file = folder.Path() / "Log - 20250307.log";
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + HangLimit;
     while (TempFolder::ReadAll(file) != line("flushed by the timer") && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(5ms);
     }

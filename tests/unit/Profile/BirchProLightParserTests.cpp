@@ -223,6 +223,7 @@ TEST(BirchProLightParser, SingleColourBrightnessStaysAsTheControllerReportedIt) 
 // original's, else the page's, else zeros.
 TEST(BirchProLightParser, ThePedestalModuleFallsBackFromThePageToTheOriginalToTheDefaults) {
     const auto page = [] { return pedestal(true, 7, true, 55, {1, 2, 3, 4, 5}); };
+    const auto withoutReserve = [] { return pedestal(true, 7, true, 55, {}); };
     const auto original = [](bool withModule) {
         auto image = fixture();
         image->ExtendModule = withModule ? pedestal(false, 3, true, 66, {11, 12, 13, 14, 15}) : nullptr;
@@ -241,6 +242,8 @@ TEST(BirchProLightParser, ThePedestalModuleFallsBackFromThePageToTheOriginalToTh
         {"the page's, the original without its module", page(), original(false), {1, 7, 1, 55, 1, 2, 3, 4, 5}},
         {"the original's only", nullptr, original(true), {0, 3, 1, 66, 11, 12, 13, 14, 15}},
         {"both", page(), original(true), {1, 7, 1, 55, 11, 12, 13, 14, 15}},
+        {"the page's without a reserve", withoutReserve(), nullptr, {1, 7, 1, 55, 0, 0, 0, 0, 0}},
+        {"both, the page's without a reserve", withoutReserve(), original(true), {1, 7, 1, 55, 11, 12, 13, 14, 15}},
     };
     for (const Case& c : cases) {
         auto model = modelOf(*fixture());
@@ -298,8 +301,6 @@ TEST(BirchProLightParser, BadPageProfilesNameWhatFailedAndWriteNothing) {
         {"a reserve byte of -1", [](ordered_json& j) { j["ExtendModule"]["ReserveBytes"][0] = -1; },
          "'ExtendModule.ReserveBytes[0]'"},
         {"no reserve", [](ordered_json& j) { j["ExtendModule"]["ReserveBytes"] = ordered_json::array(); },
-         "'ExtendModule.ReserveBytes'"},
-        {"a null reserve", [](ordered_json& j) { j["ExtendModule"]["ReserveBytes"] = nullptr; },
          "'ExtendModule.ReserveBytes'"},
     };
     const BirchPro::Commander commander;

@@ -343,6 +343,46 @@ TEST(BirchProLightProfileModel, AProfileOfAnotherShapeIsRefusedNamingTheKey) {
     EXPECT_TRUE(model->Animations[1].Ambient);
 }
 
+// A reserve the page leaves null or out is none, whatever the letter case of its key; the
+// model shows it as null again, and an empty list is still refused.
+TEST(BirchProLightProfileModel, ANullOrMissingReserveReadsAsNoneAndShowsAsNull) {
+    const ordered_json good = pageOf(RgbProfileInfo(birchProLightImage(), true)).ToJson();
+    struct Case {
+        const char* name;
+        std::function<void(ordered_json&)> change;
+    };
+    const Case cases[] = {
+        {"null", [](ordered_json& j) { j["ExtendModule"]["ReserveBytes"] = nullptr; }},
+        {"left out", [](ordered_json& j) { j["ExtendModule"].erase("ReserveBytes"); }},
+        {"null under a key in other letters, last",
+         [](ordered_json& j) { j["ExtendModule"]["reservebytes"] = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ordered_json json = good;
+        c.change(json);
+        const auto model = LightProfileModel::FromPageJson(json);
+        ASSERT_TRUE(model->ExtendModule);
+        EXPECT_EQ(model->ExtendModule->ReserveBytes, Bytes{});
+        EXPECT_EQ(model->ExtendModule->PedestalBrightness, good["ExtendModule"]["PedestalBrightness"]);
+        auto shown = good;
+        shown["ExtendModule"]["ReserveBytes"] = nullptr;
+        EXPECT_EQ(model->ToJson(), shown);
+        EXPECT_EQ(LightProfileModel::FromPageJson(model->ToJson())->ToJson(), shown);
+    }
+
+    ordered_json given = good;
+    given["extendmodule"] = good["ExtendModule"];
+    given["extendmodule"]["ReserveBytes"] = ordered_json::array({9, 8, 7, 6, 5});
+    given["ExtendModule"]["ReserveBytes"] = nullptr;
+    EXPECT_EQ(LightProfileModel::FromPageJson(given)->ExtendModule->ReserveBytes, (Bytes{9, 8, 7, 6, 5}))
+        << "the last module counts";
+
+    ordered_json empty = good;
+    empty["ExtendModule"]["ReserveBytes"] = ordered_json::array();
+    EXPECT_THROW(LightProfileModel::FromPageJson(empty), FormatException);
+}
+
 // A page may leave animations and ambient colours out as null, in the list or in its
 // place: each reads as an empty one, as if the page had sent it empty.
 TEST(BirchProLightProfileModel, NullAnimationsAndAmbientColoursReadAsEmptyOnes) {

@@ -212,6 +212,8 @@ TEST(RgbProfileInfo, PageJsonOfAnotherShapeIsRefused) {
          "JSON key 'LightProfile.Animations[3].Keyframes[7].RGBs' must hold exactly 5 colours, not 6"},
         {"4 reserve bytes", [](ordered_json& j) { j["ExtendModule"]["ReserveBytes"].erase(0); },
          "JSON key 'ExtendModule.ReserveBytes' must hold exactly 5 bytes, not 4"},
+        {"a null reserve", [](ordered_json& j) { j["ExtendModule"]["ReserveBytes"] = nullptr; },
+         "JSON key 'ExtendModule.ReserveBytes' must hold an array, not null"},
         {"no light profile", [](ordered_json& j) { j.erase("LightProfile"); },
          "JSON key 'LightProfile' must hold an object, not null"},
         {"no extension", [](ordered_json& j) { j["ExtendModule"] = nullptr; },

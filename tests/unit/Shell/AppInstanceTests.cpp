@@ -1,5 +1,6 @@
 #include "Platform/AppModel/AppInstance.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/HangLimit.h"
 
 #include <asio/executor_work_guard.hpp>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 namespace Dravin::Platform::AppModel {
 namespace {
 
+using Testing::HangLimit;
 using Testing::TempFolder;
 using namespace std::chrono_literals;
 
@@ -38,7 +40,7 @@ public:
 
     std::vector<std::optional<std::string>> WaitForActivations(std::size_t count) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, 10s, [&] { return heard_.size() >= count; });
+        changed_.wait_for(lock, HangLimit, [&] { return heard_.size() >= count; });
         return heard_;
     }
 

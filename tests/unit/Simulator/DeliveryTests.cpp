@@ -3,6 +3,7 @@
 #include "Simulator/Controllers/ControllerModel.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "SimulatorRig.h"
+#include "fixtures/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ using Dravin::Simulator::Controllers::Delivery;
 using Dravin::Simulator::Controllers::FindControllerModel;
 using Dravin::Simulator::Controllers::SimulatedController;
 using Dravin::Simulator::Controllers::Simulator;
+using Dravin::Testing::HangLimit;
 using Dravin::Testing::ManualTimeScope;
 using Dravin::Testing::Padded;
 using Dravin::Testing::PumpedController;
@@ -40,7 +42,7 @@ public:
 
     std::vector<Bytes> WaitFor(std::size_t count) {
         std::unique_lock lock(mutex_);
-        arrived_.wait_for(lock, std::chrono::seconds{30}, [&] { return messages_.size() >= count; });
+        arrived_.wait_for(lock, HangLimit, [&] { return messages_.size() >= count; });
         return messages_;
     }
 
@@ -266,7 +268,7 @@ TEST(SimulatedDelivery, OnRealThreadsArrivalsAndRemovalsComeInOrderOnOneComponen
     simulator.Unplug(second);
     {
         std::unique_lock lock(mutex);
-        changed.wait_for(lock, std::chrono::seconds{30}, [&] { return events.size() >= 5; });
+        changed.wait_for(lock, HangLimit, [&] { return events.size() >= 5; });
         EXPECT_EQ(events, (std::vector<std::string>{"+1", "+2", "-1", "-2", "+3"}));
         EXPECT_EQ(threads.size(), 1u);
         EXPECT_EQ(threads.count(std::this_thread::get_id()), 0u);

@@ -1,4 +1,5 @@
 #include "Simulator/Controllers/DumpWriter.h"
+#include "fixtures/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 using Dravin::Simulator::Controllers::DumpWriter;
+using Dravin::Testing::HangLimit;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -32,7 +34,7 @@ public:
     template <typename Wanted>
     bool WaitFor(Wanted wanted) {
         std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds{30}, [&] {
+        return changed_.wait_for(lock, HangLimit, [&] {
             for (const auto& write : writes_) {
                 if (wanted(write)) return true;
             }

@@ -7,6 +7,7 @@
 #include "Simulator/Controllers/FirmwareLink.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "SimulatorRig.h"
+#include "fixtures/HangLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ using Dravin::Simulator::Controllers::SimulatedController;
 using Dravin::Simulator::Controllers::Simulator;
 using Dravin::Simulator::Controllers::UpdatesDongle;
 using Dravin::Testing::FirmwareLinkHost;
+using Dravin::Testing::HangLimit;
 using Dravin::Testing::ManualTimeScope;
 using Dravin::Testing::Padded;
 using Bytes = std::vector<std::uint8_t>;
@@ -125,7 +127,7 @@ TEST(SimulatedFirmwareLink, AHostLinkMessageReachesTheBootCodeWhoseFramesComeBac
     controller->Device()->SendMessage(FirmwareLinkMessageOfFirstFrame(), 15);
 
     std::unique_lock lock(mutex);
-    arrived.wait_for(lock, std::chrono::seconds{30}, [&] { return !messages.empty(); });
+    arrived.wait_for(lock, HangLimit, [&] { return !messages.empty(); });
     ASSERT_EQ(messages.size(), 1u);
     Bytes ack{0xF1, 0x00, 0x00, 0x00, 0x4C, 0x0A, 0x01};
     ack.resize(D4XDevice::MessageLength, 0);

@@ -11,6 +11,7 @@
 #include "fixtures/CapturedLog.h"
 #include "fixtures/ManualTimerService.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/HangLimit.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -36,6 +37,7 @@ using Dravin::Simulator::Controllers::ScenarioError;
 using Dravin::Simulator::Controllers::ScenarioRunner;
 using Dravin::Simulator::Controllers::SendFailure;
 using Dravin::Simulator::Controllers::Simulator;
+using Dravin::Testing::HangLimit;
 using Dravin::Testing::Padded;
 using nlohmann::json;
 using std::chrono::milliseconds;
@@ -52,11 +54,11 @@ std::string FailureOf(const std::string& text) {
     return "<accepted>";
 }
 
-// The dump in `file` once `done` holds for it, or the last one read after 30 s: the runner
+// The dump in `file` once `done` holds for it, or the last one read when the wait gives up: the runner
 // writes its dumps on a thread of its own.
 json DumpWhen(const std::filesystem::path& file, const std::function<bool(const json&)>& done) {
     json dump;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds{30};
+    const auto until = std::chrono::steady_clock::now() + HangLimit;
     do {
         if (std::filesystem::exists(file)) {
             dump = json::parse(std::ifstream(file));

@@ -3,6 +3,7 @@
 #include "Platform/Storage/ApplicationDataContainer.h"
 #include "fixtures/CapturedLog.h"
 #include "fixtures/TempFolder.h"
+#include "fixtures/HangLimit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,8 +27,9 @@ namespace Dravin::Platform::Storage {
 namespace {
 
 using Architecture::Basic::ArgumentException;
-using Testing::TempFolder;
+using Testing::HangLimit;
 using ::testing::HasSubstr;
+using Testing::TempFolder;
 
 constexpr const char* WriterVariable = "DRAVIN_TEST_SETTINGS_WRITER";
 
@@ -230,7 +232,7 @@ TEST(ApplicationDataContainer, AProcessKilledWhileWritingLeavesAWholeFile) {
         pid_t child = 0;
         ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, environment.data()), 0);
 
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + HangLimit;
         while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

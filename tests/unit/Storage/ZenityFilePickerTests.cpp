@@ -6,6 +6,7 @@
 #include "fixtures/RecordingFilePicker.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/UiThread.h"
+#include "fixtures/HangLimit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ using Architecture::Async::Task;
 using Architecture::Logger::Log;
 using Architecture::Logger::LogEventLevel;
 using Testing::FilePickerBackendScope;
+using Testing::HangLimit;
 using Testing::TempFolder;
 using Testing::UiThread;
 
@@ -208,7 +210,7 @@ TEST(ZenityFilePicker, TheUiThreadRunsOnWhileTheDialogIsOpenAndTheAnswerComesBac
     ::close(writer);
 
     auto outcome = result.get_future();
-    ASSERT_EQ(outcome.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(outcome.wait_for(HangLimit), std::future_status::ready);
     const auto [file, onUiThread] = outcome.get();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Path(), path);

@@ -25,13 +25,15 @@ public:
     std::vector<AnimationModel> Animations;
     std::shared_ptr<ExtendModule1> ExtendModule;
 
-    // Beyond the JSON reading rules: an `ExtendModule` present holds exactly 5 reserve
-    // bytes, otherwise FormatException naming the key. Any number of animations is
+    // Beyond the JSON reading rules: a reserve that an `ExtendModule` gives holds exactly 5
+    // bytes, otherwise FormatException naming the key; one left null or out reads as none
+    // (no bytes), for which a save writes the controller's. Any number of animations is
     // taken; a save writes five. Null `Animations` or ambient `RGBs`, and null entries
     // in them, read as empty ones, which a save completes as it does any absent part.
     static std::shared_ptr<LightProfileModel> FromPageJson(const nlohmann::ordered_json& json);
 
-    nlohmann::ordered_json ToJson() const override { return Architecture::Basic::JsonMapper::ToJson(*this); }
+    // A pedestal module without reserve bytes shows its reserve as null.
+    nlohmann::ordered_json ToJson() const override;
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;

@@ -61,11 +61,12 @@ bool holdsWholeReserve(const ExtendModule1& module) {
 }
 
 // The page's settings, else the original's, else the defaults; the reserve is the
-// original's when there is one, as the page cannot know what it holds.
+// original's when there is one, as the page cannot know what it holds, else the page's
+// when it gives one.
 std::shared_ptr<ExtendModule1> savedExtendModule(const ExtendModule1* page, const ExtendModule1* original) {
     const ExtendModule1 fallback = defaultExtendModule();
     const ExtendModule1& settings = page ? *page : original ? *original : fallback;
-    const ExtendModule1& reserve = original ? *original : page ? *page : fallback;
+    const ExtendModule1& reserve = original ? *original : page && !page->ReserveBytes.empty() ? *page : fallback;
     if (!holdsWholeReserve(reserve)) {
         if (&reserve == page) {
             Architecture::Basic::JsonPath()

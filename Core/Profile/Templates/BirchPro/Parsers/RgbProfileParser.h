@@ -14,7 +14,7 @@ namespace Dravin::Profile::Templates::BirchPro::Parsers {
 // Both directions hand over complete copies of exactly five animations, every absent part
 // an empty one. On a save the single-colour brightness of every area stays as the
 // controller last reported it, and the pedestal module falls back from the page's to the
-// original's to the defaults, its reserve from the original's to the page's.
+// original's to the defaults, its reserve from the original's to the page's to zeros.
 class RgbProfileParser final : public Spruce::Parsers::IParser {
 public:
     RgbProfileParser() = default;
@@ -28,9 +28,9 @@ public:
     std::shared_ptr<Profile::Models::IProfileModel> ToProfileModel(const IDeviceProfile& profile) override;
 
     // An RgbProfileInfo built in memory, the model left as it is; "Wrong profile type" for
-    // any other model, FormatException for a page reserve that is not 5 bytes long and
-    // InvalidOperationException for such an original's, as either would move the bytes
-    // after it.
+    // any other model, FormatException for a page reserve of other than 5 bytes (an empty
+    // one is none) and InvalidOperationException for such an original's, as either would
+    // move the bytes after it.
     std::shared_ptr<IDeviceProfile> ToDeviceProfile(const Profile::Models::IProfileModel& model) override;
 
     // Copies of the first five animations, completed, then empty ones up to five.
