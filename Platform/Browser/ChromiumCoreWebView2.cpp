@@ -489,7 +489,19 @@ void ChromiumCoreWebView2::onBindingCalled(const DevToolsEvent& event) {
 
 void ChromiumCoreWebView2::onTargetCreated(const DevToolsEvent& event) {
     const auto& target = event.Params.value("targetInfo", json::object());
-    if (announcedPage_.empty() && textOf(target, "type") == "page") announcedPage_ = textOf(target, "targetId");
+    if (textOf(target, "type") != "page") return;
+    const std::string id = textOf(target, "targetId");
+    if (announcedPage_.empty()) announcedPage_ = id;
+    // The embedded control shows its page alone: a tab or window that the browser's own keys
+    // open (no page opened it) would give the user a browser to go anywhere in. Developer
+    // tools are pages too.
+    if (targetId_.empty() || id == targetId_ || target.contains("openerId") ||
+        textOf(target, "url").starts_with("devtools://")) {
+        return;
+    }
+    Log::Information("Browser window of {Url} closed: only the application's window is shown",
+                     Architecture::Logger::UntrustedText::ForLog(textOf(target, "url")));
+    client_->Post("Target.closeTarget", parameter("targetId", id));
 }
 
 void ChromiumCoreWebView2::onAttachedToTarget(const DevToolsEvent& event) {
