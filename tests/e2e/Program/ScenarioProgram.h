@@ -6,8 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,27 +23,56 @@
 
 namespace Dravin::Testing {
 
-// The program, headless, showing one of the tests' pages, with a scenario of simulated
-// controllers and, when asked, their dump folder and some of the files the build put beside
-// the program (`installed`, relative paths such as "FactoryImages": without the factory
-// images every slot starts with the simulator's pattern). What the program prints (the
-// firmware library's console lines) is kept in a file, out of the test's output.
+// The program, headless, showing one of the tests' pages (or, given as an absolute path, a
+// whole folder as its Web folder), with a scenario of simulated controllers and, when asked,
+// their dump folder and some of the files the build put beside the program (`installed`,
+// relative paths such as "FactoryImages": without the factory images every slot starts with
+// the simulator's pattern). What the program prints (the firmware library's console lines)
+// is kept in a file, out of the test's output.
 struct ScenarioProgram {
+    // A run with a window on the X display `display` instead of headless, and with more
+    // environment variables.
+    struct Extras {
+        std::string display;
+        std::vector<std::string> variables;
+    };
+
     ScenarioProgram(const std::string& scenario, bool dump, const std::filesystem::path& page = "stays/index.html",
-                    const std::vector<std::filesystem::path>& installed = {}) {
-        ProgramRun::InstallPage(install.Path(), page);
+                    const std::vector<std::filesystem::path>& installed = {}, const Extras& extras = {}) {
+        if (page.is_absolute()) {
+            std::filesystem::copy(page, install.Path() / "Web", std::filesystem::copy_options::recursive);
+        } else {
+            ProgramRun::InstallPage(install.Path(), page);
+        }
         for (const auto& folder : installed) {
             std::filesystem::create_directories((install.Path() / folder).parent_path());
             std::filesystem::copy(BuiltFolder() / folder, install.Path() / folder,
                                   std::filesystem::copy_options::recursive);
         }
         std::ofstream(install.Path() / "scenario.json") << scenario;
-        std::vector<std::string> arguments{"--headless", "--scenario", (install.Path() / "scenario.json").string()};
+        std::vector<std::string> arguments{"--scenario", (install.Path() / "scenario.json").string()};
+        if (extras.display.empty()) arguments.insert(arguments.begin(), "--headless");
         if (dump) arguments.insert(arguments.end(), {"--simulator-dump", DumpFolder().string()});
-        program.emplace(DRAVIN_PROGRAM, arguments,
-                        std::vector<std::string>{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
-                                                 "DRAVIN_LOCAL_DIR=" + local.Path().string()},
-                        install.Path() / "stderr.log", install.Path() / "stdout.log");
+        std::vector<std::string> variables{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
+                                           "DRAVIN_LOCAL_DIR=" + local.Path().string()};
+        if (!extras.display.empty()) variables.push_back("DISPLAY=" + extras.display);
+        variables.insert(variables.end(), extras.variables.begin(), extras.variables.end());
+        program.emplace(DRAVIN_PROGRAM, arguments, variables, install.Path() / "stderr.log",
+                        install.Path() / "stdout.log");
+    }
+
+    // The first `tool` on PATH; empty when there is none.
+    static std::filesystem::path OnPath(const std::string& tool) {
+        const char* path = std::getenv("PATH");
+        std::string_view folders = path != nullptr ? path : "";
+        while (!folders.empty()) {
+            const auto end = folders.find(':');
+            const auto candidate = std::filesystem::path(folders.substr(0, end)) / tool;
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+            if (end == std::string_view::npos) break;
+            folders.remove_prefix(end + 1);
+        }
+        return {};
     }
 
     // The folder of the built program.

@@ -1,0 +1,99 @@
+#include "ScenarioProgram.h"
+#include "VirtualDisplay.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace Dravin::Testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string described(const std::vector<VirtualDisplay::Window>& windows) {
+    std::string text;
+    for (const auto& window : windows) {
+        text += window.id + " role \"" + window.role + "\" class \"" + window.instance + "\", \"" + window.className +
+                "\" title \"" + window.title + "\"\n";
+    }
+    return text;
+}
+
+std::size_t linesWith(const ScenarioProgram& run, const std::string& text) {
+    const auto lines = run.LogLines();
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+// The program with a window, on an X server of the test's own with a window manager, on the
+// default scenario. The browser's window is an application window named after the program,
+// with the page's title, and no window of the browser is a tabbed one, not even after the
+// browser's keys for a new tab and a new window. A picture of the window is kept in the
+// build folder.
+TEST(ApplicationWindowEndToEnd, TheBrowserShowsThePageInAnApplicationWindowAndNoTabbedOne) {
+    VirtualDisplay display;
+    if (!display.Failure().empty()) GTEST_SKIP() << "no X server can be started: " << display.Failure();
+    for (const char* tool :
+         {"matchbox-window-manager", "xwininfo", "xprop", "xdotool", "xwd", "xwdtopnm", "pnmtopng"}) {
+        ASSERT_FALSE(ScenarioProgram::OnPath(tool).empty()) << tool << " is not installed (scripts/setup installs it)";
+    }
+    ScenarioProgram::Extras onDisplay;
+    onDisplay.display = display.Name();
+    onDisplay.variables = {"WAYLAND_DISPLAY="};
+    ScenarioProgram run(TempFolder::ReadAll(ScenarioProgram::BuiltFolder() / "Scenarios" / "default.json"), false,
+                        ScenarioProgram::BuiltFolder() / "Web", {"FactoryImages"}, onDisplay);
+
+    std::vector<VirtualDisplay::Window> windows;
+    const auto withRole = [&](const std::string& role) {
+        return std::count_if(windows.begin(), windows.end(),
+                             [&](const VirtualDisplay::Window& window) { return window.role == role; });
+    };
+    // The page has given the window its title, and has its controllers (all but the
+    // unsupported one read; the second Maple may have switched into XInput mode meanwhile).
+    ASSERT_TRUE(ScenarioProgram::WaitUntil(
+        [&] {
+            windows = display.Windows();
+            return std::any_of(
+                       windows.begin(), windows.end(),
+                       [](const auto& window) { return window.role == "pop-up" && window.title == "Dravin"; }) &&
+                   linesWith(run, "Profile Loaded: ") >= 8;
+        },
+        90s))
+        << described(windows) << run.LogText();
+    EXPECT_EQ(withRole("pop-up"), 1) << described(windows);
+    EXPECT_EQ(withRole("browser"), 0) << described(windows);
+    const auto application =
+        *std::find_if(windows.begin(), windows.end(), [](const auto& window) { return window.role == "pop-up"; });
+    EXPECT_EQ(application.instance, "dravin");
+    EXPECT_EQ(application.className, "Dravin");
+
+    // A picture of what the user sees.
+    const auto artifacts = std::filesystem::path(DRAVIN_TEST_ARTIFACTS);
+    std::filesystem::create_directories(artifacts);
+    EXPECT_TRUE(display.Picture(application.id, artifacts / "ApplicationWindow.png"));
+
+    // The browser's keys for a new tab and a new window: what they open is closed at once.
+    ASSERT_TRUE(display.Press("ctrl+t"));
+    ASSERT_TRUE(display.Press("ctrl+n"));
+    EXPECT_TRUE(ScenarioProgram::WaitUntil(
+        [&] {
+            windows = display.Windows();
+            return linesWith(run, "Browser window of chrome://newtab/ closed") == 2 && withRole("browser") == 0;
+        },
+        60s))
+        << described(windows) << run.LogText();
+    EXPECT_EQ(withRole("pop-up"), 1) << described(windows);
+
+    run.program->Signal(SIGTERM);
+    const auto outcome = run.program->Wait(30s);
+    ASSERT_TRUE(outcome.exited);
+    EXPECT_EQ(outcome.status, 0) << run.program->ErrorText();
+}
+
+}  // namespace
+}  // namespace Dravin::Testing
