@@ -32,14 +32,14 @@ std::size_t linesWith(const ScenarioProgram& run, const std::string& text) {
 
 // The program with a window, on an X server of the test's own with a window manager, on the
 // default scenario. The browser's window is an application window named after the program,
-// with the page's title, and no window of the browser is a tabbed one, not even after the
-// browser's keys for a new tab and a new window. A picture of the window is kept in the
-// build folder.
+// with the page's title, and no window of the browser (all of its windows have the class the
+// program gives them) is a tabbed one, not even after the browser's keys for a new tab and a
+// new window. A picture of the window is kept in the build folder.
 TEST(ApplicationWindowEndToEnd, TheBrowserShowsThePageInAnApplicationWindowAndNoTabbedOne) {
     VirtualDisplay display;
     if (!display.Failure().empty()) GTEST_SKIP() << "no X server can be started: " << display.Failure();
     for (const char* tool :
-         {"matchbox-window-manager", "xwininfo", "xprop", "xdotool", "xwd", "xwdtopnm", "pnmtopng"}) {
+         {"matchbox-window-manager", "xwininfo", "xprop", "xdotool", "xwd", "xwdtopnm", "pnmcut", "pnmtopng"}) {
         ASSERT_FALSE(ScenarioProgram::OnPath(tool).empty()) << tool << " is not installed (scripts/setup installs it)";
     }
     ScenarioProgram::Extras onDisplay;
@@ -57,7 +57,7 @@ TEST(ApplicationWindowEndToEnd, TheBrowserShowsThePageInAnApplicationWindowAndNo
     // unsupported one read; the second Maple may have switched into XInput mode meanwhile).
     ASSERT_TRUE(ScenarioProgram::WaitUntil(
         [&] {
-            windows = display.Windows();
+            windows = display.Windows("Dravin");
             return std::any_of(
                        windows.begin(), windows.end(),
                        [](const auto& window) { return window.role == "pop-up" && window.title == "Dravin"; }) &&
@@ -78,15 +78,20 @@ TEST(ApplicationWindowEndToEnd, TheBrowserShowsThePageInAnApplicationWindowAndNo
     EXPECT_TRUE(display.Picture(application.id, artifacts / "ApplicationWindow.png"));
 
     // The browser's keys for a new tab and a new window: what they open is closed at once.
-    ASSERT_TRUE(display.Press("ctrl+t"));
-    ASSERT_TRUE(display.Press("ctrl+n"));
-    EXPECT_TRUE(ScenarioProgram::WaitUntil(
-        [&] {
-            windows = display.Windows();
-            return linesWith(run, "Browser window of chrome://newtab/ closed") == 2 && withRole("browser") == 0;
-        },
-        60s))
-        << described(windows) << run.LogText();
+    // One after the other, since what opens takes the focus until it is closed.
+    const std::vector<std::string> keys{"ctrl+t", "ctrl+n"};
+    for (std::size_t pressed = 1; pressed <= keys.size(); ++pressed) {
+        ASSERT_TRUE(display.Press(application.id, keys[pressed - 1]));
+        ASSERT_TRUE(ScenarioProgram::WaitUntil(
+            [&] {
+                windows = display.Windows("Dravin");
+                return linesWith(run, "Browser window of chrome://newtab/ closed") == pressed &&
+                       withRole("browser") == 0;
+            },
+            60s))
+            << keys[pressed - 1] << "\n"
+            << described(windows) << run.LogText();
+    }
     EXPECT_EQ(withRole("pop-up"), 1) << described(windows);
 
     run.program->Signal(SIGTERM);

@@ -43,8 +43,9 @@ public:
         server_.emplace(server.string(),
                         std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
                         std::vector<std::string>{}, folder_.Path() / "xvfb.err", folder_.Path() / "xvfb.out");
-        const bool listening = ScenarioProgram::WaitUntil(
-            [&] { return TempFolder::ReadAll(folder_.Path() / "xvfb.out").ends_with('\n'); }, std::chrono::seconds(30));
+        const bool listening =
+            ScenarioProgram::WaitUntil([&] { return TempFolder::ReadAll(folder_.Path() / "xvfb.out").ends_with('\n'); },
+                                       std::chrono::seconds(120));
         if (!listening) {
             failure_ = "Xvfb did not start: " + server_->ErrorText();
             return;
@@ -70,13 +71,14 @@ public:
     // The display's name for DISPLAY, ":<number>".
     const std::string& Name() const { return name_; }
 
-    // The windows that have a class, as the X server holds them now.
-    std::vector<Window> Windows() const {
+    // The windows of class `className`, as the X server holds them now.
+    std::vector<Window> Windows(const std::string& className) const {
         std::vector<Window> windows;
         std::istringstream tree(run("xwininfo", {"-root", "-tree"}).value_or(""));
         for (std::string line; std::getline(tree, line);) {
+            // `0x600002 "title": ("instance" "class")  1280x800+0+0  +0+0`
             const auto at = line.find("0x");
-            if (at == std::string::npos || line.find(": (\"") == std::string::npos) continue;
+            if (at == std::string::npos || line.find(" \"" + className + "\")") == std::string::npos) continue;
             Window window;
             window.id = line.substr(at, line.find(' ', at) - at);
             // Gone since the listing: not a window any more.
@@ -99,18 +101,31 @@ public:
         return windows;
     }
 
-    // Presses `keys` ("ctrl+t") in the window that has the focus.
-    bool Press(const std::string& keys) const { return run("xdotool", {"key", "--clearmodifiers", keys}).has_value(); }
+    // Gives the window `id` the focus and presses `keys` ("ctrl+t") there.
+    bool Press(const std::string& id, const std::string& keys) const {
+        return run("xdotool", {"windowactivate", "--sync", id, "key", "--clearmodifiers", keys}).has_value();
+    }
 
     // A PNG picture of the window `id` in `file`, once it shows more than a plain colour: a
-    // browser shows its window blank until the page's first frame.
+    // browser shows its window blank until the page's first frame. Taken from the screen, since
+    // the browser may draw into a child window of a depth of its own, which a picture of the
+    // window itself leaves out.
     bool Picture(const std::string& id, const std::filesystem::path& file) const {
-        const auto dump = folder_.Path() / "window.xwd";
+        const auto screen = folder_.Path() / "screen.xwd";
+        const auto whole = folder_.Path() / "screen.pnm";
         const auto pixels = folder_.Path() / "window.pnm";
+        const auto where = run("xwininfo", {"-id", id});
+        if (!where) return false;
+        const std::vector<std::string> cut{"-left",       geometry(*where, "Absolute upper-left X:"),
+                                           "-top",        geometry(*where, "Absolute upper-left Y:"),
+                                           "-width",      geometry(*where, "Width:"),
+                                           "-height",     geometry(*where, "Height:"),
+                                           whole.string()};
         const bool drawn = ScenarioProgram::WaitUntil(
             [&] {
-                return run("xwd", {"-silent", "-id", id, "-out", dump.string()}) &&
-                       run("xwdtopnm", {dump.string()}, pixels) && coloursIn(TempFolder::ReadAll(pixels)) > 16;
+                return run("xwd", {"-silent", "-root", "-out", screen.string()}) &&
+                       run("xwdtopnm", {screen.string()}, whole) && run("pnmcut", cut, pixels) &&
+                       coloursIn(TempFolder::ReadAll(pixels)) > 16;
             },
             std::chrono::seconds(60));
         return drawn && run("pnmtopng", {pixels.string()}, file);
@@ -135,6 +150,16 @@ private:
         return colours.size();
     }
 
+    // The number after `label` in what xwininfo tells of a window.
+    static std::string geometry(const std::string& told, const std::string& label) {
+        const auto at = told.find(label);
+        if (at == std::string::npos) return "0";
+        std::istringstream value(told.substr(at + label.size()));
+        long number = 0;
+        value >> number;
+        return std::to_string(number);
+    }
+
     static std::string unquoted(std::string_view text) {
         if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
         return std::string(text);
@@ -149,7 +174,7 @@ private:
         const auto written = output.empty() ? folder_.Path() / (tool + ".out") : output;
         StartedProgram started(program.string(), arguments, {"DISPLAY=" + name_}, folder_.Path() / (tool + ".err"),
                                written);
-        const auto outcome = started.Wait(std::chrono::seconds(60));
+        const auto outcome = started.Wait(std::chrono::seconds(30));
         if (!outcome.exited || outcome.status != 0) return std::nullopt;
         return TempFolder::ReadAll(written);
     }
