@@ -226,6 +226,7 @@ void ChromiumCoreWebView2::subscribe() {
     on("Runtime.executionContextDestroyed", &ChromiumCoreWebView2::onContextDestroyed);
     on("Runtime.executionContextsCleared", &ChromiumCoreWebView2::onContextsCleared);
     on("Target.targetCreated", &ChromiumCoreWebView2::onTargetCreated);
+    on("Target.targetInfoChanged", &ChromiumCoreWebView2::onTargetInfoChanged);
     on("Target.attachedToTarget", &ChromiumCoreWebView2::onAttachedToTarget);
     on("Target.detachedFromTarget", &ChromiumCoreWebView2::onDetachedFromTarget);
     on("Target.targetDestroyed", &ChromiumCoreWebView2::onTargetDestroyed);
@@ -499,9 +500,21 @@ void ChromiumCoreWebView2::onTargetCreated(const DevToolsEvent& event) {
         textOf(target, "url").starts_with("devtools://")) {
         return;
     }
+    foreignPages_.insert(id);
     Log::Information("Browser window of {Url} closed: only the application's window is shown",
                      Architecture::Logger::UntrustedText::ForLog(textOf(target, "url")));
     client_->Post("Target.closeTarget", parameter("targetId", id));
+}
+
+// A close can be lost on a new tab, seemingly one that reaches it while its first navigation
+// replaces its frame (a window stayed open once under load): asked again whenever the tab
+// changes, until it is gone.
+void ChromiumCoreWebView2::onTargetInfoChanged(const DevToolsEvent& event) {
+    const std::string id = textOf(event.Params.value("targetInfo", json::object()), "targetId");
+    if (!foreignPages_.contains(id)) return;
+    // It may be gone by the time the browser reads this.
+    auto closed = client_->SendCommand("Target.closeTarget", parameter("targetId", id));
+    closed.State()->OnCompleted([closed] { closed.State()->MarkObserved(); });
 }
 
 void ChromiumCoreWebView2::onAttachedToTarget(const DevToolsEvent& event) {
@@ -531,7 +544,9 @@ void ChromiumCoreWebView2::dropSession(const std::string& sessionId) {
 }
 
 void ChromiumCoreWebView2::onTargetDestroyed(const DevToolsEvent& event) {
-    if (event.Params.value("targetId", "") == targetId_) onClosed("the page was closed");
+    const std::string id = event.Params.value("targetId", "");
+    foreignPages_.erase(id);
+    if (id == targetId_) onClosed("the page was closed");
 }
 
 void ChromiumCoreWebView2::onTargetCrashed(const DevToolsEvent& event) {

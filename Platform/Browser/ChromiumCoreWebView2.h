@@ -94,6 +94,7 @@ private:
     void onTargetCreated(const DevToolsEvent& event);
     void onAttachedToTarget(const DevToolsEvent& event);
     void onDetachedFromTarget(const DevToolsEvent& event);
+    void onTargetInfoChanged(const DevToolsEvent& event);
     void onTargetDestroyed(const DevToolsEvent& event);
     void onTargetCrashed(const DevToolsEvent& event);
     void onFrameNavigated(const DevToolsEvent& event);
@@ -123,6 +124,7 @@ private:
 
     // UI thread only.
     std::string announcedPage_;  // the first page the browser told of
+    std::set<std::string> foreignPages_;  // the browser's own tabs asked to close, until gone
     std::set<std::string> childSessions_;
     std::map<std::pair<std::string, int>, Context> contexts_;
     std::unordered_map<std::string, Navigation> navigations_;

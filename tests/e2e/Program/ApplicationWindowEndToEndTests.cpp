@@ -38,8 +38,8 @@ std::size_t linesWith(const ScenarioProgram& run, const std::string& text) {
 TEST(ApplicationWindowEndToEnd, TheBrowserShowsThePageInAnApplicationWindowAndNoTabbedOne) {
     VirtualDisplay display;
     if (!display.Failure().empty()) GTEST_SKIP() << "no X server can be started: " << display.Failure();
-    for (const char* tool :
-         {"matchbox-window-manager", "xwininfo", "xprop", "xdotool", "xwd", "xwdtopnm", "pnmcut", "pnmtopng"}) {
+    ASSERT_EQ(display.ManagerFailure(), "");
+    for (const char* tool : {"xwininfo", "xdotool", "xwd", "xwdtopnm", "pnmcut", "pnmtopng"}) {
         ASSERT_FALSE(ScenarioProgram::OnPath(tool).empty()) << tool << " is not installed (scripts/setup installs it)";
     }
     ScenarioProgram::Extras onDisplay;

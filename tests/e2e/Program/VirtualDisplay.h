@@ -39,10 +39,12 @@ public:
             failure_ = "Xvfb is not installed (scripts/setup installs it)";
             return;
         }
-        // The server writes the display it took on standard output.
-        server_.emplace(server.string(),
-                        std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-                        std::vector<std::string>{}, folder_.Path() / "xvfb.err", folder_.Path() / "xvfb.out");
+        // The server writes the display it took on standard output. Without -noreset it resets
+        // when its last client goes, refusing one that connects meanwhile.
+        server_.emplace(
+            server.string(),
+            std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"},
+            std::vector<std::string>{}, folder_.Path() / "xvfb.err", folder_.Path() / "xvfb.out");
         const bool listening =
             ScenarioProgram::WaitUntil([&] { return TempFolder::ReadAll(folder_.Path() / "xvfb.out").ends_with('\n'); },
                                        std::chrono::seconds(120));
@@ -52,9 +54,23 @@ public:
         }
         const auto number = TempFolder::ReadAll(folder_.Path() / "xvfb.out");
         name_ = ":" + number.substr(0, number.size() - 1);
-        manager_.emplace(ScenarioProgram::OnPath("matchbox-window-manager").string(),
-                         std::vector<std::string>{"-use_titlebar", "no"}, std::vector<std::string>{"DISPLAY=" + name_},
-                         folder_.Path() / "manager.err");
+        for (const char* tool : {"matchbox-window-manager", "xprop"}) {
+            if (ScenarioProgram::OnPath(tool).empty()) {
+                managerFailure_ = std::string(tool) + " is not installed (scripts/setup installs it)";
+                return;
+            }
+        }
+        const auto manager = ScenarioProgram::OnPath("matchbox-window-manager");
+        manager_.emplace(manager.string(), std::vector<std::string>{"-use_titlebar", "no"},
+                         std::vector<std::string>{"DISPLAY=" + name_}, folder_.Path() / "manager.err");
+        // Activating a window asks the manager, which tells on the root window once it runs.
+        const bool managing = ScenarioProgram::WaitUntil(
+            [&] {
+                const auto supported = run("xprop", {"-root", "_NET_SUPPORTED"});
+                return supported && supported->find("_NET_ACTIVE_WINDOW") != std::string::npos;
+            },
+            std::chrono::seconds(120));
+        if (!managing) managerFailure_ = "the window manager did not come up: " + manager_->ErrorText();
     }
     ~VirtualDisplay() {
         for (auto* program : {&manager_, &server_}) {
@@ -68,13 +84,22 @@ public:
 
     // Why there is no X server; empty when there is one.
     const std::string& Failure() const { return failure_; }
+    // Why no window manager runs on it; empty when one does.
+    const std::string& ManagerFailure() const { return managerFailure_; }
     // The display's name for DISPLAY, ":<number>".
     const std::string& Name() const { return name_; }
 
     // The windows of class `className`, as the X server holds them now.
     std::vector<Window> Windows(const std::string& className) const {
         std::vector<Window> windows;
-        std::istringstream tree(run("xwininfo", {"-root", "-tree"}).value_or(""));
+        // The listing fails when a window goes while it is taken.
+        std::optional<std::string> listing;
+        ScenarioProgram::WaitUntil(
+            [&] {
+                return (listing = run("xwininfo", {"-root", "-tree"})).has_value();
+            },
+            std::chrono::seconds(30));
+        std::istringstream tree(listing.value_or(""));
         for (std::string line; std::getline(tree, line);) {
             // `0x600002 "title": ("instance" "class")  1280x800+0+0  +0+0`
             const auto at = line.find("0x");
@@ -181,6 +206,7 @@ private:
 
     TempFolder folder_;
     std::string failure_;
+    std::string managerFailure_;
     std::string name_;
     std::optional<StartedProgram> server_;
     std::optional<StartedProgram> manager_;
