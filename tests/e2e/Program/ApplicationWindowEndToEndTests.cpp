@@ -42,11 +42,9 @@ TEST(ApplicationWindowEndToEnd, TheBrowserShowsThePageInAnApplicationWindowAndNo
     for (const char* tool : {"xwininfo", "xdotool", "xwd", "xwdtopnm", "pnmcut", "pnmtopng"}) {
         ASSERT_FALSE(ScenarioProgram::OnPath(tool).empty()) << tool << " is not installed (scripts/setup installs it)";
     }
-    ScenarioProgram::Extras onDisplay;
-    onDisplay.display = display.Name();
-    onDisplay.variables = {"WAYLAND_DISPLAY="};
     ScenarioProgram run(TempFolder::ReadAll(ScenarioProgram::BuiltFolder() / "Scenarios" / "default.json"), false,
-                        ScenarioProgram::BuiltFolder() / "Web", {"FactoryImages"}, onDisplay);
+                        ScenarioProgram::BuiltFolder() / "Web", {"FactoryImages"},
+                        {"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY="}, false);
 
     std::vector<VirtualDisplay::Window> windows;
     const auto withRole = [&](const std::string& role) {

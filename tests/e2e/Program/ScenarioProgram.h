@@ -27,18 +27,13 @@ namespace Dravin::Testing {
 // whole folder as its Web folder), with a scenario of simulated controllers and, when asked,
 // their dump folder and some of the files the build put beside the program (`installed`,
 // relative paths such as "FactoryImages": without the factory images every slot starts with
-// the simulator's pattern). What the program prints (the firmware library's console lines)
-// is kept in a file, out of the test's output.
+// the simulator's pattern), and the extra `variables`; with a window instead when not
+// `headless` (the display comes in the variables). What the program prints (the firmware
+// library's console lines) is kept in a file, out of the test's output.
 struct ScenarioProgram {
-    // A run with a window on the X display `display` instead of headless, and with more
-    // environment variables.
-    struct Extras {
-        std::string display;
-        std::vector<std::string> variables;
-    };
-
     ScenarioProgram(const std::string& scenario, bool dump, const std::filesystem::path& page = "stays/index.html",
-                    const std::vector<std::filesystem::path>& installed = {}, const Extras& extras = {}) {
+                    const std::vector<std::filesystem::path>& installed = {},
+                    const std::vector<std::string>& variables = {}, bool headless = true) {
         if (page.is_absolute()) {
             std::filesystem::copy(page, install.Path() / "Web", std::filesystem::copy_options::recursive);
         } else {
@@ -51,14 +46,12 @@ struct ScenarioProgram {
         }
         std::ofstream(install.Path() / "scenario.json") << scenario;
         std::vector<std::string> arguments{"--scenario", (install.Path() / "scenario.json").string()};
-        if (extras.display.empty()) arguments.insert(arguments.begin(), "--headless");
+        if (headless) arguments.insert(arguments.begin(), "--headless");
         if (dump) arguments.insert(arguments.end(), {"--simulator-dump", DumpFolder().string()});
-        std::vector<std::string> variables{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
-                                           "DRAVIN_LOCAL_DIR=" + local.Path().string()};
-        if (!extras.display.empty()) variables.push_back("DISPLAY=" + extras.display);
-        variables.insert(variables.end(), extras.variables.begin(), extras.variables.end());
-        program.emplace(DRAVIN_PROGRAM, arguments, variables, install.Path() / "stderr.log",
-                        install.Path() / "stdout.log");
+        std::vector<std::string> all{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
+                                     "DRAVIN_LOCAL_DIR=" + local.Path().string()};
+        all.insert(all.end(), variables.begin(), variables.end());
+        program.emplace(DRAVIN_PROGRAM, arguments, all, install.Path() / "stderr.log", install.Path() / "stdout.log");
     }
 
     // The first `tool` on PATH; empty when there is none.

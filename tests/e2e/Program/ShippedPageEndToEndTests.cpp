@@ -59,13 +59,11 @@ TEST(ShippedPageEndToEnd, ItsButtonsReachTheControllerAndAnUpdateEndsWithThePack
     TempFolder::Write(tools.Path() / "chromium", "#!/bin/sh\nexec '" + chromium.string() + "' --load-extension='" +
                                                      std::string(DRAVIN_SHIPPED_PAGE_DRIVER) + "' \"$@\"\n");
     std::filesystem::permissions(tools.Path() / "chromium", std::filesystem::perms::owner_all);
-    ScenarioProgram::Extras withDriver;
-    withDriver.variables.push_back("PATH=" + tools.Path().string() + ":" + std::getenv("PATH"));
     ScenarioProgram run(R"({"from": "listening", "controllers": [
         {"model": "RowanPro", "firmware": "0100", "inputRate": 50},
         {"model": "Unsupported", "productId": 5379}]})",
                         true, ScenarioProgram::BuiltFolder() / "Web", {"FactoryImages", "FirmwarePackages/RowanPro"},
-                        withDriver);
+                        {"PATH=" + tools.Path().string() + ":" + std::getenv("PATH")});
 
     ASSERT_TRUE(ScenarioProgram::WaitUntil([&] { return driverSaid(run, "calibrated").is_string(); }, 90s))
         << run.LogText();
