@@ -510,11 +510,27 @@ void ChromiumCoreWebView2::onTargetCreated(const DevToolsEvent& event) {
 // replaces its frame (a window stayed open once under load): asked again whenever the tab
 // changes, until it is gone.
 void ChromiumCoreWebView2::onTargetInfoChanged(const DevToolsEvent& event) {
-    const std::string id = textOf(event.Params.value("targetInfo", json::object()), "targetId");
+    const auto& target = event.Params.value("targetInfo", json::object());
+    const std::string id = textOf(target, "targetId");
+    if (id == targetId_ && !targetId_.empty()) {
+        forgetStart(textOf(target, "url"));
+        return;
+    }
     if (!foreignPages_.contains(id)) return;
     // It may be gone by the time the browser reads this.
     auto closed = client_->SendCommand("Target.closeTarget", parameter("targetId", id));
     closed.State()->OnCompleted([closed] { closed.State()->MarkObserved(); });
+}
+
+// The blank document the browser starts with stays behind the first page in the window's
+// history, where the back key or mouse button would take the window, empty, away from the
+// page. Cleared once the browser has that page: the browser tells of a target's new address
+// only once it has taken the navigation into its history, while the page's own news of it may
+// come before.
+void ChromiumCoreWebView2::forgetStart(const std::string& url) {
+    if (startForgotten_ || !(url.starts_with("http://") || url.starts_with("https://"))) return;
+    startForgotten_ = true;
+    client_->Post("Page.resetNavigationHistory", json::object(), session_);
 }
 
 void ChromiumCoreWebView2::onAttachedToTarget(const DevToolsEvent& event) {

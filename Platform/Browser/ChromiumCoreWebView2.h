@@ -95,6 +95,7 @@ private:
     void onAttachedToTarget(const DevToolsEvent& event);
     void onDetachedFromTarget(const DevToolsEvent& event);
     void onTargetInfoChanged(const DevToolsEvent& event);
+    void forgetStart(const std::string& url);
     void onTargetDestroyed(const DevToolsEvent& event);
     void onTargetCrashed(const DevToolsEvent& event);
     void onFrameNavigated(const DevToolsEvent& event);
@@ -131,6 +132,7 @@ private:
     std::uint64_t lastNavigationId_ = 0;
     bool closed_ = false;
     bool toldPageUp_ = false;
+    bool startForgotten_ = false;  // the browser's blank start is out of the page's history
 
     // Set by CloseAsync on any thread: what the closing browser reports is not news.
     std::atomic<bool> closing_{false};

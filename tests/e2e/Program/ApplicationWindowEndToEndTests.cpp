@@ -3,6 +3,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <csignal>
@@ -42,24 +43,32 @@ TEST(ApplicationWindowEndToEnd, TheBrowserShowsThePageInAnApplicationWindowAndNo
     for (const char* tool : {"xwininfo", "xdotool", "xwd", "xwdtopnm", "pnmcut", "pnmtopng"}) {
         ASSERT_FALSE(ScenarioProgram::OnPath(tool).empty()) << tool << " is not installed (scripts/setup installs it)";
     }
+    // The watcher tells what the page shows and the length of the window's history.
+    TempFolder tools;
+    const auto path = ScenarioProgram::PathLoadingExtension(DRAVIN_PAGE_WATCHER, tools);
+    ASSERT_FALSE(path.empty()) << "no chromium on PATH";
     ScenarioProgram run(TempFolder::ReadAll(ScenarioProgram::BuiltFolder() / "Scenarios" / "default.json"), false,
                         ScenarioProgram::BuiltFolder() / "Web", {"FactoryImages"},
-                        {"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY="}, false);
+                        {"DISPLAY=" + display.Name(), "WAYLAND_DISPLAY=", path}, false);
 
     std::vector<VirtualDisplay::Window> windows;
     const auto withRole = [&](const std::string& role) {
         return std::count_if(windows.begin(), windows.end(),
                              [&](const VirtualDisplay::Window& window) { return window.role == role; });
     };
-    // The page has given the window its title, and has its controllers (all but the
-    // unsupported one read; the second Maple may have switched into XInput mode meanwhile).
+    // The page has given the window its title, and shows its controllers read (all but the
+    // unsupported one; the second Maple may have switched into XInput mode meanwhile). The
+    // browser's blank start is not in the window's history: nothing to go back to.
+    const auto titled = [&] {
+        return std::any_of(windows.begin(), windows.end(),
+                           [](const auto& window) { return window.role == "pop-up" && window.title == "Dravin"; });
+    };
     ASSERT_TRUE(ScenarioProgram::WaitUntil(
         [&] {
             windows = display.Windows("Dravin");
-            return std::any_of(
-                       windows.begin(), windows.end(),
-                       [](const auto& window) { return window.role == "pop-up" && window.title == "Dravin"; }) &&
-                   linesWith(run, "Profile Loaded: ") >= 8;
+            const auto shows = ScenarioProgram::PageJson(run.LogLines(), "watcher shows ");
+            const auto last = shows.empty() ? nlohmann::json() : shows.back();
+            return titled() && last.is_object() && last.value("read", 0) >= 8 && last.value("history", 0) == 1;
         },
         90s))
         << described(windows) << run.LogText();
@@ -75,6 +84,9 @@ TEST(ApplicationWindowEndToEnd, TheBrowserShowsThePageInAnApplicationWindowAndNo
     std::filesystem::create_directories(artifacts);
     EXPECT_TRUE(display.Picture(application.id, artifacts / "ApplicationWindow.png"));
 
+    // The back key, before the page: the window stays on the page. Its keys are taken in
+    // order, so a navigation back would have ended before the new tab below is closed.
+    ASSERT_TRUE(display.Press(application.id, "alt+Left"));
     // The browser's keys for a new tab and a new window: what they open is closed at once.
     // One after the other, since what opens takes the focus until it is closed.
     const std::vector<std::string> keys{"ctrl+t", "ctrl+n"};
@@ -91,6 +103,14 @@ TEST(ApplicationWindowEndToEnd, TheBrowserShowsThePageInAnApplicationWindowAndNo
             << described(windows) << run.LogText();
     }
     EXPECT_EQ(withRole("pop-up"), 1) << described(windows);
+    EXPECT_TRUE(titled()) << described(windows);
+    const auto lines = run.LogLines();
+    const auto page = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Completed, Url: http://dravin.localhost/index.html") != std::string::npos;
+    });
+    EXPECT_TRUE(std::none_of(page, lines.end(), [](const std::string& line) {
+        return line.find("Completed, Url: data:") != std::string::npos;
+    })) << run.LogText();
 
     run.program->Signal(SIGTERM);
     const auto outcome = run.program->Wait(30s);

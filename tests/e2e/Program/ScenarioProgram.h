@@ -68,6 +68,18 @@ struct ScenarioProgram {
         return {};
     }
 
+    // The PATH variable for a run whose browser, the first Chromium on PATH, loads the browser
+    // extension in `extension`: the "chromium" it puts into `tools` starts the real one with it.
+    // Empty when there is no Chromium.
+    static std::string PathLoadingExtension(const std::filesystem::path& extension, const TempFolder& tools) {
+        const auto chromium = OnPath("chromium");
+        if (chromium.empty()) return {};
+        TempFolder::Write(tools.Path() / "chromium", "#!/bin/sh\nexec '" + chromium.string() + "' --load-extension='" +
+                                                         extension.string() + "' \"$@\"\n");
+        std::filesystem::permissions(tools.Path() / "chromium", std::filesystem::perms::owner_all);
+        return "PATH=" + tools.Path().string() + ":" + std::getenv("PATH");
+    }
+
     // The folder of the built program.
     static std::filesystem::path BuiltFolder() { return std::filesystem::path(DRAVIN_PROGRAM).parent_path(); }
     // The factory images the build put beside the program.

@@ -5,7 +5,6 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,19 +50,16 @@ std::vector<std::string> received(const json& dump, int type, const std::string&
 // RowanPro's requests reach the controller as the proxy sends them; its update from the
 // page ends with the page showing the package's version; the unsupported one offers nothing.
 TEST(ShippedPageEndToEnd, ItsButtonsReachTheControllerAndAnUpdateEndsWithThePackagesVersionShown) {
-    // The program's browser is the first Chromium on PATH; this one loads the driver. The
-    // program sets the browser's additional arguments itself.
+    // The program sets the browser's additional arguments itself, so the driver comes in
+    // through the browser on PATH.
     TempFolder tools;
-    const auto chromium = ScenarioProgram::OnPath("chromium");
-    ASSERT_FALSE(chromium.empty()) << "no chromium on PATH";
-    TempFolder::Write(tools.Path() / "chromium", "#!/bin/sh\nexec '" + chromium.string() + "' --load-extension='" +
-                                                     std::string(DRAVIN_SHIPPED_PAGE_DRIVER) + "' \"$@\"\n");
-    std::filesystem::permissions(tools.Path() / "chromium", std::filesystem::perms::owner_all);
+    const auto path = ScenarioProgram::PathLoadingExtension(DRAVIN_SHIPPED_PAGE_DRIVER, tools);
+    ASSERT_FALSE(path.empty()) << "no chromium on PATH";
     ScenarioProgram run(R"({"from": "listening", "controllers": [
         {"model": "RowanPro", "firmware": "0100", "inputRate": 50},
         {"model": "Unsupported", "productId": 5379}]})",
                         true, ScenarioProgram::BuiltFolder() / "Web", {"FactoryImages", "FirmwarePackages/RowanPro"},
-                        {"PATH=" + tools.Path().string() + ":" + std::getenv("PATH")});
+                        {path});
 
     ASSERT_TRUE(ScenarioProgram::WaitUntil([&] { return driverSaid(run, "calibrated").is_string(); }, 90s))
         << run.LogText();
