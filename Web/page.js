@@ -13,8 +13,11 @@
 (() => {
   const keptMessages = 20;
   const keptPrompts = 10;
+  // Enumerations go as their numbers, as the application writes them.
+  const motors = { vibration: 3 };
+  const calibrationSteps = { start: 0, finish: 1, exit: 2 };
   // Half strength on the two main motors for 300 ms.
-  const shortRumble = { motorType: "Vibartion", left: 0.5, right: 0.5, duration: 300 };
+  const shortRumble = { motorType: motors.vibration, left: 0.5, right: 0.5, duration: 300 };
   const calibrationParts = [
     ["sticks", "sticks"],
     ["triggers", "triggers"],
@@ -369,13 +372,15 @@
       const part = record.calibrating || "triggers_sticks";
       return row(
         "Calibrating",
-        button("Finish", "calibrate", { calType: "Finish", calPart: part }),
-        button("Exit", "calibrate", { calType: "Exit", calPart: part }),
+        button("Finish", "calibrate", { calType: calibrationSteps.finish, calPart: part }),
+        button("Exit", "calibrate", { calType: calibrationSteps.exit, calPart: part }),
       );
     }
     return row(
       "Calibrate",
-      ...calibrationParts.map(([part, name]) => button(name, "calibrate", { calType: "Start", calPart: part })),
+      ...calibrationParts.map(([part, name]) =>
+        button(name, "calibrate", { calType: calibrationSteps.start, calPart: part }),
+      ),
       status,
     );
   }
@@ -439,7 +444,7 @@
       case "vibration":
         return shortRumble;
       case "calibrate":
-        return { calType: control.dataset.calType, calPart: control.dataset.calPart };
+        return { calType: Number(control.dataset.calType), calPart: control.dataset.calPart };
       default:
         return null;
     }
@@ -451,7 +456,9 @@
     const record = state.devices[id];
     if (!record) return;
     const requestType = control.dataset.request;
-    if (requestType === "calibrate" && control.dataset.calType === "Start") record.calibrating = control.dataset.calPart;
+    if (requestType === "calibrate" && Number(control.dataset.calType) === calibrationSteps.start) {
+      record.calibrating = control.dataset.calPart;
+    }
     if (requestType === "requestToUpdate" || requestType === "requestSelectFileToUpdate") {
       state.updateAskedFor = `${record.deviceName || record.productType} (#${id})`;
     }
