@@ -3,6 +3,9 @@
 // window.vueApp.sendFromBackend(action, payload) and window.vueApp.dispatch(action,
 // payload); the page posts {action, payload} through window.chrome.webview.
 //
+// Per controller it offers the requests the application answers ("commonReq"), each sent
+// only when its button is pressed, with the payload the application reads.
+//
 // Live input arrives up to a thousand times a second per controller, so a message only
 // marks what it changed, and the page redraws just that, at most once a frame.
 "use strict";
@@ -10,6 +13,24 @@
 (() => {
   const keptMessages = 20;
   const keptPrompts = 10;
+  // Enumerations go as their numbers, as the application writes them.
+  const motors = { vibration: 3 };
+  const calibrationSteps = { start: 0, finish: 1, exit: 2 };
+  // Half strength on the two main motors for 300 ms.
+  const shortRumble = { motorType: motors.vibration, left: 0.5, right: 0.5, duration: 300 };
+  const calibrationParts = [
+    ["sticks", "sticks"],
+    ["triggers", "triggers"],
+    ["triggers_sticks", "both"],
+    ["motion", "motion"],
+  ];
+  const calibratedNames = [
+    ["LS", "left stick"],
+    ["RS", "right stick"],
+    ["LT", "left trigger"],
+    ["RT", "right trigger"],
+    ["Sensor", "motion"],
+  ];
 
   const state = {
     hostInfo: null,
@@ -23,6 +44,10 @@
     prompts: [],
     messages: [],
     shareStatus: "",
+    // The firmware update under way or last ended, and the controller it was last asked for:
+    // the application runs one at a time and names no controller in its news of it.
+    update: null,
+    updateAskedFor: "a controller",
   };
 
   // What the next frame redraws: whole parts of the page, and per controller its profiles
@@ -32,7 +57,9 @@
     inputCount: false,
     deviceList: false,
     profiles: new Set(),
+    controls: new Set(),
     input: new Set(),
+    update: false,
     share: false,
     prompts: false,
     messages: false,
@@ -40,6 +67,10 @@
 
   function post(action, payload) {
     window.chrome.webview.postMessage({ action, payload });
+  }
+
+  function request(deviceId, requestType, payload) {
+    post("commonReq", { requestType, deviceId, payload });
   }
 
   function summary(payload) {
@@ -67,7 +98,14 @@
 
   function deviceChanged(id) {
     changed.profiles.add(String(id));
+    changed.controls.add(String(id));
     changed.input.add(String(id));
+  }
+
+  // An update's news changes what every controller offers.
+  function allControlsChanged() {
+    for (const id of Object.keys(state.devices)) changed.controls.add(id);
+    changed.update = true;
   }
 
   const fromBackend = {
@@ -92,6 +130,22 @@
       const index = found.profiles.findIndex((p) => p && p.ProfileId === profileId);
       if (index >= 0) found.profiles[index] = profile;
       changed.profiles.add(String(deviceId));
+      changed.controls.add(String(deviceId));
+    },
+    CalibrationStateChanged(calibration) {
+      const found = device(calibration.deviceId);
+      if (!found) return;
+      found.calibration = calibration;
+      changed.controls.add(String(calibration.deviceId));
+    },
+    UDiskUpgradeStarted({ estimatedDuration }) {
+      state.update = { name: state.updateAskedFor, estimatedDuration, startedAt: performance.now() };
+      allControlsChanged();
+    },
+    UDiskUpgradeFinished({ ret, needToCalibrate }) {
+      if (state.update === null) state.update = { name: state.updateAskedFor };
+      state.update.ended = { succeeded: ret === 0, needToCalibrate: needToCalibrate === true };
+      allControlsChanged();
     },
     XInputStateChanged(inXInputMode) {
       state.xinputMode = inXInputMode;
@@ -131,17 +185,23 @@
       if (!found) return;
       found.profiles = profiles;
       found.state = deviceState;
+      // Read from the controller just now.
+      delete found.profileIndex;
       changed.profiles.add(String(deviceId));
+      changed.controls.add(String(deviceId));
     },
     setDeviceProfileIndex({ deviceId, profileIndex }) {
       const found = device(deviceId);
-      if (found) found.profileIndex = profileIndex;
+      if (!found) return;
+      found.profileIndex = profileIndex;
+      changed.controls.add(String(deviceId));
     },
     updateDeviceProperties({ deviceId, config, state: deviceState }) {
       const found = device(deviceId);
       if (!found) return;
       found.config = Object.assign({}, found.config, config);
       found.state = deviceState;
+      changed.controls.add(String(deviceId));
     },
     setFocusStatus(focused) {
       state.focused = focused;
@@ -233,17 +293,22 @@
       parts = {
         block,
         title: element("h3"),
+        facts: element("p"),
+        controls: element("div"),
         profiles,
         summary: element("summary"),
         text: element("pre"),
         input: element("pre"),
       };
+      block.dataset.deviceId = id;
+      parts.facts.className = "facts";
+      parts.controls.className = "controls";
       profiles.append(parts.summary, parts.text);
       profiles.addEventListener("toggle", () => {
         changed.profiles.add(id);
         scheduleRender();
       });
-      block.append(parts.title, profiles);
+      block.append(parts.title, parts.facts, parts.controls, profiles);
       shown.set(id, parts);
     }
     return parts;
@@ -266,6 +331,170 @@
     const list = document.getElementById("devices");
     const same = blocks.length === list.children.length && blocks.every((block, at) => list.children[at] === block);
     if (!same) list.replaceChildren(...blocks);
+  }
+
+  function button(text, requestType, data = {}) {
+    const made = element("button", text);
+    made.type = "button";
+    made.dataset.request = requestType;
+    Object.assign(made.dataset, data);
+    return made;
+  }
+
+  function row(label, ...items) {
+    const made = element("p");
+    made.append(element("span", label), ...items);
+    return made;
+  }
+
+  // The profile the controller runs, as the page names it in "switchProfile".
+  function currentProfile(record) {
+    const index = record.profileIndex ?? (record.state || {}).currentProfileIndex;
+    return index === "Shift" || index === 5 || index === "5" ? "Shift" : String(index);
+  }
+
+  // Switchable profiles: the light profile is the controller's light, not one to run.
+  function switchTargets(record) {
+    const profiles = Array.isArray(record.profiles) ? record.profiles : [];
+    return profiles
+      .filter((p) => p && p.ProfileId !== "ProfileLight" && Number.isInteger(p.ProfileIndex))
+      .map((p) => ({
+        name: (p.BasicInfo && p.BasicInfo.ProfileName) || p.ProfileId,
+        index: p.ProfileId === "ProfileShift" ? "Shift" : String(p.ProfileIndex),
+      }));
+  }
+
+  function calibrationRow(record) {
+    const calibration = record.calibration;
+    const calibrated = calibratedNames.filter(([key]) => calibration[key]).map(([, name]) => name);
+    const status = element("span", calibrated.length ? `calibrated: ${calibrated.join(", ")}` : "nothing calibrated");
+    if (calibration.isCalMode) {
+      const part = record.calibrating || "triggers_sticks";
+      return row(
+        "Calibrating",
+        button("Finish", "calibrate", { calType: calibrationSteps.finish, calPart: part }),
+        button("Exit", "calibrate", { calType: calibrationSteps.exit, calPart: part }),
+      );
+    }
+    return row(
+      "Calibrate",
+      ...calibrationParts.map(([part, name]) =>
+        button(name, "calibrate", { calType: calibrationSteps.start, calPart: part }),
+      ),
+      status,
+    );
+  }
+
+  // While an update runs no controller offers another: the application runs one at a time.
+  function firmwareRow(record) {
+    const firmware = (record.config || {}).dfuPackageInfo;
+    if (!firmware) return null;
+    const items = [];
+    if (firmware.hasUpdate) items.push(button(`Update to ${firmware.Version}`, "requestToUpdate"));
+    items.push(button("Update from a file…", "requestSelectFileToUpdate"));
+    const updating = state.update !== null && !state.update.ended;
+    for (const item of items) item.disabled = updating;
+    return row("Firmware", ...items);
+  }
+
+  function renderControls(id) {
+    const record = state.devices[id];
+    const parts = shown.get(id);
+    if (!record || !parts) return;
+    const config = record.config || {};
+    const deviceState = record.state || {};
+    if (config.unsupported) {
+      setText(parts.facts, "Not supported: nothing can be done with it here.");
+      parts.controls.replaceChildren();
+      parts.profiles.hidden = true;
+      return;
+    }
+    const facts = [`Firmware ${deviceState.firmwareVersion || "?"}`];
+    if (config.connectionType === "Wireless" && deviceState.dongleVersion) {
+      facts.push(`dongle ${deviceState.dongleVersion}`);
+    }
+    if (config.dfuPackageInfo) facts.push(`package ${config.dfuPackageInfo.Version}`);
+    if (deviceState.isLoading) facts.push("reading the controller…");
+    setText(parts.facts, facts.join(", "));
+
+    const rows = [];
+    const targets = switchTargets(record);
+    if (targets.length) {
+      const current = currentProfile(record);
+      const switches = targets.map(({ name, index }) => {
+        const made = button(index, "switchProfile", { profileIndex: index });
+        made.title = name;
+        made.setAttribute("aria-pressed", String(index === current));
+        return made;
+      });
+      rows.push(row("Profile", ...switches, button("Back to last", "reqBackToLastProfile")));
+    }
+    rows.push(row("Controller", button("Identify", "identify"), button("Rumble", "vibration")));
+    if (record.calibration) rows.push(calibrationRow(record));
+    const firmware = firmwareRow(record);
+    if (firmware) rows.push(firmware);
+    parts.controls.replaceChildren(...rows);
+  }
+
+  // The payload the application reads for a pressed button's request.
+  function payloadOf(control) {
+    switch (control.dataset.request) {
+      case "switchProfile":
+        return { profileIndex: control.dataset.profileIndex };
+      case "vibration":
+        return shortRumble;
+      case "calibrate":
+        return { calType: Number(control.dataset.calType), calPart: control.dataset.calPart };
+      default:
+        return null;
+    }
+  }
+
+  function press(control) {
+    const block = control.closest(".device");
+    const id = block.dataset.deviceId;
+    const record = state.devices[id];
+    if (!record) return;
+    const requestType = control.dataset.request;
+    if (requestType === "calibrate" && Number(control.dataset.calType) === calibrationSteps.start) {
+      record.calibrating = control.dataset.calPart;
+    }
+    if (requestType === "requestToUpdate" || requestType === "requestSelectFileToUpdate") {
+      state.updateAskedFor = `${record.deviceName || record.productType} (#${id})`;
+    }
+    request(record.deviceId, requestType, payloadOf(control));
+  }
+
+  let updateTimer = null;
+
+  function renderUpdate() {
+    const shownUpdate = document.getElementById("update");
+    const bar = document.getElementById("update-progress");
+    const update = state.update;
+    shownUpdate.hidden = update === null;
+    if (update === null) return;
+    let text;
+    if (update.ended) {
+      text = update.ended.succeeded
+        ? `The firmware update of ${update.name} has ended well.`
+        : `The firmware update of ${update.name} failed.`;
+      if (update.ended.needToCalibrate) text += " The controller needs calibrating.";
+    } else {
+      const seconds = Math.round((performance.now() - update.startedAt) / 1000);
+      text = `Updating the firmware of ${update.name}: ${seconds} s of about ${update.estimatedDuration} s.`;
+      bar.max = Math.max(update.estimatedDuration, 1);
+      bar.value = Math.min(seconds, bar.max);
+    }
+    bar.hidden = Boolean(update.ended);
+    setText(document.getElementById("update-text"), text);
+    // The running time, once a second while it runs.
+    if (!update.ended && updateTimer === null) {
+      updateTimer = setTimeout(() => {
+        updateTimer = null;
+        changed.update = true;
+        scheduleRender();
+      }, 1000);
+    }
   }
 
   function renderProfiles(id) {
@@ -323,7 +552,9 @@
     }
     if (changed.deviceList) renderDeviceList();
     for (const id of changed.profiles) renderProfiles(id);
+    for (const id of changed.controls) renderControls(id);
     for (const id of changed.input) renderInput(id);
+    if (changed.update) renderUpdate();
     if (changed.share) document.getElementById("share-status").textContent = state.shareStatus;
     if (changed.prompts) {
       document.getElementById("prompts").replaceChildren(...state.prompts.map((text) => element("li", String(text))));
@@ -333,9 +564,10 @@
         .getElementById("messages")
         .replaceChildren(...state.messages.map((m) => element("li", `${m.page} ${m.action} ${m.payload}`)));
     }
-    changed.host = changed.deviceList = changed.share = changed.prompts = changed.messages = false;
+    changed.host = changed.deviceList = changed.share = changed.prompts = changed.messages = changed.update = false;
     changed.inputCount = !inputCountShown;
     changed.profiles.clear();
+    changed.controls.clear();
     changed.input.clear();
   }
 
@@ -366,6 +598,10 @@
       .getElementById("copy-plain")
       .addEventListener("click", () => post("copyToClipboard", { content: shared(), oringinal: true }));
     document.getElementById("paste").addEventListener("click", () => post("pasteFromClipboard"));
+    document.getElementById("devices").addEventListener("click", (event) => {
+      const control = event.target.closest("button[data-request]");
+      if (control && !control.disabled) press(control);
+    });
     changed.host = changed.deviceList = changed.share = changed.prompts = changed.messages = true;
     render();
     post("helloFromAnothorSide");

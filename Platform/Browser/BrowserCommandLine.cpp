@@ -57,7 +57,14 @@ std::vector<std::string> BrowserCommandLine::Build(const Settings& settings) {
         arguments.emplace_back("--headless");
         arguments.emplace_back("--disable-gpu");
     } else {
-        arguments.emplace_back("--app=about:blank");
+        // An application window: no tab strip, address bar or browser menu, and the page's
+        // title as its own. Chromium opens one only for a web address, which about:blank is
+        // not; this data: address is an empty page that needs no network, and its path (up
+        // to the "?") names the window's instance as --class names its class.
+        arguments.emplace_back("--app=data:dravin?,");
+        arguments.emplace_back("--class=Dravin");
+        // A bar over the page would warn of --no-sandbox.
+        if (settings.RunningAsRoot) arguments.emplace_back("--test-type");
     }
     std::optional<std::size_t> featuresSwitch;
     for (const auto* source : {&settings.AdditionalArguments, &settings.EnvironmentArguments}) {

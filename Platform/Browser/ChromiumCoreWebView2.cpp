@@ -229,6 +229,7 @@ void ChromiumCoreWebView2::subscribe() {
     on("Runtime.executionContextDestroyed", &ChromiumCoreWebView2::onContextDestroyed);
     on("Runtime.executionContextsCleared", &ChromiumCoreWebView2::onContextsCleared);
     on("Target.targetCreated", &ChromiumCoreWebView2::onTargetCreated);
+    on("Target.targetInfoChanged", &ChromiumCoreWebView2::onTargetInfoChanged);
     on("Target.attachedToTarget", &ChromiumCoreWebView2::onAttachedToTarget);
     on("Target.detachedFromTarget", &ChromiumCoreWebView2::onDetachedFromTarget);
     on("Target.targetDestroyed", &ChromiumCoreWebView2::onTargetDestroyed);
@@ -493,7 +494,47 @@ void ChromiumCoreWebView2::onBindingCalled(const DevToolsEvent& event) {
 
 void ChromiumCoreWebView2::onTargetCreated(const DevToolsEvent& event) {
     const auto& target = event.Params.value("targetInfo", json::object());
-    if (announcedPage_.empty() && textOf(target, "type") == "page") announcedPage_ = textOf(target, "targetId");
+    if (textOf(target, "type") != "page") return;
+    const std::string id = textOf(target, "targetId");
+    if (announcedPage_.empty()) announcedPage_ = id;
+    // The embedded control shows its page alone: a tab or window that the browser's own keys
+    // open (no page opened it) would give the user a browser to go anywhere in. Developer
+    // tools are pages too.
+    if (targetId_.empty() || id == targetId_ || target.contains("openerId") ||
+        textOf(target, "url").starts_with("devtools://")) {
+        return;
+    }
+    foreignPages_.insert(id);
+    Log::Information("Browser window of {Url} closed: only the application's window is shown",
+                     Architecture::Logger::UntrustedText::ForLog(textOf(target, "url")));
+    client_->Post("Target.closeTarget", parameter("targetId", id));
+}
+
+// A close can be lost on a new tab, seemingly one that reaches it while its first navigation
+// replaces its frame (a window stayed open once under load): asked again whenever the tab
+// changes, until it is gone.
+void ChromiumCoreWebView2::onTargetInfoChanged(const DevToolsEvent& event) {
+    const auto& target = event.Params.value("targetInfo", json::object());
+    const std::string id = textOf(target, "targetId");
+    if (id == targetId_ && !targetId_.empty()) {
+        forgetStart(textOf(target, "url"));
+        return;
+    }
+    if (!foreignPages_.contains(id)) return;
+    // It may be gone by the time the browser reads this.
+    auto closed = client_->SendCommand("Target.closeTarget", parameter("targetId", id));
+    closed.State()->OnCompleted([closed] { closed.State()->MarkObserved(); });
+}
+
+// The blank document the browser starts with stays behind the first page in the window's
+// history, where the back key or mouse button would take the window, empty, away from the
+// page. Cleared once the browser has that page: the browser tells of a target's new address
+// only once it has taken the navigation into its history, while the page's own news of it may
+// come before.
+void ChromiumCoreWebView2::forgetStart(const std::string& url) {
+    if (startForgotten_ || !(url.starts_with("http://") || url.starts_with("https://"))) return;
+    startForgotten_ = true;
+    client_->Post("Page.resetNavigationHistory", json::object(), session_);
 }
 
 void ChromiumCoreWebView2::onAttachedToTarget(const DevToolsEvent& event) {
@@ -523,7 +564,9 @@ void ChromiumCoreWebView2::dropSession(const std::string& sessionId) {
 }
 
 void ChromiumCoreWebView2::onTargetDestroyed(const DevToolsEvent& event) {
-    if (event.Params.value("targetId", "") == targetId_) onClosed("the page was closed");
+    const std::string id = event.Params.value("targetId", "");
+    foreignPages_.erase(id);
+    if (id == targetId_) onClosed("the page was closed");
 }
 
 void ChromiumCoreWebView2::onTargetCrashed(const DevToolsEvent& event) {

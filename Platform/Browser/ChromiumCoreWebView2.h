@@ -94,6 +94,8 @@ private:
     void onTargetCreated(const DevToolsEvent& event);
     void onAttachedToTarget(const DevToolsEvent& event);
     void onDetachedFromTarget(const DevToolsEvent& event);
+    void onTargetInfoChanged(const DevToolsEvent& event);
+    void forgetStart(const std::string& url);
     void onTargetDestroyed(const DevToolsEvent& event);
     void onTargetCrashed(const DevToolsEvent& event);
     void onFrameNavigated(const DevToolsEvent& event);
@@ -123,12 +125,14 @@ private:
 
     // UI thread only.
     std::string announcedPage_;  // the first page the browser told of
+    std::set<std::string> foreignPages_;  // the browser's own tabs asked to close, until gone
     std::set<std::string> childSessions_;
     std::map<std::pair<std::string, int>, Context> contexts_;
     std::unordered_map<std::string, Navigation> navigations_;
     std::uint64_t lastNavigationId_ = 0;
     bool closed_ = false;
     bool toldPageUp_ = false;
+    bool startForgotten_ = false;  // the browser's blank start is out of the page's history
 
     // Set by CloseAsync on any thread: what the closing browser reports is not news.
     std::atomic<bool> closing_{false};

@@ -7,8 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,29 +24,61 @@
 
 namespace Dravin::Testing {
 
-// The program, headless, showing one of the tests' pages, with a scenario of simulated
-// controllers and, when asked, their dump folder and some of the files the build put beside
-// the program (`installed`, relative paths such as "FactoryImages": without the factory
-// images every slot starts with the simulator's pattern), and the extra `variables`. What
-// the program prints (the firmware library's console lines) is kept in a file, out of the
-// test's output.
+// The program, headless, showing one of the tests' pages (or, given as an absolute path, a
+// whole folder as its Web folder), with a scenario of simulated controllers and, when asked,
+// their dump folder and some of the files the build put beside the program (`installed`,
+// relative paths such as "FactoryImages": without the factory images every slot starts with
+// the simulator's pattern), and the extra `variables`; with a window instead when not
+// `headless` (the display comes in the variables). What the program prints (the firmware
+// library's console lines) is kept in a file, out of the test's output.
 struct ScenarioProgram {
     ScenarioProgram(const std::string& scenario, bool dump, const std::filesystem::path& page = "stays/index.html",
                     const std::vector<std::filesystem::path>& installed = {},
-                    const std::vector<std::string>& variables = {}) {
-        ProgramRun::InstallPage(install.Path(), page);
+                    const std::vector<std::string>& variables = {}, bool headless = true) {
+        if (page.is_absolute()) {
+            std::filesystem::copy(page, install.Path() / "Web", std::filesystem::copy_options::recursive);
+        } else {
+            ProgramRun::InstallPage(install.Path(), page);
+        }
         for (const auto& folder : installed) {
             std::filesystem::create_directories((install.Path() / folder).parent_path());
             std::filesystem::copy(BuiltFolder() / folder, install.Path() / folder,
                                   std::filesystem::copy_options::recursive);
         }
         std::ofstream(install.Path() / "scenario.json") << scenario;
-        std::vector<std::string> arguments{"--headless", "--scenario", (install.Path() / "scenario.json").string()};
+        std::vector<std::string> arguments{"--scenario", (install.Path() / "scenario.json").string()};
+        if (headless) arguments.insert(arguments.begin(), "--headless");
         if (dump) arguments.insert(arguments.end(), {"--simulator-dump", DumpFolder().string()});
         std::vector<std::string> all{"DRAVIN_INSTALL_DIR=" + install.Path().string(),
                                      "DRAVIN_LOCAL_DIR=" + local.Path().string()};
         all.insert(all.end(), variables.begin(), variables.end());
         program.emplace(DRAVIN_PROGRAM, arguments, all, install.Path() / "stderr.log", install.Path() / "stdout.log");
+    }
+
+    // The first `tool` on PATH; empty when there is none.
+    static std::filesystem::path OnPath(const std::string& tool) {
+        const char* path = std::getenv("PATH");
+        std::string_view folders = path != nullptr ? path : "";
+        while (!folders.empty()) {
+            const auto end = folders.find(':');
+            const auto candidate = std::filesystem::path(folders.substr(0, end)) / tool;
+            if (access(candidate.c_str(), X_OK) == 0) return candidate;
+            if (end == std::string_view::npos) break;
+            folders.remove_prefix(end + 1);
+        }
+        return {};
+    }
+
+    // The PATH variable for a run whose browser, the first Chromium on PATH, loads the browser
+    // extension in `extension`: the "chromium" it puts into `tools` starts the real one with it.
+    // Empty when there is no Chromium.
+    static std::string PathLoadingExtension(const std::filesystem::path& extension, const TempFolder& tools) {
+        const auto chromium = OnPath("chromium");
+        if (chromium.empty()) return {};
+        TempFolder::Write(tools.Path() / "chromium", "#!/bin/sh\nexec '" + chromium.string() + "' --load-extension='" +
+                                                         extension.string() + "' \"$@\"\n");
+        std::filesystem::permissions(tools.Path() / "chromium", std::filesystem::perms::owner_all);
+        return "PATH=" + tools.Path().string() + ":" + std::getenv("PATH");
     }
 
     // The folder of the built program.

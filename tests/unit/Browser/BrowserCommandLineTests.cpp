@@ -33,7 +33,9 @@ TEST(BrowserCommandLine, DrivenOverThePipeWithAPrivateProfileAndNoPort) {
     auto arguments = BrowserCommandLine::Build(settings);
     EXPECT_THAT(arguments, Contains("--remote-debugging-pipe"));
     EXPECT_THAT(arguments, Contains("--user-data-dir=/data/BrowserProfile"));
-    EXPECT_THAT(arguments, Contains("--app=about:blank"));
+    // An application window, which Chromium opens only for a web address, named by its class.
+    EXPECT_THAT(arguments, Contains("--app=data:dravin?,"));
+    EXPECT_THAT(arguments, Contains("--class=Dravin"));
     EXPECT_THAT(arguments, Contains("--lang=de"));
     EXPECT_THAT(arguments, Contains("--disable-features=HardwareMediaKeyHandling," + ours));
     for (const char* quiet :
@@ -43,7 +45,18 @@ TEST(BrowserCommandLine, DrivenOverThePipeWithAPrivateProfileAndNoPort) {
     }
     EXPECT_FALSE(opensPort(arguments));
     EXPECT_THAT(arguments, Not(Contains("--no-sandbox")));
+    EXPECT_THAT(arguments, Not(Contains("--test-type")));
     EXPECT_THAT(arguments, Not(Contains("--headless")));
+}
+
+TEST(BrowserCommandLine, AWindowOfRootHasNoBarWarningOfTheSandboxOverThePage) {
+    BrowserCommandLine::Settings settings;
+    settings.UserDataFolder = "/p";
+    settings.RunningAsRoot = true;
+    auto arguments = BrowserCommandLine::Build(settings);
+    EXPECT_THAT(arguments, Contains("--no-sandbox"));
+    EXPECT_THAT(arguments, Contains("--test-type"));
+    EXPECT_THAT(arguments, Contains("--app=data:dravin?,"));
 }
 
 TEST(BrowserCommandLine, HeadlessAndRootAddTheirSwitches) {
@@ -55,7 +68,9 @@ TEST(BrowserCommandLine, HeadlessAndRootAddTheirSwitches) {
     EXPECT_THAT(arguments, Contains("--headless"));
     EXPECT_THAT(arguments, Contains("--disable-gpu"));
     EXPECT_THAT(arguments, Contains("--no-sandbox"));
-    EXPECT_THAT(arguments, Not(Contains("--app=about:blank")));
+    for (const char* windowOnly : {"--app=data:dravin?,", "--class=Dravin", "--test-type"}) {
+        EXPECT_THAT(arguments, Not(Contains(windowOnly)));
+    }
     EXPECT_EQ(arguments.back(), "about:blank");
 }
 

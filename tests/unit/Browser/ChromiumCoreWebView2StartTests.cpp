@@ -11,9 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,6 +28,7 @@ using Dravin::Testing::TempFolder;
 using nlohmann::json;
 
 constexpr const char* FakeBrowserVariable = "DRAVIN_TEST_FAKE_BROWSER_REFUSES";
+constexpr const char* ClosedTargetsVariable = "DRAVIN_TEST_FAKE_BROWSER_CLOSED";
 
 void writeMessage(const json& message) {
     std::string frame;
@@ -35,12 +40,21 @@ void writeMessage(const json& message) {
     }
 }
 
+json targetEvent(const std::string& method, json info) {
+    if (method == "Target.targetDestroyed") return {{"method", method}, {"params", {{"targetId", info["targetId"]}}}};
+    info["type"] = "page";
+    return {{"method", method}, {"params", {{"targetInfo", info}}}};
+}
+
 // The browser of these tests, played by this program started again: it answers every
 // command on fd 3 on fd 4 as a browser with one page would, but refuses the command that
-// the variable names. Runs before main, so the program does nothing else then.
+// the variable names. With a file in the second variable, once attached to it tells of more
+// pages, and writes the targets it is asked to close into the file. Runs before main, so
+// the program does nothing else then.
 [[maybe_unused]] const bool isFakeBrowser = [] {
     const char* refused = std::getenv(FakeBrowserVariable);
     if (refused == nullptr) return false;
+    const char* closedTargets = std::getenv(ClosedTargetsVariable);
     DevToolsFraming framing;
     char buffer[65536];
     for (;;) {
@@ -59,6 +73,24 @@ void writeMessage(const json& message) {
                               {"params", {{"targetInfo", {{"targetId", "T1"}, {"type", "page"}}}}}});
             } else if (method == "Target.attachToTarget") {
                 answer["result"] = {{"sessionId", "S1"}};
+                // A new tab of the browser's own, which changes, goes and changes once more; a
+                // page's pop-up, the developer tools and a new window.
+                const std::vector<std::pair<const char*, json>> events{
+                    {"Target.targetCreated", {{"targetId", "T2"}, {"url", "chrome://newtab/"}}},
+                    {"Target.targetInfoChanged", {{"targetId", "T2"}, {"title", "New Tab"}}},
+                    {"Target.targetCreated", {{"targetId", "T3"}, {"url", "https://x.example/"}, {"openerId", "T1"}}},
+                    {"Target.targetCreated", {{"targetId", "T4"}, {"url", "devtools://devtools/inspector.html"}}},
+                    {"Target.targetDestroyed", {{"targetId", "T2"}}},
+                    {"Target.targetInfoChanged", {{"targetId", "T2"}}},
+                    {"Target.targetInfoChanged", {{"targetId", "T3"}}},
+                    {"Target.targetInfoChanged", {{"targetId", "T1"}}},
+                    {"Target.targetCreated", {{"targetId", "T5"}, {"url", "chrome://newtab/"}}},
+                };
+                if (closedTargets != nullptr) {
+                    for (const auto& [name, info] : events) writeMessage(targetEvent(name, info));
+                }
+            } else if (method == "Target.closeTarget") {
+                std::ofstream(closedTargets, std::ios::app) << command["params"]["targetId"].get<std::string>() << "\n";
             } else if (method == "Browser.getWindowForTarget") {
                 answer["result"] = {{"windowId", 1}};
             } else if (method == "Browser.close") {
@@ -74,11 +106,15 @@ protected:
     void SetUp() override { dispatcher_->Start(); }
     void TearDown() override { dispatcher_->Stop(); }
 
-    // Starts the core on this test program as its browser, refusing `refused`.
-    std::shared_ptr<ChromiumCoreWebView2> start(const std::string& refused) {
+    // Starts the core on this test program as its browser, refusing `refused`, telling of more
+    // pages when `closedTargets` names a file for the targets it is asked to close.
+    std::shared_ptr<ChromiumCoreWebView2> start(const std::string& refused,
+                                                const std::filesystem::path& closedTargets = {}) {
         const auto browser = folder_.Path() / "browser";
-        TempFolder::Write(browser, "#!/bin/sh\n" + std::string(FakeBrowserVariable) + "='" + refused + "' exec '" +
-                                       std::filesystem::read_symlink("/proc/self/exe").string() + "'\n");
+        const std::string closes =
+            closedTargets.empty() ? "" : std::string(ClosedTargetsVariable) + "='" + closedTargets.string() + "' ";
+        TempFolder::Write(browser, "#!/bin/sh\n" + closes + std::string(FakeBrowserVariable) + "='" + refused +
+                                       "' exec '" + std::filesystem::read_symlink("/proc/self/exe").string() + "'\n");
         std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
         CoreWebView2EnvironmentOptions options;
         options.Headless = true;
@@ -104,6 +140,21 @@ TEST_F(ChromiumCoreWebView2Start, AnyRefusedSetUpCommandFailsTheStartNamingIt) {
             EXPECT_THAT(failure.what(), ::testing::HasSubstr("refused by the test"));
         }
     }
+}
+
+// A tab or window of the browser's own is closed, and asked again when it changes until it
+// is gone; the page, its pop-ups and the developer tools are left.
+TEST_F(ChromiumCoreWebView2Start, ClosesTheBrowsersOwnTabsAgainWhenTheyChangeAndLeavesThePagesOwn) {
+    const auto closed = folder_.Path() / "closed";
+    auto core = start("", closed);
+    ASSERT_TRUE(core);
+    // T5 comes last: what came before it has been read.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (TempFolder::ReadAll(closed).find("T5") == std::string::npos && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(TempFolder::ReadAll(closed), "T2\nT2\nT5\n");
+    core->CloseAsync().Get();
 }
 
 TEST_F(ChromiumCoreWebView2Start, AnUnknownWindowDoesNotFailTheStart) {

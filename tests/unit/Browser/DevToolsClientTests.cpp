@@ -278,9 +278,15 @@ TEST_F(DevToolsClientTest, ThePipeIsServedWhileTheHandlersThreadIsBusy) {
 
     release.set_value();
     EXPECT_EQ(answer.Get()["value"], 1);
-    std::promise<std::vector<std::string>> handled;
-    asio::post(io_, [&] { handled.set_value(seen); });
-    EXPECT_EQ(handled.get_future().get(), (std::vector<std::string>{"before", "after"}));
+    // The last event may still be on its way from the pipe when the answer is taken.
+    std::vector<std::string> handled;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    do {
+        std::promise<std::vector<std::string>> probe;
+        asio::post(io_, [&] { probe.set_value(seen); });
+        handled = probe.get_future().get();
+    } while (handled.size() < 2 && std::chrono::steady_clock::now() < until);
+    EXPECT_EQ(handled, (std::vector<std::string>{"before", "after"}));
 }
 
 // A browser that writes faster than the handlers' thread handles is held at the pipe, not
