@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -131,9 +132,7 @@ public:
 private:
     RawBrowser() : profile_(benchFolder("dravin-raw-browser-bench")) {
         client_ = std::make_unique<RawDevToolsClient>(profile_);
-        nlohmann::json expression = pageDefinition;
-        client_->Call("Runtime.evaluate", R"({"expression":)" + expression.dump() + "}",
-                      client_->Session());
+        client_->Run(pageDefinition);
     }
 
     std::filesystem::path profile_;
@@ -158,6 +157,14 @@ double processCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Context switches, voluntary (the thread waited) and not, of the process or of the calling
+// thread.
+double contextSwitches(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
+}
+
 double clockSeconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
@@ -173,6 +180,7 @@ struct Totals {
     double cpu = 0;
     double uiCpu = 0;
     double pipeCpu = 0;
+    double switches = 0;
     std::size_t calls = 0;
 };
 
@@ -183,6 +191,7 @@ void programRound(const std::string& script, std::size_t count, std::size_t inFl
     const double ui = clockSeconds(browser.UiThreadClock());
     const auto pipeClock = browser.PipeThreadClock();
     const double pipe = pipeClock ? clockSeconds(*pipeClock) : 0;
+    const double switches = contextSwitches(RUSAGE_SELF);
     std::deque<Task<std::string>> pending;
     for (std::size_t i = 0; i < count; ++i) {
         pending.push_back(browser.Core().ExecuteScriptAsync(script));
@@ -194,6 +203,7 @@ void programRound(const std::string& script, std::size_t count, std::size_t inFl
     for (auto& call : pending) call.Get();
     totals.wall += wallSeconds() - wall;
     totals.cpu += processCpuSeconds() - cpu;
+    totals.switches += contextSwitches(RUSAGE_SELF) - switches;
     totals.uiCpu += clockSeconds(browser.UiThreadClock()) - ui;
     if (pipeClock) totals.pipeCpu += clockSeconds(*pipeClock) - pipe;
     totals.calls += count;
@@ -203,9 +213,11 @@ void rawRound(const std::string& script, std::size_t count, std::size_t inFlight
     auto& client = RawBrowser::Client();
     const double wall = wallSeconds();
     const double cpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double switches = contextSwitches(RUSAGE_THREAD);
     client.Evaluate(script, count, inFlight);
     totals.wall += wallSeconds() - wall;
     totals.cpu += clockSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    totals.switches += contextSwitches(RUSAGE_THREAD) - switches;
     totals.calls += count;
 }
 
@@ -247,10 +259,41 @@ void ScriptCalls(benchmark::State& state) {
     state.counters["cpu_ceiling"] = cpuCeiling;
     state.counters["ui_cpu_us_per_call"] = program.uiCpu / static_cast<double>(program.calls) * 1e6;
     state.counters["pipe_cpu_us_per_call"] = program.pipeCpu / static_cast<double>(program.calls) * 1e6;
+    state.counters["switches_per_call"] = program.switches / static_cast<double>(program.calls);
+    state.counters["raw_switches_per_call"] = raw.switches / static_cast<double>(raw.calls);
 }
 BENCHMARK(ScriptCalls)
     ->ArgNames({"KiB", "in_flight"})
     ->ArgsProduct({{2, 6, 12}, {64, 1024}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One side alone (0 the program, 1 the raw client) for DRAVIN_ALONE_S seconds (3 unless
+// set), so that a tool attached to the process for a while (perf stat -p) sees that
+// side's calls only; its counts divide by calls_per_s times the time attached.
+void ScriptCallsAlone(benchmark::State& state) {
+    const auto script = callOfSize(static_cast<std::size_t>(state.range(0)) * 1024);
+    const auto inFlight = static_cast<std::size_t>(state.range(1));
+    const bool program = state.range(2) == 0;
+    const char* text = std::getenv("DRAVIN_ALONE_S");
+    const double seconds = text != nullptr && std::atof(text) > 0 ? std::atof(text) : 3.0;
+    const auto round = [&](std::size_t count, Totals& totals) {
+        program ? programRound(script, count, inFlight, totals) : rawRound(script, count, inFlight, totals);
+    };
+    Totals ignored;
+    round(inFlight, ignored);
+    Totals totals;
+    for (auto _ : state) {
+        while (totals.wall < seconds) round(4 * inFlight, totals);
+    }
+    state.counters["calls_per_s"] = static_cast<double>(totals.calls) / totals.wall;
+    state.counters["cpu_us_per_call"] = totals.cpu / static_cast<double>(totals.calls) * 1e6;
+    state.counters["switches_per_call"] = totals.switches / static_cast<double>(totals.calls);
+}
+BENCHMARK(ScriptCallsAlone)
+    ->ArgNames({"KiB", "in_flight", "raw"})
+    ->ArgsProduct({{6}, {64, 1024}, {0, 1}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

@@ -5,8 +5,11 @@
 // LiveInputPaced: four controllers at 1000 reports a second for 10 s; reports a second
 // reaching the page, reports lost, report times missed, the latency from the simulator's
 // hand-over to the page's function running (median, p90, p99 against its ceiling of 20 ms),
-// the host process's CPU time (all its threads) per report handed over, and its resident
-// memory from the run's second second to its end.
+// the host process's CPU time (all its threads, the simulated controllers' included) per
+// report handed over, and its resident memory from the run's second second to its end.
+// Beside it, for as long, a raw DevTools client (RawDevToolsClient.h) with a browser of its
+// own delivers the same script texts at the rate the page took them and with the host's
+// window: its CPU time per call, and the host's per report against 1.3 times that.
 // LiveInputEveryModel: one controller of each model, the Maple's at old firmware sending
 // 32-byte reports, at 1000 reports a second each for 10 s; the same figures as
 // LiveInputPaced, each second's calls unanswered by the page and latency p99, and the
@@ -22,10 +25,12 @@
 // resident memory before, during and after.
 // Each figure with a target is printed beside it (_ceiling or _floor) with their _ratio.
 
+#include "RawDevToolsClient.h"
 #include "TargetFigures.h"
 
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
+#include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Services/AppService.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
@@ -36,6 +41,7 @@
 #include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "Views/Entrance.h"
+#include "Views/EntranceScriptText.h"
 #include "fixtures/MemorySink.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/UiThread.h"
@@ -103,6 +109,56 @@ double percentile(std::vector<double> values, double fraction) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())))];
+}
+
+double threadCpuSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// The host's calls for one controller's reports as the simulator sends them (its left
+// stick sweeping to and fro), written by the host page's own writer: what the raw client
+// delivers.
+std::vector<std::string> liveInputTexts() {
+    std::vector<std::string> texts;
+    Services::GamepadStateParseService parser;
+    Models::BaseControllerState last;
+    parser.KeyStateChanged.Add(
+        [&](const Models::BaseControllerState& oldState, const Models::BaseControllerState& newState) {
+            texts.push_back(Views::EntranceScriptText::Build("sendFromBackend", "GamepadStateChanged",
+                                                             Models::KeyStateArgs("1", oldState, newState)));
+            last = newState;
+        });
+    for (int frame = 0; frame < 64; ++frame) {
+        const int swing = frame < 32 ? frame : 63 - frame;
+        std::vector<std::uint8_t> report(D4XDevice::MessageLength, 0);
+        report[0] = 0xE0;
+        for (const std::size_t stick : {1u, 2u, 3u, 4u, 47u, 48u, 49u, 50u}) report[stick] = 128;
+        report[1] = report[47] = static_cast<std::uint8_t>(64 + swing * 4);
+        report[29] = 100;
+        parser.Update(last, report);
+    }
+    return texts;
+}
+
+// The raw client's browser for the run, with a page whose entry function counts and
+// records as the live-input page's does.
+RawDevToolsClient& rawLiveClient() {
+    static const Testing::TempFolder profile;
+    static const auto client = [] {
+        auto created = std::make_unique<RawDevToolsClient>(profile.Path() / "RawProfile");
+        created->Run(R"(window.vueApp = {
+            counts: 0, times: [],
+            sendFromBackend(action, payload) {
+                this.counts++;
+                this.times.push(performance.timeOrigin + performance.now());
+                if (this.times.length > 100000) this.times = [];
+            }
+        }; true)");
+        return created;
+    }();
+    return *client;
 }
 
 // The input reports one controller's device handed to the host: their count, and their
@@ -347,7 +403,12 @@ struct PacedRun {
     double p99CeilingMs = 20;
     // Each second's calls unanswered by the page and latency p99 as well.
     bool bySecond = false;
+    // The raw client's CPU time per call beside the host's per report.
+    bool rawBeside = false;
 };
+
+// The host's CPU time per report may be at most this many times the raw client's per call.
+constexpr double rawCpuCeiling = 1.3;
 
 // The process's resident memory may grow by this much from the end of the run's second
 // second to its end: the host keeps no backlog.
@@ -406,12 +467,27 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
             }
             state.counters["worst_second_p99_ms"] = worstP99;
         }
+        if (run.rawBeside && received > 0) {
+            static const auto texts = liveInputTexts();
+            auto& raw = rawLiveClient();
+            const auto interval =
+                std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 * ranFor / static_cast<double>(received)));
+            const double rawCpuAtStart = threadCpuSeconds();
+            const auto sent =
+                raw.EvaluatePaced(texts, std::chrono::seconds(seconds), Views::EntranceLiveInputGate::Limit, interval);
+            const double rawCpu =
+                1e6 * (threadCpuSeconds() - rawCpuAtStart) / static_cast<double>(std::max<std::size_t>(1, sent));
+            const double hostCpu = state.counters["host_cpu_us_per_report"];
+            state.counters["raw_calls_per_s"] = static_cast<double>(sent) / static_cast<double>(seconds);
+            state.counters["raw_cpu_us_per_call"] = rawCpu;
+            FigureWithCeiling(state, "host_cpu_to_raw", hostCpu / rawCpu, rawCpuCeiling);
+        }
         if (received < handed) state.SetLabel("reports lost; the log says: " + rig.Log().substr(0, 4000));
     }
     rig.Evaluate("window.vueApp.workMs = 0");
 }
 
-void LiveInputPaced(benchmark::State& state) { livePaced(state, {.setups = liveRowanPros(4)}); }
+void LiveInputPaced(benchmark::State& state) { livePaced(state, {.setups = liveRowanPros(4), .rawBeside = true}); }
 BENCHMARK(LiveInputPaced)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void LiveInputEveryModel(benchmark::State& state) {
