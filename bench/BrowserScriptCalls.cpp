@@ -13,9 +13,9 @@
 #include "Platform/Browser/CoreWebView2Environment.h"
 
 #include "RawDevToolsClient.h"
+#include "ThreadClocks.h"
 
 #include <benchmark/benchmark.h>
-#include <pthread.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,7 +27,6 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -79,8 +78,7 @@ private:
         profile_ = benchFolder("dravin-browser-bench");
         dispatcher_ = CoreDispatcher::Create();
         dispatcher_->Start();
-        dispatcher_->RunAsync(CoreDispatcherPriority::High, [this] { pthread_getcpuclockid(pthread_self(), &uiClock_); })
-            .Get();
+        dispatcher_->RunAsync(CoreDispatcherPriority::High, [this] { uiClock_ = CallingThreadClock(); }).Get();
         CoreWebView2EnvironmentOptions options;
         options.Headless = true;
         control_ =
@@ -90,21 +88,7 @@ private:
         // The page's entry function answers with the page's clock when it ran, in
         // milliseconds since the epoch.
         core_->ExecuteScriptAsync(pageDefinition).Get();
-        pipeClock_ = threadClockNamed("devtools-pipe");
-    }
-
-    // A thread's CPU clock found by its name (the clock id of a thread id, as the C library
-    // makes it for pthread_getcpuclockid).
-    static std::optional<clockid_t> threadClockNamed(const std::string& name) {
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::ifstream comm(task.path() / "comm");
-            std::string found;
-            std::getline(comm, found);
-            if (found != name) continue;
-            const auto tid = static_cast<clockid_t>(std::stoi(task.path().filename().string()));
-            return static_cast<clockid_t>((~tid << 3) | 6);
-        }
-        return std::nullopt;
+        pipeClock_ = ThreadClockNamed("devtools-pipe");
     }
 
     std::filesystem::path profile_;
@@ -165,12 +149,6 @@ double contextSwitches(int who) {
     return static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
 }
 
-double clockSeconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -188,9 +166,9 @@ void programRound(const std::string& script, std::size_t count, std::size_t inFl
     auto& browser = Browser::Instance();
     const double wall = wallSeconds();
     const double cpu = processCpuSeconds();
-    const double ui = clockSeconds(browser.UiThreadClock());
+    const double ui = ClockSeconds(browser.UiThreadClock());
     const auto pipeClock = browser.PipeThreadClock();
-    const double pipe = pipeClock ? clockSeconds(*pipeClock) : 0;
+    const double pipe = pipeClock ? ClockSeconds(*pipeClock) : 0;
     const double switches = contextSwitches(RUSAGE_SELF);
     std::deque<Task<std::string>> pending;
     for (std::size_t i = 0; i < count; ++i) {
@@ -204,19 +182,19 @@ void programRound(const std::string& script, std::size_t count, std::size_t inFl
     totals.wall += wallSeconds() - wall;
     totals.cpu += processCpuSeconds() - cpu;
     totals.switches += contextSwitches(RUSAGE_SELF) - switches;
-    totals.uiCpu += clockSeconds(browser.UiThreadClock()) - ui;
-    if (pipeClock) totals.pipeCpu += clockSeconds(*pipeClock) - pipe;
+    totals.uiCpu += ClockSeconds(browser.UiThreadClock()) - ui;
+    if (pipeClock) totals.pipeCpu += ClockSeconds(*pipeClock) - pipe;
     totals.calls += count;
 }
 
 void rawRound(const std::string& script, std::size_t count, std::size_t inFlight, Totals& totals) {
     auto& client = RawBrowser::Client();
     const double wall = wallSeconds();
-    const double cpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double cpu = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
     const double switches = contextSwitches(RUSAGE_THREAD);
     client.Evaluate(script, count, inFlight);
     totals.wall += wallSeconds() - wall;
-    totals.cpu += clockSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    totals.cpu += ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
     totals.switches += contextSwitches(RUSAGE_THREAD) - switches;
     totals.calls += count;
 }

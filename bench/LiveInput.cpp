@@ -6,7 +6,8 @@
 // reaching the page, reports lost, report times missed, the latency from the simulator's
 // hand-over to the page's function running (median, p90, p99 against its ceiling of 20 ms),
 // the host process's CPU time (all its threads, the simulated controllers' included) per
-// report handed over, and its resident memory from the run's second second to its end.
+// report handed over, the UI thread's and the DevTools pipe thread's share of it, and the
+// process's resident memory from the run's second second to its end.
 // Beside it, for as long, a raw DevTools client (RawDevToolsClient.h) with a browser of its
 // own delivers the same script texts at the rate the page took them and with the host's
 // window: its CPU time per call, and the host's per report against 1.3 times that.
@@ -27,6 +28,7 @@
 
 #include "RawDevToolsClient.h"
 #include "TargetFigures.h"
+#include "ThreadClocks.h"
 
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
@@ -109,12 +111,6 @@ double percentile(std::vector<double> values, double fraction) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
     return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())))];
-}
-
-double threadCpuSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
 // The host's calls for one controller's reports as the simulator sends them (its left
@@ -212,6 +208,9 @@ public:
     }
 
     const Views::EntranceLiveInputGate& Gate() const { return page_->LiveInput(); }
+    clockid_t UiThreadClock() const { return uiClock_; }
+    // The clock of the thread that serves the DevTools pipe.
+    std::optional<clockid_t> PipeThreadClock() const { return pipeClock_; }
     std::string Log() const { return log_->Lines(); }
     std::size_t LogEvents() const { return log_->Events().size(); }
 
@@ -266,6 +265,8 @@ private:
         if (!UiThread::WaitUntil(greeted, 60s)) {
             throw std::runtime_error("the live-input page did not greet: " + log_->Lines());
         }
+        uiClock_ = ui_->Run([] { return CallingThreadClock(); });
+        pipeClock_ = ThreadClockNamed("devtools-pipe");
     }
 
     std::shared_ptr<Testing::MemorySink> log_ = std::make_shared<Testing::MemorySink>();
@@ -274,6 +275,8 @@ private:
     std::shared_ptr<Services::AppService> hub_;
     std::shared_ptr<Views::Entrance> page_;
     Architecture::Event::EventToken added_ = 0;
+    clockid_t uiClock_{};
+    std::optional<clockid_t> pipeClock_;
     std::mutex mutex_;
     std::map<std::uint32_t, std::shared_ptr<Feed>> feeds_;
 };
@@ -426,6 +429,9 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         clearFeeds(feeds, static_cast<std::size_t>(seconds + 1) * 1000);
         const double startMs = nowMs();
         const double cpuAtStart = processCpuSeconds();
+        const double uiCpuAtStart = ClockSeconds(rig.UiThreadClock());
+        const auto pipeClock = rig.PipeThreadClock();
+        const double pipeCpuAtStart = pipeClock ? ClockSeconds(*pipeClock) : 0;
         const auto start = std::chrono::steady_clock::now();
         controllers.Start(1ms);
         std::vector<double> unanswered;
@@ -438,6 +444,8 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         const double ranFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         controllers.StopAndDrain(feeds);
         const double cpu = processCpuSeconds() - cpuAtStart;
+        const double uiCpu = ClockSeconds(rig.UiThreadClock()) - uiCpuAtStart;
+        const double pipeCpu = pipeClock ? ClockSeconds(*pipeClock) - pipeCpuAtStart : 0;
 
         const auto record = takePageRecord(rig, controllers, feeds, startMs, seconds);
         const auto handed = record.handed;
@@ -448,7 +456,14 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         state.counters["page_count"] = static_cast<double>(received);
         FigureWithCeiling(state, "lost", static_cast<double>(handed - std::min(handed, received)), 0);
         state.counters["missed_report_times"] = static_cast<double>(missed);
-        state.counters["host_cpu_us_per_report"] = 1e6 * cpu / static_cast<double>(std::max<std::uint64_t>(1, handed));
+        const auto perReport = [&](double spent) {
+            return 1e6 * spent / static_cast<double>(std::max<std::uint64_t>(1, handed));
+        };
+        state.counters["host_cpu_us_per_report"] = perReport(cpu);
+        // Of it, the UI thread's and the pipe thread's; the rest is the controllers' threads'
+        // (the simulator's and the host's work on them) and the pool's.
+        state.counters["ui_cpu_us_per_report"] = perReport(uiCpu);
+        state.counters["pipe_cpu_us_per_report"] = perReport(pipeCpu);
         state.counters["missed_pct"] =
             100.0 * static_cast<double>(missed) / static_cast<double>(std::max<std::uint64_t>(1, handed + missed));
         latencyFigures(state, record, run.p99CeilingMs);
@@ -472,11 +487,11 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
             auto& raw = rawLiveClient();
             const auto interval =
                 std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 * ranFor / static_cast<double>(received)));
-            const double rawCpuAtStart = threadCpuSeconds();
+            const double rawCpuAtStart = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
             const auto sent =
                 raw.EvaluatePaced(texts, std::chrono::seconds(seconds), Views::EntranceLiveInputGate::Limit, interval);
-            const double rawCpu =
-                1e6 * (threadCpuSeconds() - rawCpuAtStart) / static_cast<double>(std::max<std::size_t>(1, sent));
+            const double rawCpu = 1e6 * (ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - rawCpuAtStart) /
+                                  static_cast<double>(std::max<std::size_t>(1, sent));
             const double hostCpu = state.counters["host_cpu_us_per_report"];
             state.counters["raw_calls_per_s"] = static_cast<double>(sent) / static_cast<double>(seconds);
             state.counters["raw_cpu_us_per_call"] = rawCpu;
