@@ -3,6 +3,7 @@
 #include "Platform/Browser/DevToolsClient.h"
 #include "Platform/Browser/DevToolsError.h"
 #include "Platform/Browser/DevToolsFraming.h"
+#include "Platform/Browser/DevToolsPipeThread.h"
 #include "fixtures/CapturedLog.h"
 
 #include <fcntl.h>
@@ -279,6 +280,38 @@ TEST_F(DevToolsClientTest, ThePipeIsServedWhileTheHandlersThreadIsBusy) {
     std::promise<std::vector<std::string>> handled;
     asio::post(io_, [&] { handled.set_value(seen); });
     EXPECT_EQ(handled.get_future().get(), (std::vector<std::string>{"before", "after"}));
+}
+
+// A command goes into the pipe on the thread that sends it: the pipe's thread only writes
+// what the pipe could not take at once. Once something waits, later commands wait behind
+// it, and all go out in their order when the pipe's thread is free again.
+TEST_F(DevToolsClientTest, TheSenderWritesItsCommandItselfAndWaitsBehindWhatThePipeCouldNotTake) {
+    StartIo();
+    std::promise<void> release;
+    std::promise<void> held;
+    asio::post(DevToolsPipeThread::Context(), [&] {
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+
+    auto answer = client_->SendCommand("Runtime.evaluate", {{"expression", "1"}}, "S1");
+    const auto first = browser_.Read(1);
+    ASSERT_EQ(first.size(), 1u) << "the command waited for the pipe's thread";
+    EXPECT_EQ(first[0]["params"]["expression"], "1");
+
+    // More than the pipe holds: only its start goes in; the rest, and what follows, wait.
+    const std::string script(1024 * 1024, 'x');
+    client_->Post("Runtime.evaluate", {{"expression", script}});
+    client_->Post("Page.reload");
+    release.set_value();
+    const auto rest = browser_.Read(2);
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0]["params"]["expression"], script);
+    EXPECT_EQ(rest[1]["method"], "Page.reload");
+
+    browser_.Write({{"id", first[0]["id"]}, {"result", {{"value", 1}}}, {"sessionId", "S1"}});
+    EXPECT_EQ(answer.Get()["value"], 1);
 }
 
 // A browser that writes faster than the handlers' thread handles is held at the pipe, not
