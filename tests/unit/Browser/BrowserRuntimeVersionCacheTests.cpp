@@ -1,5 +1,6 @@
 #include "Platform/Browser/BrowserRuntime.h"
 #include "Platform/Browser/BrowserRuntimeVersionCache.h"
+#include "fixtures/PackageDatabase.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,24 @@ TEST(BrowserRuntimeVersionCache, TheBrowserIsAskedOncePerStateOfItsFile) {
     EXPECT_EQ(BrowserRuntime::Version(browser.Executable()), "157.0.8078.149");
     EXPECT_EQ(BrowserRuntime::Version(browser.Executable()), "157.0.8078.149");
     EXPECT_EQ(browser.Runs(), 2);
+}
+
+// The distribution's record of the browser's package answers without a browser start, and
+// is kept like an answer of the browser's.
+TEST(BrowserRuntimeVersionCache, ThePackagesRecordAnswersWithoutAskingTheBrowserAndIsKept) {
+    VersionPrinter browser("157.0.1.2");
+    Dravin::Testing::PackageDatabase database;
+    database.Record("chromium", "156.0.8078.149-1~deb12u1", browser.Executable().string());
+    EXPECT_EQ(BrowserRuntime::Version(browser.Executable(), database.Folder()), "156.0.8078.149");
+    const TempFolder noDatabase;
+    EXPECT_EQ(BrowserRuntime::Version(browser.Executable(), noDatabase.Path()), "156.0.8078.149");
+    EXPECT_EQ(browser.Runs(), 0);
+
+    // A record that gives no version leaves the question to the browser.
+    VersionPrinter other("158.0.1.2");
+    database.Record("chromium", "2:1snap1-0ubuntu2", other.Executable().string());
+    EXPECT_EQ(BrowserRuntime::Version(other.Executable(), database.Folder()), "158.0.1.2");
+    EXPECT_EQ(other.Runs(), 1);
 }
 
 TEST(BrowserRuntimeVersionCache, AFileThatIsNotOursIsIgnoredAndReplaced) {
