@@ -255,9 +255,15 @@ TEST_F(DevToolsClientTest, ScriptsReachTheBrowserAsTheyWere) {
 // The pipe is served on its own thread: while the handlers' thread is busy, commands still
 // go out and the browser's messages are read, to be handled in their order afterwards.
 TEST_F(DevToolsClientTest, ThePipeIsServedWhileTheHandlersThreadIsBusy) {
+    // On the handlers' thread: the events and the answer in the order they were handled.
     std::vector<std::string> seen;
+    std::promise<void> allHandled;
+    const auto handled = [&](std::string what) {
+        seen.push_back(std::move(what));
+        if (seen.size() == 3) allHandled.set_value();
+    };
     client_->OnEvent("Runtime.bindingCalled",
-                     [&](const DevToolsEvent& event) { seen.push_back(event.Params.value("payload", "")); });
+                     [&](const DevToolsEvent& event) { handled(event.Params.value("payload", "")); });
     StartIo();
     std::promise<void> release;
     std::promise<void> held;
@@ -268,6 +274,7 @@ TEST_F(DevToolsClientTest, ThePipeIsServedWhileTheHandlersThreadIsBusy) {
     held.get_future().wait();
 
     auto answer = client_->SendCommand("Runtime.evaluate", {{"expression", "1"}});
+    answer.State()->OnCompleted([&] { handled("answer"); });
     const auto sent = browser_.Read(1);
     ASSERT_EQ(sent.size(), 1u) << "the command waited for the busy thread";
     browser_.Write({{"method", "Runtime.bindingCalled"}, {"params", {{"payload", "before"}}}});
@@ -277,9 +284,9 @@ TEST_F(DevToolsClientTest, ThePipeIsServedWhileTheHandlersThreadIsBusy) {
 
     release.set_value();
     EXPECT_EQ(answer.Get()["value"], 1);
-    std::promise<std::vector<std::string>> handled;
-    asio::post(io_, [&] { handled.set_value(seen); });
-    EXPECT_EQ(handled.get_future().get(), (std::vector<std::string>{"before", "after"}));
+    // The pipe's thread may still be reading the last event.
+    allHandled.get_future().wait();
+    EXPECT_EQ(seen, (std::vector<std::string>{"before", "answer", "after"}));
 }
 
 // A command goes into the pipe on the thread that sends it: the pipe's thread only writes
