@@ -13,10 +13,9 @@
 #include "Platform/Browser/CoreWebView2Environment.h"
 
 #include "RawDevToolsClient.h"
-#include "ThreadClocks.h"
+#include "ThreadCosts.h"
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -141,14 +140,6 @@ double processCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Context switches, voluntary (the thread waited) and not, of the process or of the calling
-// thread.
-double contextSwitches(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
-}
-
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -169,7 +160,7 @@ void programRound(const std::string& script, std::size_t count, std::size_t inFl
     const double ui = ClockSeconds(browser.UiThreadClock());
     const auto pipeClock = browser.PipeThreadClock();
     const double pipe = pipeClock ? ClockSeconds(*pipeClock) : 0;
-    const double switches = contextSwitches(RUSAGE_SELF);
+    const double switches = ContextSwitches(RUSAGE_SELF);
     std::deque<Task<std::string>> pending;
     for (std::size_t i = 0; i < count; ++i) {
         pending.push_back(browser.Core().ExecuteScriptAsync(script));
@@ -181,7 +172,7 @@ void programRound(const std::string& script, std::size_t count, std::size_t inFl
     for (auto& call : pending) call.Get();
     totals.wall += wallSeconds() - wall;
     totals.cpu += processCpuSeconds() - cpu;
-    totals.switches += contextSwitches(RUSAGE_SELF) - switches;
+    totals.switches += ContextSwitches(RUSAGE_SELF) - switches;
     totals.uiCpu += ClockSeconds(browser.UiThreadClock()) - ui;
     if (pipeClock) totals.pipeCpu += ClockSeconds(*pipeClock) - pipe;
     totals.calls += count;
@@ -191,11 +182,11 @@ void rawRound(const std::string& script, std::size_t count, std::size_t inFlight
     auto& client = RawBrowser::Client();
     const double wall = wallSeconds();
     const double cpu = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
-    const double switches = contextSwitches(RUSAGE_THREAD);
+    const double switches = ContextSwitches(RUSAGE_THREAD);
     client.Evaluate(script, count, inFlight);
     totals.wall += wallSeconds() - wall;
     totals.cpu += ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
-    totals.switches += contextSwitches(RUSAGE_THREAD) - switches;
+    totals.switches += ContextSwitches(RUSAGE_THREAD) - switches;
     totals.calls += count;
 }
 

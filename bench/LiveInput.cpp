@@ -6,8 +6,9 @@
 // reaching the page, reports lost, report times missed, the latency from the simulator's
 // hand-over to the page's function running (median, p90, p99 against its ceiling of 20 ms),
 // the host process's CPU time (all its threads, the simulated controllers' included) per
-// report handed over, the UI thread's and the DevTools pipe thread's share of it, and the
-// process's resident memory from the run's second second to its end.
+// report handed over, the UI thread's and the DevTools pipe thread's share of it, the
+// process's context switches per report, and its resident memory from the run's second
+// second to its end.
 // Beside it, for as long, a raw DevTools client (RawDevToolsClient.h) with a browser of its
 // own delivers the same script texts at the rate the page took them and with the host's
 // window: its CPU time per call, and the host's per report against 1.3 times that.
@@ -28,7 +29,7 @@
 
 #include "RawDevToolsClient.h"
 #include "TargetFigures.h"
-#include "ThreadClocks.h"
+#include "ThreadCosts.h"
 
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
@@ -429,6 +430,7 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         clearFeeds(feeds, static_cast<std::size_t>(seconds + 1) * 1000);
         const double startMs = nowMs();
         const double cpuAtStart = processCpuSeconds();
+        const double switchesAtStart = ContextSwitches(RUSAGE_SELF);
         const double uiCpuAtStart = ClockSeconds(rig.UiThreadClock());
         const auto pipeClock = rig.PipeThreadClock();
         const double pipeCpuAtStart = pipeClock ? ClockSeconds(*pipeClock) : 0;
@@ -444,6 +446,7 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         const double ranFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         controllers.StopAndDrain(feeds);
         const double cpu = processCpuSeconds() - cpuAtStart;
+        const double switches = ContextSwitches(RUSAGE_SELF) - switchesAtStart;
         const double uiCpu = ClockSeconds(rig.UiThreadClock()) - uiCpuAtStart;
         const double pipeCpu = pipeClock ? ClockSeconds(*pipeClock) - pipeCpuAtStart : 0;
 
@@ -464,6 +467,7 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         // (the simulator's and the host's work on them) and the pool's.
         state.counters["ui_cpu_us_per_report"] = perReport(uiCpu);
         state.counters["pipe_cpu_us_per_report"] = perReport(pipeCpu);
+        state.counters["switches_per_report"] = switches / static_cast<double>(std::max<std::uint64_t>(1, handed));
         state.counters["missed_pct"] =
             100.0 * static_cast<double>(missed) / static_cast<double>(std::max<std::uint64_t>(1, handed + missed));
         latencyFigures(state, record, run.p99CeilingMs);
@@ -488,6 +492,7 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
             const auto interval =
                 std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 * ranFor / static_cast<double>(received)));
             const double rawCpuAtStart = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+            const double rawSwitchesAtStart = ContextSwitches(RUSAGE_THREAD);
             const auto sent =
                 raw.EvaluatePaced(texts, std::chrono::seconds(seconds), Views::EntranceLiveInputGate::Limit, interval);
             const double rawCpu = 1e6 * (ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - rawCpuAtStart) /
@@ -495,6 +500,8 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
             const double hostCpu = state.counters["host_cpu_us_per_report"];
             state.counters["raw_calls_per_s"] = static_cast<double>(sent) / static_cast<double>(seconds);
             state.counters["raw_cpu_us_per_call"] = rawCpu;
+            state.counters["raw_switches_per_call"] = (ContextSwitches(RUSAGE_THREAD) - rawSwitchesAtStart) /
+                                                      static_cast<double>(std::max<std::size_t>(1, sent));
             FigureWithCeiling(state, "host_cpu_to_raw", hostCpu / rawCpu, rawCpuCeiling);
         }
         if (received < handed) state.SetLabel("reports lost; the log says: " + rig.Log().substr(0, 4000));

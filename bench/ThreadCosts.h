@@ -1,9 +1,10 @@
 #pragma once
 
-// CPU clocks of this process's own threads, so that a benchmark can tell which thread spent
-// what.
+// CPU clocks of this process's own threads and its context switches, so that a benchmark
+// can tell which thread spent what, and how often its threads waited.
 
 #include <pthread.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <filesystem>
@@ -36,4 +37,12 @@ inline double ClockSeconds(clockid_t clock) {
     timespec now{};
     clock_gettime(clock, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Context switches, voluntary (the thread waited) and not, of the process (RUSAGE_SELF) or
+// of the calling thread (RUSAGE_THREAD).
+inline double ContextSwitches(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw);
 }
