@@ -3,6 +3,7 @@
 #include "Platform/Browser/BrowserRuntimeVersionCache.h"
 
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <system_error>
 #include <vector>
@@ -11,9 +12,15 @@ namespace Dravin::Platform::Browser {
 
 namespace {
 
+// Empty when the file cannot be read: a folder in its place, or a read that fails, is no
+// record either, and the browser is asked instead.
 std::string readAll(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
+    try {
+        std::ifstream in(file, std::ios::binary);
+        return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
 }
 
 // Whether `text`, one path a line, holds `path` as a line of its own.
