@@ -228,6 +228,43 @@ TEST_F(DevToolsClientTest, EachSendersCommandsGoOutInItsOrder) {
     EXPECT_EQ(nextB, perThread);
 }
 
+// Senders at once, with commands of up to several pipe writes each, while the pipe fills and
+// empties: each command still goes out whole, each sender's in its order, whether its sender
+// wrote it or the pipe's thread did.
+TEST_F(DevToolsClientTest, CommandsOfSendersAtOnceGoOutWholeAndInOrderAsThePipeFillsAndEmpties) {
+    StartIo();
+    constexpr int senders = 4;
+    constexpr int perSender = 150;
+    // The reader starts once the pipe is full and commands wait for the pipe's thread.
+    std::atomic<int> sent{0};
+    std::promise<void> pipeFull;
+    auto send = [&](int who) {
+        for (int i = 0; i < perSender; ++i) {
+            const std::string filler(static_cast<std::size_t>(512 + (i * 977 + who * 331) % 12000), 'x');
+            client_->Post("Runtime.evaluate",
+                          {{"expression", std::to_string(who) + ":" + std::to_string(i) + ":" + filler}});
+            if (sent.fetch_add(1) + 1 == senders * perSender / 4) pipeFull.set_value();
+        }
+    };
+    // Joined however the reading ends: a torn command fails it.
+    std::vector<std::jthread> threads;
+    for (int who = 0; who < senders; ++who) threads.emplace_back(send, who);
+    pipeFull.get_future().wait();
+    const auto received = browser_.Read(senders * perSender);
+
+    ASSERT_EQ(received.size(), static_cast<std::size_t>(senders * perSender));
+    std::vector<int> next(senders, 0);
+    for (const auto& message : received) {
+        const std::string expression = message["params"]["expression"];
+        const auto colon = expression.find(':');
+        const int who = std::stoi(expression.substr(0, colon));
+        EXPECT_EQ(expression.substr(colon + 1, expression.find(':', colon + 1) - colon - 1),
+                  std::to_string(next[static_cast<std::size_t>(who)]));
+        ++next[static_cast<std::size_t>(who)];
+    }
+    EXPECT_EQ(next, std::vector<int>(senders, perSender));
+}
+
 TEST_F(DevToolsClientTest, InvalidUtf8IsReplacedNotRefused) {
     StartIo();
     client_->Post("Runtime.evaluate", {{"expression", std::string("say(\"\xff\")")}});
