@@ -32,10 +32,11 @@ namespace Dravin::Views {
 class EntranceLiveInputGate final : public std::enable_shared_from_this<EntranceLiveInputGate> {
 public:
     // Small on purpose: behind a slow page a report waits for every call ahead of it, so the
-    // window is how stale a report may arrive (16 at 0.5 ms each: 8 ms), while a page that
-    // keeps up answers within a millisecond or so, and 16 in flight still carry thousands
-    // of reports a second. A report that finds no room is missed at the controller either way.
-    static constexpr std::size_t Limit = 16;
+    // window is how stale a report may arrive (24 at 0.5 ms each: 12 ms). Fewer lose reports
+    // behind a page that keeps up whenever its answers come late for a moment, as on a busy
+    // machine; more only make reports staler behind a slow page. A report that finds no room
+    // is missed at the controller either way.
+    static constexpr std::size_t Limit = 24;
 
     // One unanswered call's place; freed when the slot goes.
     class Slot {

@@ -13,10 +13,9 @@
 #include "Platform/Browser/CoreWebView2Environment.h"
 
 #include "RawDevToolsClient.h"
+#include "ThreadCosts.h"
 
 #include <benchmark/benchmark.h>
-#include <pthread.h>
-#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
@@ -24,9 +23,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -78,8 +77,7 @@ private:
         profile_ = benchFolder("dravin-browser-bench");
         dispatcher_ = CoreDispatcher::Create();
         dispatcher_->Start();
-        dispatcher_->RunAsync(CoreDispatcherPriority::High, [this] { pthread_getcpuclockid(pthread_self(), &uiClock_); })
-            .Get();
+        dispatcher_->RunAsync(CoreDispatcherPriority::High, [this] { uiClock_ = CallingThreadClock(); }).Get();
         CoreWebView2EnvironmentOptions options;
         options.Headless = true;
         control_ =
@@ -89,21 +87,7 @@ private:
         // The page's entry function answers with the page's clock when it ran, in
         // milliseconds since the epoch.
         core_->ExecuteScriptAsync(pageDefinition).Get();
-        pipeClock_ = threadClockNamed("devtools-pipe");
-    }
-
-    // A thread's CPU clock found by its name (the clock id of a thread id, as the C library
-    // makes it for pthread_getcpuclockid).
-    static std::optional<clockid_t> threadClockNamed(const std::string& name) {
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            std::ifstream comm(task.path() / "comm");
-            std::string found;
-            std::getline(comm, found);
-            if (found != name) continue;
-            const auto tid = static_cast<clockid_t>(std::stoi(task.path().filename().string()));
-            return static_cast<clockid_t>((~tid << 3) | 6);
-        }
-        return std::nullopt;
+        pipeClock_ = ThreadClockNamed("devtools-pipe");
     }
 
     std::filesystem::path profile_;
@@ -131,9 +115,7 @@ public:
 private:
     RawBrowser() : profile_(benchFolder("dravin-raw-browser-bench")) {
         client_ = std::make_unique<RawDevToolsClient>(profile_);
-        nlohmann::json expression = pageDefinition;
-        client_->Call("Runtime.evaluate", R"({"expression":)" + expression.dump() + "}",
-                      client_->Session());
+        client_->Run(pageDefinition);
     }
 
     std::filesystem::path profile_;
@@ -158,12 +140,6 @@ double processCpuSeconds() {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double clockSeconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -173,6 +149,7 @@ struct Totals {
     double cpu = 0;
     double uiCpu = 0;
     double pipeCpu = 0;
+    double switches = 0;
     std::size_t calls = 0;
 };
 
@@ -180,9 +157,10 @@ void programRound(const std::string& script, std::size_t count, std::size_t inFl
     auto& browser = Browser::Instance();
     const double wall = wallSeconds();
     const double cpu = processCpuSeconds();
-    const double ui = clockSeconds(browser.UiThreadClock());
+    const double ui = ClockSeconds(browser.UiThreadClock());
     const auto pipeClock = browser.PipeThreadClock();
-    const double pipe = pipeClock ? clockSeconds(*pipeClock) : 0;
+    const double pipe = pipeClock ? ClockSeconds(*pipeClock) : 0;
+    const double switches = ContextSwitches(RUSAGE_SELF);
     std::deque<Task<std::string>> pending;
     for (std::size_t i = 0; i < count; ++i) {
         pending.push_back(browser.Core().ExecuteScriptAsync(script));
@@ -194,18 +172,21 @@ void programRound(const std::string& script, std::size_t count, std::size_t inFl
     for (auto& call : pending) call.Get();
     totals.wall += wallSeconds() - wall;
     totals.cpu += processCpuSeconds() - cpu;
-    totals.uiCpu += clockSeconds(browser.UiThreadClock()) - ui;
-    if (pipeClock) totals.pipeCpu += clockSeconds(*pipeClock) - pipe;
+    totals.switches += ContextSwitches(RUSAGE_SELF) - switches;
+    totals.uiCpu += ClockSeconds(browser.UiThreadClock()) - ui;
+    if (pipeClock) totals.pipeCpu += ClockSeconds(*pipeClock) - pipe;
     totals.calls += count;
 }
 
 void rawRound(const std::string& script, std::size_t count, std::size_t inFlight, Totals& totals) {
     auto& client = RawBrowser::Client();
     const double wall = wallSeconds();
-    const double cpu = clockSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double cpu = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const double switches = ContextSwitches(RUSAGE_THREAD);
     client.Evaluate(script, count, inFlight);
     totals.wall += wallSeconds() - wall;
-    totals.cpu += clockSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    totals.cpu += ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - cpu;
+    totals.switches += ContextSwitches(RUSAGE_THREAD) - switches;
     totals.calls += count;
 }
 
@@ -247,10 +228,41 @@ void ScriptCalls(benchmark::State& state) {
     state.counters["cpu_ceiling"] = cpuCeiling;
     state.counters["ui_cpu_us_per_call"] = program.uiCpu / static_cast<double>(program.calls) * 1e6;
     state.counters["pipe_cpu_us_per_call"] = program.pipeCpu / static_cast<double>(program.calls) * 1e6;
+    state.counters["switches_per_call"] = program.switches / static_cast<double>(program.calls);
+    state.counters["raw_switches_per_call"] = raw.switches / static_cast<double>(raw.calls);
 }
 BENCHMARK(ScriptCalls)
     ->ArgNames({"KiB", "in_flight"})
     ->ArgsProduct({{2, 6, 12}, {64, 1024}})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// One side alone (0 the program, 1 the raw client) for DRAVIN_ALONE_S seconds (3 unless
+// set), so that a tool attached to the process for a while (perf stat -p) sees that
+// side's calls only; its counts divide by calls_per_s times the time attached.
+void ScriptCallsAlone(benchmark::State& state) {
+    const auto script = callOfSize(static_cast<std::size_t>(state.range(0)) * 1024);
+    const auto inFlight = static_cast<std::size_t>(state.range(1));
+    const bool program = state.range(2) == 0;
+    const char* text = std::getenv("DRAVIN_ALONE_S");
+    const double seconds = text != nullptr && std::atof(text) > 0 ? std::atof(text) : 3.0;
+    const auto round = [&](std::size_t count, Totals& totals) {
+        program ? programRound(script, count, inFlight, totals) : rawRound(script, count, inFlight, totals);
+    };
+    Totals ignored;
+    round(inFlight, ignored);
+    Totals totals;
+    for (auto _ : state) {
+        while (totals.wall < seconds) round(4 * inFlight, totals);
+    }
+    state.counters["calls_per_s"] = static_cast<double>(totals.calls) / totals.wall;
+    state.counters["cpu_us_per_call"] = totals.cpu / static_cast<double>(totals.calls) * 1e6;
+    state.counters["switches_per_call"] = totals.switches / static_cast<double>(totals.calls);
+}
+BENCHMARK(ScriptCallsAlone)
+    ->ArgNames({"KiB", "in_flight", "raw"})
+    ->ArgsProduct({{6}, {64, 1024}, {0, 1}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

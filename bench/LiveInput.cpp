@@ -5,8 +5,13 @@
 // LiveInputPaced: four controllers at 1000 reports a second for 10 s; reports a second
 // reaching the page, reports lost, report times missed, the latency from the simulator's
 // hand-over to the page's function running (median, p90, p99 against its ceiling of 20 ms),
-// the host process's CPU time (all its threads) per report handed over, and its resident
-// memory from the run's second second to its end.
+// the host process's CPU time (all its threads, the simulated controllers' included) per
+// report handed over, the UI thread's and the DevTools pipe thread's share of it, the
+// process's context switches per report, and its resident memory from the run's second
+// second to its end.
+// Beside it, for as long, a raw DevTools client (RawDevToolsClient.h) with a browser of its
+// own delivers the same script texts at the rate the page took them and with the host's
+// window: its CPU time per call, and the host's per report against 1.3 times that.
 // LiveInputEveryModel: one controller of each model, the Maple's at old firmware sending
 // 32-byte reports, at 1000 reports a second each for 10 s; the same figures as
 // LiveInputPaced, each second's calls unanswered by the page and latency p99, and the
@@ -22,10 +27,13 @@
 // resident memory before, during and after.
 // Each figure with a target is printed beside it (_ceiling or _floor) with their _ratio.
 
+#include "RawDevToolsClient.h"
 #include "TargetFigures.h"
+#include "ThreadCosts.h"
 
 #include "Core/Architecture/Logger/Log.h"
 #include "Core/Architecture/Logger/StructuredLogger.h"
+#include "Core/Devices/Input/GamepadStateParseService.h"
 #include "Core/Services/AppService.h"
 #include "Platform/Accessory/D4XDevice.h"
 #include "Platform/Accessory/D4XDeviceAddedEvent.h"
@@ -36,6 +44,7 @@
 #include "Simulator/Controllers/ControllerState.h"
 #include "Simulator/Controllers/Simulator.h"
 #include "Views/Entrance.h"
+#include "Views/EntranceScriptText.h"
 #include "fixtures/MemorySink.h"
 #include "fixtures/TempFolder.h"
 #include "fixtures/UiThread.h"
@@ -105,6 +114,50 @@ double percentile(std::vector<double> values, double fraction) {
     return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * static_cast<double>(values.size())))];
 }
 
+// The host's calls for one controller's reports as the simulator sends them (its left
+// stick sweeping to and fro), written by the host page's own writer: what the raw client
+// delivers.
+std::vector<std::string> liveInputTexts() {
+    std::vector<std::string> texts;
+    Services::GamepadStateParseService parser;
+    Models::BaseControllerState last;
+    parser.KeyStateChanged.Add(
+        [&](const Models::BaseControllerState& oldState, const Models::BaseControllerState& newState) {
+            texts.push_back(Views::EntranceScriptText::Build("sendFromBackend", "GamepadStateChanged",
+                                                             Models::KeyStateArgs("1", oldState, newState)));
+            last = newState;
+        });
+    for (int frame = 0; frame < 64; ++frame) {
+        const int swing = frame < 32 ? frame : 63 - frame;
+        std::vector<std::uint8_t> report(D4XDevice::MessageLength, 0);
+        report[0] = 0xE0;
+        for (const std::size_t stick : {1u, 2u, 3u, 4u, 47u, 48u, 49u, 50u}) report[stick] = 128;
+        report[1] = report[47] = static_cast<std::uint8_t>(64 + swing * 4);
+        report[29] = 100;
+        parser.Update(last, report);
+    }
+    return texts;
+}
+
+// The raw client's browser for the run, with a page whose entry function counts and
+// records as the live-input page's does.
+RawDevToolsClient& rawLiveClient() {
+    static const Testing::TempFolder profile;
+    static const auto client = [] {
+        auto created = std::make_unique<RawDevToolsClient>(profile.Path() / "RawProfile");
+        created->Run(R"(window.vueApp = {
+            counts: 0, times: [],
+            sendFromBackend(action, payload) {
+                this.counts++;
+                this.times.push(performance.timeOrigin + performance.now());
+                if (this.times.length > 100000) this.times = [];
+            }
+        }; true)");
+        return created;
+    }();
+    return *client;
+}
+
 // The input reports one controller's device handed to the host: their count, and their
 // wall-clock times while they are kept.
 struct Feed {
@@ -156,6 +209,9 @@ public:
     }
 
     const Views::EntranceLiveInputGate& Gate() const { return page_->LiveInput(); }
+    clockid_t UiThreadClock() const { return uiClock_; }
+    // The clock of the thread that serves the DevTools pipe.
+    std::optional<clockid_t> PipeThreadClock() const { return pipeClock_; }
     std::string Log() const { return log_->Lines(); }
     std::size_t LogEvents() const { return log_->Events().size(); }
 
@@ -210,6 +266,8 @@ private:
         if (!UiThread::WaitUntil(greeted, 60s)) {
             throw std::runtime_error("the live-input page did not greet: " + log_->Lines());
         }
+        uiClock_ = ui_->Run([] { return CallingThreadClock(); });
+        pipeClock_ = ThreadClockNamed("devtools-pipe");
     }
 
     std::shared_ptr<Testing::MemorySink> log_ = std::make_shared<Testing::MemorySink>();
@@ -218,6 +276,8 @@ private:
     std::shared_ptr<Services::AppService> hub_;
     std::shared_ptr<Views::Entrance> page_;
     Architecture::Event::EventToken added_ = 0;
+    clockid_t uiClock_{};
+    std::optional<clockid_t> pipeClock_;
     std::mutex mutex_;
     std::map<std::uint32_t, std::shared_ptr<Feed>> feeds_;
 };
@@ -347,7 +407,12 @@ struct PacedRun {
     double p99CeilingMs = 20;
     // Each second's calls unanswered by the page and latency p99 as well.
     bool bySecond = false;
+    // The raw client's CPU time per call beside the host's per report.
+    bool rawBeside = false;
 };
+
+// The host's CPU time per report may be at most this many times the raw client's per call.
+constexpr double rawCpuCeiling = 1.3;
 
 // The process's resident memory may grow by this much from the end of the run's second
 // second to its end: the host keeps no backlog.
@@ -365,6 +430,10 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         clearFeeds(feeds, static_cast<std::size_t>(seconds + 1) * 1000);
         const double startMs = nowMs();
         const double cpuAtStart = processCpuSeconds();
+        const double switchesAtStart = ContextSwitches(RUSAGE_SELF);
+        const double uiCpuAtStart = ClockSeconds(rig.UiThreadClock());
+        const auto pipeClock = rig.PipeThreadClock();
+        const double pipeCpuAtStart = pipeClock ? ClockSeconds(*pipeClock) : 0;
         const auto start = std::chrono::steady_clock::now();
         controllers.Start(1ms);
         std::vector<double> unanswered;
@@ -377,6 +446,9 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         const double ranFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         controllers.StopAndDrain(feeds);
         const double cpu = processCpuSeconds() - cpuAtStart;
+        const double switches = ContextSwitches(RUSAGE_SELF) - switchesAtStart;
+        const double uiCpu = ClockSeconds(rig.UiThreadClock()) - uiCpuAtStart;
+        const double pipeCpu = pipeClock ? ClockSeconds(*pipeClock) - pipeCpuAtStart : 0;
 
         const auto record = takePageRecord(rig, controllers, feeds, startMs, seconds);
         const auto handed = record.handed;
@@ -387,7 +459,15 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         state.counters["page_count"] = static_cast<double>(received);
         FigureWithCeiling(state, "lost", static_cast<double>(handed - std::min(handed, received)), 0);
         state.counters["missed_report_times"] = static_cast<double>(missed);
-        state.counters["host_cpu_us_per_report"] = 1e6 * cpu / static_cast<double>(std::max<std::uint64_t>(1, handed));
+        const auto perReport = [&](double spent) {
+            return 1e6 * spent / static_cast<double>(std::max<std::uint64_t>(1, handed));
+        };
+        state.counters["host_cpu_us_per_report"] = perReport(cpu);
+        // Of it, the UI thread's and the pipe thread's; the rest is the controllers' threads'
+        // (the simulator's and the host's work on them) and the pool's.
+        state.counters["ui_cpu_us_per_report"] = perReport(uiCpu);
+        state.counters["pipe_cpu_us_per_report"] = perReport(pipeCpu);
+        state.counters["switches_per_report"] = switches / static_cast<double>(std::max<std::uint64_t>(1, handed));
         state.counters["missed_pct"] =
             100.0 * static_cast<double>(missed) / static_cast<double>(std::max<std::uint64_t>(1, handed + missed));
         latencyFigures(state, record, run.p99CeilingMs);
@@ -406,12 +486,30 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
             }
             state.counters["worst_second_p99_ms"] = worstP99;
         }
+        if (run.rawBeside && received > 0) {
+            static const auto texts = liveInputTexts();
+            auto& raw = rawLiveClient();
+            const auto interval =
+                std::chrono::nanoseconds(static_cast<std::int64_t>(1e9 * ranFor / static_cast<double>(received)));
+            const double rawCpuAtStart = ClockSeconds(CLOCK_THREAD_CPUTIME_ID);
+            const double rawSwitchesAtStart = ContextSwitches(RUSAGE_THREAD);
+            const auto sent =
+                raw.EvaluatePaced(texts, std::chrono::seconds(seconds), Views::EntranceLiveInputGate::Limit, interval);
+            const double rawCpu = 1e6 * (ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - rawCpuAtStart) /
+                                  static_cast<double>(std::max<std::size_t>(1, sent));
+            const double hostCpu = state.counters["host_cpu_us_per_report"];
+            state.counters["raw_calls_per_s"] = static_cast<double>(sent) / static_cast<double>(seconds);
+            state.counters["raw_cpu_us_per_call"] = rawCpu;
+            state.counters["raw_switches_per_call"] = (ContextSwitches(RUSAGE_THREAD) - rawSwitchesAtStart) /
+                                                      static_cast<double>(std::max<std::size_t>(1, sent));
+            FigureWithCeiling(state, "host_cpu_to_raw", hostCpu / rawCpu, rawCpuCeiling);
+        }
         if (received < handed) state.SetLabel("reports lost; the log says: " + rig.Log().substr(0, 4000));
     }
     rig.Evaluate("window.vueApp.workMs = 0");
 }
 
-void LiveInputPaced(benchmark::State& state) { livePaced(state, {.setups = liveRowanPros(4)}); }
+void LiveInputPaced(benchmark::State& state) { livePaced(state, {.setups = liveRowanPros(4), .rawBeside = true}); }
 BENCHMARK(LiveInputPaced)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void LiveInputEveryModel(benchmark::State& state) {

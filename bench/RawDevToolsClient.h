@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class RawDevToolsClient {
 public:
@@ -85,6 +87,12 @@ public:
         return result;
     }
 
+    // Runs `script` in the page and waits for its answer.
+    nlohmann::json Run(const std::string& script) {
+        const nlohmann::json expression = script;
+        return Call("Runtime.evaluate", R"({"expression":)" + expression.dump() + "}", session_);
+    }
+
     // `count` evaluations of `script`, never more than `inFlight` unanswered.
     void Evaluate(const std::string& script, std::size_t count, std::size_t inFlight) {
         std::size_t sent = 0;
@@ -92,11 +100,7 @@ public:
         while (answered < count) {
             // The buffer is kept short: what is written is dropped once it is half of it.
             while (sent < count && sent - answered < inFlight && out_.size() - written_ < 256 * 1024) {
-                appendCommand(++lastId_, "Runtime.evaluate", session_, [&](std::string& out) {
-                    out += R"({"expression":")";
-                    appendEscaped(out, script);
-                    out += R"(","returnByValue":true,"silent":true,"objectGroup":"raw"})";
-                });
+                appendEvaluate(script);
                 ++sent;
             }
             pump([&](nlohmann::json& message) {
@@ -105,7 +109,44 @@ public:
         }
     }
 
+    // Evaluations of `scripts` in turn for `duration`, one due every `interval`, never more
+    // than `inFlight` unanswered, as controllers hand over their reports: one whose time
+    // comes while the window is full goes once an answer makes room, and the times that
+    // passed meanwhile are missed. Returns how many went out, every one of them answered.
+    std::size_t EvaluatePaced(const std::vector<std::string>& scripts, std::chrono::nanoseconds duration,
+                              std::size_t inFlight, std::chrono::nanoseconds interval) {
+        using Clock = std::chrono::steady_clock;
+        const auto end = Clock::now() + duration;
+        auto due = Clock::now();
+        std::size_t sent = 0;
+        std::size_t answered = 0;
+        const auto onMessage = [&](nlohmann::json& message) {
+            if (message.contains("id")) ++answered;
+        };
+        while (Clock::now() < end || answered < sent) {
+            const auto now = Clock::now();
+            if (now < end && now >= due && sent - answered < inFlight) {
+                appendEvaluate(scripts[sent % scripts.size()]);
+                ++sent;
+                const auto late = now - due;
+                due += (late >= interval ? late / interval + 1 : 1) * interval;
+            }
+            const bool waitsForAnswer = sent - answered >= inFlight || Clock::now() >= end;
+            pump(onMessage, waitsForAnswer ? std::chrono::nanoseconds(std::chrono::seconds(60))
+                                           : std::max<std::chrono::nanoseconds>(due - Clock::now(), {}));
+        }
+        return sent;
+    }
+
 private:
+    void appendEvaluate(const std::string& script) {
+        appendCommand(++lastId_, "Runtime.evaluate", session_, [&](std::string& out) {
+            out += R"({"expression":")";
+            appendEscaped(out, script);
+            out += R"(","returnByValue":true,"silent":true,"objectGroup":"raw"})";
+        });
+    }
+
     template <typename Params>
     void appendCommand(std::int64_t id, std::string_view method, std::string_view session, Params&& params) {
         out_ += R"({"id":)";
@@ -140,13 +181,18 @@ private:
         out.resize(static_cast<std::size_t>(p - out.data()));
     }
 
-    // Waits for the pipe, writes all it takes and reads all there is, handing every whole
-    // message to `onMessage`.
+    // Waits for the pipe at most `timeout`, writes all it takes and reads all there is,
+    // handing every whole message to `onMessage`. A wait of a minute that ends with nothing
+    // fails: a loaded machine may keep a starting browser from answering for many seconds.
     template <typename OnMessage>
-    void pump(OnMessage&& onMessage) {
+    void pump(OnMessage&& onMessage, std::chrono::nanoseconds timeout = std::chrono::seconds(60)) {
         pollfd fds[2] = {{events_, POLLIN, 0}, {commands_, static_cast<short>(written_ < out_.size() ? POLLOUT : 0), 0}};
-        // A loaded machine may keep a starting browser from answering for many seconds.
-        if (::poll(fds, 2, 60'000) <= 0) throw std::runtime_error("the raw client's browser does not answer");
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
+        const timespec wait{static_cast<time_t>(seconds.count()), static_cast<long>((timeout - seconds).count())};
+        const int ready = ::ppoll(fds, 2, &wait, nullptr);
+        if (ready < 0 || (ready == 0 && timeout >= std::chrono::seconds(60))) {
+            throw std::runtime_error("the raw client's browser does not answer");
+        }
         while ((fds[1].revents & POLLOUT) && written_ < out_.size()) {
             const ssize_t n = ::write(commands_, out_.data() + written_, out_.size() - written_);
             if (n <= 0) break;

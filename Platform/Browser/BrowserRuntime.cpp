@@ -106,15 +106,19 @@ std::optional<std::filesystem::path> BrowserRuntime::FindExecutable(const std::f
     return std::nullopt;
 }
 
-std::string BrowserRuntime::Version(const std::filesystem::path& executable) {
+std::string BrowserRuntime::Version(const std::filesystem::path& executable,
+                                    const std::filesystem::path& packageRecords) {
     // Asking costs a browser start; the answer only changes when the file does.
     const BrowserRuntimeVersionCache known(Storage::ApplicationData::Current().LocalFolder() /
                                            BrowserRuntimeVersionCache::FileName);
     if (auto version = known.Lookup(executable)) return *version;
-    static const std::regex versionPattern(R"(\b(\d+\.\d+\.\d+\.\d+)\b)");
-    std::smatch match;
-    std::string output = versionOutput(executable);
-    std::string version = std::regex_search(output, match, versionPattern) ? match[1].str() : std::string();
+    std::string version = PackageRecord::BrowserVersion(executable, packageRecords).value_or(std::string());
+    if (version.empty()) {
+        static const std::regex versionPattern(R"(\b(\d+\.\d+\.\d+\.\d+)\b)");
+        std::smatch match;
+        const std::string output = versionOutput(executable);
+        if (std::regex_search(output, match, versionPattern)) version = match[1].str();
+    }
     if (!version.empty()) known.Store(executable, version);
     return version;
 }

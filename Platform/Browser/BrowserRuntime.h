@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Browser/PackageRecord.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,10 +15,13 @@ public:
     // folder, the installed Chromium found on PATH ("chromium", else "chromium-browser").
     static std::optional<std::filesystem::path> FindExecutable(const std::filesystem::path& folder);
 
-    // The version ("156.0.8078.149") that `executable --version` prints; empty when it
-    // does not run or prints none within a few seconds. Asked once per state of the file:
-    // the answer is kept in the local data folder (BrowserRuntimeVersionCache).
-    static std::string Version(const std::filesystem::path& executable);
+    // The browser's version ("156.0.8078.149"): the one its distribution's package records
+    // (PackageRecord, in `packageRecords`), else the one `executable --version` prints;
+    // empty when neither has one (the browser does not run or prints none within a few
+    // seconds). Learnt once per state of the file: the answer is kept in the local data
+    // folder (BrowserRuntimeVersionCache).
+    static std::string Version(const std::filesystem::path& executable,
+                               const std::filesystem::path& packageRecords = PackageRecord::DefaultFolder);
 
     // The folder named by WEBVIEW2_BROWSER_EXECUTABLE_FOLDER, or empty.
     static std::filesystem::path FolderFromEnvironment();

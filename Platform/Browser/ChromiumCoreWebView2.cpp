@@ -364,12 +364,14 @@ Task<std::string> ChromiumCoreWebView2::ExecuteScriptAsync(std::string javaScrip
     // this object.
     auto reply = client_->SendCommand("Runtime.evaluate", evaluateParameters(std::move(javaScript)), session_,
                                       DevToolsClient::CompletedOn::PipeThread);
-    reply.State()->OnCompleted([reply, result, client = client_, session = session_, weak = weak_from_this()] {
+    reply.State()->OnCompleted([reply, result, weak = weak_from_this()] {
         try {
             const auto value = reply.Get();
-            // A thrown error is held by the browser for inspection; let it go.
-            if (value.contains("exceptionDetails")) {
-                client->Post("Runtime.releaseObjectGroup", parameter("objectGroup", scriptObjectGroup), session);
+            // A thrown error is held by the browser for inspection; let it go (a browser
+            // whose core is gone is being closed).
+            if (const auto self = value.contains("exceptionDetails") ? weak.lock() : nullptr) {
+                self->client_->Post("Runtime.releaseObjectGroup", parameter("objectGroup", scriptObjectGroup),
+                                    self->session_);
             }
             result.TrySetResult(scriptResultText(value));
         } catch (const DevToolsError&) {

@@ -26,6 +26,20 @@ namespace {
 
 constexpr const char* closedByApplication = "the DevTools pipe was closed by the application";
 
+std::string writeFailure(int error) {
+    return "writing to the browser's DevTools pipe failed: " +
+           std::error_code(error, std::generic_category()).message();
+}
+
+// Keeps `buffer`'s memory for the next text, unless one very long text made it large.
+void clearKeeping(std::string& buffer, std::size_t kept) {
+    if (buffer.capacity() > kept) {
+        std::string().swap(buffer);
+    } else {
+        buffer.clear();
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<DevToolsClient> DevToolsClient::Create(asio::io_context& io, int commandFd, int eventFd,
@@ -37,8 +51,9 @@ DevToolsClient::DevToolsClient(asio::io_context& io, int commandFd, int eventFd,
     : io_(io),
       commands_(DevToolsPipeThread::Context(), commandFd),
       events_(DevToolsPipeThread::Context(), eventFd),
+      commandFd_(commandFd),
       framing_(maxMessageSize) {
-    // Commands are written by hand (see writeQueued); asio only says when there is room
+    // Commands are written by hand (see writeLocked); asio only says when there is room
     // again.
     commands_.non_blocking(true);
 }
@@ -72,34 +87,73 @@ void DevToolsClient::Post(std::string_view method, json params, std::string_view
     enqueue(method, params, sessionId, std::nullopt, CompletedOn::Context);
 }
 
-void DevToolsClient::enqueue(std::string_view method, json& params, std::string_view sessionId,
+void DevToolsClient::enqueue(std::string_view method, const json& params, std::string_view sessionId,
                              std::optional<TaskCompletionSource<json>> source, CompletedOn completedOn) {
-    std::lock_guard lock(mutex_);
-    if (closed_) {
-        if (source) source->TrySetException(std::make_exception_ptr(BrowserDisconnectedError(closedReason_)));
-        return;
+    // The text is written before the lock is taken: escaping a long script holds up no one.
+    // Ids need not go out in order, only be unique.
+    const auto id = lastId_.fetch_add(1, std::memory_order_relaxed) + 1;
+    thread_local std::string frame;
+    clearKeeping(frame, KeptBufferSize);
+    DevToolsCommandText::Append(frame, id, method, params, sessionId);
+    Pending pending{std::string(method), std::move(source), completedOn};
+    std::optional<std::string> failure;
+    bool report = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) {
+            if (pending.source) {
+                pending.source->TrySetException(std::make_exception_ptr(BrowserDisconnectedError(closedReason_)));
+            }
+            return;
+        }
+        // Known before it is written: the answer may be read at once.
+        pending_.emplace(id, std::move(pending));
+        failure = writeLocked(frame);
+        if (failure) report = failLocked(*failure);
     }
-    // Only the command's place is taken here; its text is written on the pipe's thread.
-    const auto id = ++lastId_;
-    pending_.emplace(id, Pending{std::string(method), std::move(source), completedOn});
-    queued_.push_back(Command{id, std::string(method), std::move(params), std::string(sessionId)});
+    if (!failure) return;
+    // The descriptors belong to the pipe's thread; the command fails with the others.
+    asio::post(DevToolsPipeThread::Context(), [self = shared_from_this()] { self->closeDescriptors(); });
+    if (report) asio::post(io_, [self = shared_from_this(), reason = *failure] { self->shutDown(reason); });
+}
+
+std::optional<std::string> DevToolsClient::writeLocked(std::string_view frame) {
     if (!writeActive_) {
+        while (!frame.empty()) {
+            const ssize_t n = ::write(commandFd_, frame.data(), frame.size());
+            if (n >= 0) {
+                frame.remove_prefix(static_cast<std::size_t>(n));
+            } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                break;
+            } else if (errno != EINTR) {
+                return writeFailure(errno);
+            }
+        }
+        if (frame.empty()) return std::nullopt;
         writeActive_ = true;
         asio::post(DevToolsPipeThread::Context(), [self = shared_from_this()] { self->writeQueued(); });
     }
+    outbox_.append(frame);
+    return std::nullopt;
+}
+
+bool DevToolsClient::failLocked(const std::string& reason) {
+    if (closed_) return false;
+    closed_ = true;
+    closedReason_ = reason;
+    return true;
 }
 
 void DevToolsClient::writeQueued() {
     for (;;) {
-        if (written_ == writing_.size() && !fillWriting()) return;
-        const ssize_t n = ::write(commands_.native_handle(), writing_.data() + written_, writing_.size() - written_);
+        if (written_ == writing_.size() && !takeOutbox()) return;
+        const ssize_t n = ::write(commandFd_, writing_.data() + written_, writing_.size() - written_);
         if (n >= 0) {
             written_ += static_cast<std::size_t>(n);
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             break;
         } else if (errno != EINTR) {
-            pipeFailed("writing to the browser's DevTools pipe failed: " +
-                       std::error_code(errno, std::generic_category()).message());
+            pipeFailed(writeFailure(errno));
             return;
         }
     }
@@ -113,13 +167,8 @@ void DevToolsClient::writeQueued() {
                          });
 }
 
-bool DevToolsClient::fillWriting() {
-    // One very long command must not keep its memory for good.
-    if (writing_.capacity() > 4 * WritePieceSize) {
-        std::string().swap(writing_);
-    } else {
-        writing_.clear();
-    }
+bool DevToolsClient::takeOutbox() {
+    clearKeeping(writing_, KeptBufferSize);
     written_ = 0;
     bool finished = false;
     {
@@ -128,24 +177,17 @@ bool DevToolsClient::fillWriting() {
             writeActive_ = false;
             return false;
         }
-        if (nextCommand_ == writingCommands_.size()) {
-            writingCommands_.clear();
-            nextCommand_ = 0;
-            if (queued_.empty()) {
-                writeActive_ = false;
-                finished = finishing_;
-            } else {
-                writingCommands_.swap(queued_);
-            }
+        if (outbox_.empty()) {
+            // Senders write themselves again.
+            writeActive_ = false;
+            finished = finishing_;
+        } else {
+            // The emptied buffer, its memory kept, takes what senders add meanwhile.
+            writing_.swap(outbox_);
         }
     }
     if (finished) closeDescriptors();
-    if (writingCommands_.empty()) return false;
-    while (nextCommand_ < writingCommands_.size() && writing_.size() < WritePieceSize) {
-        const auto& command = writingCommands_[nextCommand_++];
-        DevToolsCommandText::Append(writing_, command.id, command.method, command.params, command.sessionId);
-    }
-    return true;
+    return !writing_.empty();
 }
 
 void DevToolsClient::readMore() {
@@ -162,9 +204,7 @@ void DevToolsClient::readMore() {
 
 void DevToolsClient::received(std::size_t length) {
     std::vector<json> messages;
-    std::vector<std::pair<Pending, json>> answeredHere;
-    std::size_t bytes = 0;
-    bool paused = false;
+    std::vector<std::size_t> sizes;
     framing_.Feed(
         std::string_view(readBuffer_.data(), length),
         [&](std::string_view text) {
@@ -173,21 +213,35 @@ void DevToolsClient::received(std::size_t length) {
                 Log::Warning("Unreadable DevTools message ignored ({Length} bytes)", text.size());
                 return;
             }
-            if (auto pending = takeAnsweredOnPipe(message)) {
-                answeredHere.emplace_back(std::move(*pending), std::move(message));
-                return;
-            }
-            bytes += text.size();
             messages.push_back(std::move(message));
+            sizes.push_back(text.size());
         },
         [&](std::size_t skipped) {
             Log::Warning("DevTools message of {Length} bytes skipped: longer than the limit of {Limit} bytes", skipped,
                          framing_.MaxMessageSize());
         });
+    std::vector<std::pair<Pending, json>> answeredHere;
+    std::size_t bytes = 0;
+    bool paused = false;
     {
         std::lock_guard lock(mutex_);
-        // Once closed nothing of the pipe reaches the io_context any more; what the browser
-        // still writes is read and dropped, so that it never waits for room as it closes.
+        // Once closed nothing of the pipe reaches the io_context any more (what is pending
+        // fails as the pipe is shut down); what the browser still writes is read and
+        // dropped, so that it never waits for room as it closes.
+        if (!closed_) {
+            // The answers of commands completed here leave the others, in their order.
+            std::size_t kept = 0;
+            for (std::size_t at = 0; at < messages.size(); ++at) {
+                if (auto pending = takeAnsweredOnPipeLocked(messages[at])) {
+                    answeredHere.emplace_back(std::move(*pending), std::move(messages[at]));
+                    continue;
+                }
+                bytes += sizes[at];
+                if (kept != at) messages[kept] = std::move(messages[at]);
+                ++kept;
+            }
+            messages.resize(kept);
+        }
         if (!closed_ && !messages.empty()) {
             unhandled_ += bytes;
             asio::post(io_, [self = shared_from_this(), messages = std::move(messages), bytes]() mutable {
@@ -210,12 +264,9 @@ void DevToolsClient::received(std::size_t length) {
     if (!paused) readMore();
 }
 
-std::optional<DevToolsClient::Pending> DevToolsClient::takeAnsweredOnPipe(const json& message) {
+std::optional<DevToolsClient::Pending> DevToolsClient::takeAnsweredOnPipeLocked(const json& message) {
     const auto id = message.find("id");
     if (id == message.end() || !id->is_number_integer()) return std::nullopt;
-    std::lock_guard lock(mutex_);
-    // Once closed, what is pending fails as the pipe is shut down.
-    if (closed_) return std::nullopt;
     const auto found = pending_.find(id->get<std::int64_t>());
     if (found == pending_.end() || found->second.completedOn != CompletedOn::PipeThread) return std::nullopt;
     std::optional<Pending> pending(std::move(found->second));
@@ -227,11 +278,7 @@ void DevToolsClient::pipeFailed(const std::string& reason) {
     bool report = false;
     {
         std::lock_guard lock(mutex_);
-        if (!closed_) {
-            closed_ = true;
-            closedReason_ = reason;
-            report = true;
-        }
+        report = failLocked(reason);
     }
     closeDescriptors();
     if (report) asio::post(io_, [self = shared_from_this(), reason] { self->shutDown(reason); });
@@ -320,13 +367,16 @@ void DevToolsClient::Close() {
 
 void DevToolsClient::CloseWith(std::string_view method, std::chrono::milliseconds bound) {
     const auto deadline = std::chrono::steady_clock::now() + bound;
+    std::string frame;
+    DevToolsCommandText::Append(frame, lastId_.fetch_add(1, std::memory_order_relaxed) + 1, method, json::object(), {});
     bool written;
     {
         std::unique_lock lock(mutex_);
         if (closed_) return;
         closeByApplication();
         finishing_ = true;
-        queued_.push_back(Command{++lastId_, std::string(method), json::object(), {}});
+        // Written by the pipe's thread, which closes the pipe behind it.
+        outbox_.append(frame);
         if (!writeActive_) {
             writeActive_ = true;
             asio::post(DevToolsPipeThread::Context(), [self = shared_from_this()] { self->writeQueued(); });
@@ -359,7 +409,7 @@ void DevToolsClient::shutDown(const std::string& reason) {
         failure = closedReason_.empty() ? reason : closedReason_;
         byBrowser = !closedByApplication_;
         pending.swap(pending_);
-        queued_.clear();
+        std::string().swap(outbox_);
     }
     for (auto& [id, each] : pending) {
         if (each.source) each.source->TrySetException(std::make_exception_ptr(BrowserDisconnectedError(failure)));

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -32,9 +33,11 @@ struct DevToolsEvent {
 // A DevTools protocol client over the browser's pipe. Commands may be sent from any
 // thread and go out in the order they were sent; their answers (but those of commands
 // completed on the pipe's thread) and all events are handled on the io_context's thread,
-// in the order the browser sent them. The pipe itself
-// is read and written on DevToolsPipeThread, where commands are written out and messages
-// parsed, so none of that work waits for the io_context's thread or holds it up.
+// in the order the browser sent them. A command's text is written by the thread that sends
+// it, straight into the pipe when the pipe takes it at once and nothing sent before still
+// waits; what the pipe cannot take yet waits for DevToolsPipeThread, which writes it out in
+// order and reads and parses the browser's messages, so none of that work waits for the
+// io_context's thread or holds it up.
 class DevToolsClient : public std::enable_shared_from_this<DevToolsClient> {
 public:
     using EventHandler = std::function<void(const DevToolsEvent&)>;
@@ -92,23 +95,16 @@ private:
         std::optional<Architecture::Async::TaskCompletionSource<nlohmann::json>> source;
         CompletedOn completedOn = CompletedOn::Context;
     };
-    struct Command {
-        std::int64_t id;
-        std::string method;
-        nlohmann::json params;
-        std::string sessionId;
-    };
 
     // Messages read and not yet handled, in bytes: past this the pipe is not read until
     // the io_context's thread has caught up, so a browser faster than it cannot make us
     // buffer without bound.
     static constexpr std::size_t MaxUnhandled = 16 * 1024 * 1024;
-    // Commands are written out in pieces of about this many bytes, so the first of many
-    // goes out while the others wait.
-    static constexpr std::size_t WritePieceSize = 256 * 1024;
+    // A buffer grown past this by one very long command does not keep its memory.
+    static constexpr std::size_t KeptBufferSize = 1024 * 1024;
 
     DevToolsClient(asio::io_context& io, int commandFd, int eventFd, std::size_t maxMessageSize);
-    void enqueue(std::string_view method, nlohmann::json& params, std::string_view sessionId,
+    void enqueue(std::string_view method, const nlohmann::json& params, std::string_view sessionId,
                  std::optional<Architecture::Async::TaskCompletionSource<nlohmann::json>> source,
                  CompletedOn completedOn);
     // Completes the pending command with its answer.
@@ -116,17 +112,22 @@ private:
     // With mutex_ held: no command goes out after it (but CloseWith's), and its close is
     // not reported.
     void closeByApplication();
+    // With mutex_ held: writes `frame` behind every frame before it, into the pipe at once
+    // when nothing waits and the pipe takes it, else into outbox_ for the pipe's thread.
+    // Returns why the pipe broke, when it did.
+    std::optional<std::string> writeLocked(std::string_view frame);
+    // With mutex_ held: the pipe broke; true when that is news to report.
+    bool failLocked(const std::string& reason);
 
     // On the pipe's thread.
     void writeQueued();
-    // Writes the text of the next commands into writing_; false when nothing is left to
-    // write.
-    bool fillWriting();
+    // Takes what waits in outbox_ into writing_; false when nothing is left to write.
+    bool takeOutbox();
     void readMore();
     void received(std::size_t length);
-    // Takes the pending command that `message` answers, when it is one to complete on the
-    // pipe's thread.
-    std::optional<Pending> takeAnsweredOnPipe(const nlohmann::json& message);
+    // With mutex_ held: takes the pending command that `message` answers, when it is one
+    // to complete on the pipe's thread.
+    std::optional<Pending> takeAnsweredOnPipeLocked(const nlohmann::json& message);
     // The browser closed or broke the pipe.
     void pipeFailed(const std::string& reason);
     void closeDescriptors();
@@ -139,25 +140,28 @@ private:
 
     asio::io_context& io_;
     // Both on DevToolsPipeThread's context, used on its thread only, as is what follows up
-    // to the handlers.
+    // to the handlers. Senders write to the command pipe through its descriptor only while
+    // they hold mutex_ and the pipe is not closed.
     asio::posix::stream_descriptor commands_;
     asio::posix::stream_descriptor events_;
+    const int commandFd_;
     std::array<char, 64 * 1024> readBuffer_{};
     DevToolsFraming framing_;
+    // Taken from outbox_; written up to written_.
     std::string writing_;
-    std::size_t written_ = 0;  // of writing_
-    // Taken from queued_ and written up to nextCommand_.
-    std::vector<Command> writingCommands_;
-    std::size_t nextCommand_ = 0;
+    std::size_t written_ = 0;
 
     std::unordered_map<std::string, std::vector<EventHandler>> handlers_;
     ClosedHandler closedHandler_;
 
+    std::atomic<std::int64_t> lastId_{0};
+
     mutable std::mutex mutex_;  // guards what follows
     std::condition_variable descriptorsClosedChanged_;
-    std::int64_t lastId_ = 0;
     std::unordered_map<std::int64_t, Pending> pending_;
-    std::vector<Command> queued_;
+    // Frames that the pipe could not take when they were sent, in order.
+    std::string outbox_;
+    // The pipe's thread writes outbox_ out; until it is done, nobody else writes.
     bool writeActive_ = false;
     // No command goes out any more (but CloseWith's last); set before the pipe is shut down.
     bool closed_ = false;

@@ -1,5 +1,6 @@
 #include "Platform/Browser/BrowserRuntime.h"
 #include "Platform/Browser/BrowserRuntimeVersionCache.h"
+#include "fixtures/PackageDatabase.h"
 #include "fixtures/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +11,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 using Dravin::Platform::Browser::BrowserRuntime;
 using Dravin::Platform::Browser::BrowserRuntimeVersionCache;
+using Dravin::Testing::PackageDatabase;
 using Dravin::Testing::TempFolder;
 
 namespace {
@@ -63,6 +67,54 @@ TEST(BrowserRuntimeVersionCache, TheBrowserIsAskedOncePerStateOfItsFile) {
 TEST(BrowserRuntimeVersionCache, ABrowserThatTakesItsTimeToAnswerIsWaitedFor) {
     VersionPrinter browser("156.0.8078.149", 12);
     EXPECT_EQ(BrowserRuntime::Version(browser.Executable()), "156.0.8078.149");
+}
+
+// The distribution's record of the browser's package answers without a browser start, and
+// is kept like an answer of the browser's.
+TEST(BrowserRuntimeVersionCache, ThePackagesRecordAnswersWithoutAskingTheBrowserAndIsKept) {
+    VersionPrinter browser("157.0.1.2");
+    Dravin::Testing::PackageDatabase database;
+    database.Record("chromium", "156.0.8078.149-1~deb12u1", browser.Executable().string());
+    EXPECT_EQ(BrowserRuntime::Version(browser.Executable(), database.Folder()), "156.0.8078.149");
+    const TempFolder noDatabase;
+    EXPECT_EQ(BrowserRuntime::Version(browser.Executable(), noDatabase.Path()), "156.0.8078.149");
+    EXPECT_EQ(browser.Runs(), 0);
+
+    // A record that gives no version leaves the question to the browser.
+    VersionPrinter other("158.0.1.2");
+    database.Record("chromium", "2:1snap1-0ubuntu2", other.Executable().string());
+    EXPECT_EQ(BrowserRuntime::Version(other.Executable(), database.Folder()), "158.0.1.2");
+    EXPECT_EQ(other.Runs(), 1);
+}
+
+// Without a record to read the browser is asked, once: its answer is kept as well.
+TEST(BrowserRuntimeVersionCache, WithoutAReadableRecordTheBrowserIsAskedOnce) {
+    using Spoil = void (*)(PackageDatabase & database, const std::string& executable);
+    const std::vector<std::pair<const char*, Spoil>> cases{
+        {"no database",
+         [](PackageDatabase& database, const std::string&) { std::filesystem::remove_all(database.Folder()); }},
+        {"status unreadable",
+         [](PackageDatabase& database, const std::string& executable) {
+             database.Record("chromium", "156.0.8078.149-1", executable);
+             std::filesystem::remove(database.Folder() / "status");
+             std::filesystem::create_directory(database.Folder() / "status");
+         }},
+        {"list unreadable",
+         [](PackageDatabase& database, const std::string& executable) {
+             database.Record("chromium", "156.0.8078.149-1", executable);
+             std::filesystem::remove(database.Folder() / "info" / "chromium.list");
+             std::filesystem::create_directory(database.Folder() / "info" / "chromium.list");
+         }},
+    };
+    for (const auto& [name, spoil] : cases) {
+        SCOPED_TRACE(name);
+        VersionPrinter browser("157.0.1.2");
+        PackageDatabase database;
+        spoil(database, browser.Executable().string());
+        EXPECT_EQ(BrowserRuntime::Version(browser.Executable(), database.Folder()), "157.0.1.2");
+        EXPECT_EQ(BrowserRuntime::Version(browser.Executable(), database.Folder()), "157.0.1.2");
+        EXPECT_EQ(browser.Runs(), 1);
+    }
 }
 
 TEST(BrowserRuntimeVersionCache, AFileThatIsNotOursIsIgnoredAndReplaced) {

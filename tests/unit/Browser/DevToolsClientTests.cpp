@@ -3,6 +3,7 @@
 #include "Platform/Browser/DevToolsClient.h"
 #include "Platform/Browser/DevToolsError.h"
 #include "Platform/Browser/DevToolsFraming.h"
+#include "Platform/Browser/DevToolsPipeThread.h"
 #include "fixtures/CapturedLog.h"
 #include "fixtures/HangLimit.h"
 
@@ -229,6 +230,43 @@ TEST_F(DevToolsClientTest, EachSendersCommandsGoOutInItsOrder) {
     EXPECT_EQ(nextB, perThread);
 }
 
+// Senders at once, with commands of up to several pipe writes each, while the pipe fills and
+// empties: each command still goes out whole, each sender's in its order, whether its sender
+// wrote it or the pipe's thread did.
+TEST_F(DevToolsClientTest, CommandsOfSendersAtOnceGoOutWholeAndInOrderAsThePipeFillsAndEmpties) {
+    StartIo();
+    constexpr int senders = 4;
+    constexpr int perSender = 150;
+    // The reader starts once the pipe is full and commands wait for the pipe's thread.
+    std::atomic<int> sent{0};
+    std::promise<void> pipeFull;
+    auto send = [&](int who) {
+        for (int i = 0; i < perSender; ++i) {
+            const std::string filler(static_cast<std::size_t>(512 + (i * 977 + who * 331) % 12000), 'x');
+            client_->Post("Runtime.evaluate",
+                          {{"expression", std::to_string(who) + ":" + std::to_string(i) + ":" + filler}});
+            if (sent.fetch_add(1) + 1 == senders * perSender / 4) pipeFull.set_value();
+        }
+    };
+    // Joined however the reading ends: a torn command fails it.
+    std::vector<std::jthread> threads;
+    for (int who = 0; who < senders; ++who) threads.emplace_back(send, who);
+    pipeFull.get_future().wait();
+    const auto received = browser_.Read(senders * perSender);
+
+    ASSERT_EQ(received.size(), static_cast<std::size_t>(senders * perSender));
+    std::vector<int> next(senders, 0);
+    for (const auto& message : received) {
+        const std::string expression = message["params"]["expression"];
+        const auto colon = expression.find(':');
+        const int who = std::stoi(expression.substr(0, colon));
+        EXPECT_EQ(expression.substr(colon + 1, expression.find(':', colon + 1) - colon - 1),
+                  std::to_string(next[static_cast<std::size_t>(who)]));
+        ++next[static_cast<std::size_t>(who)];
+    }
+    EXPECT_EQ(next, std::vector<int>(senders, perSender));
+}
+
 TEST_F(DevToolsClientTest, InvalidUtf8IsReplacedNotRefused) {
     StartIo();
     client_->Post("Runtime.evaluate", {{"expression", std::string("say(\"\xff\")")}});
@@ -256,9 +294,15 @@ TEST_F(DevToolsClientTest, ScriptsReachTheBrowserAsTheyWere) {
 // The pipe is served on its own thread: while the handlers' thread is busy, commands still
 // go out and the browser's messages are read, to be handled in their order afterwards.
 TEST_F(DevToolsClientTest, ThePipeIsServedWhileTheHandlersThreadIsBusy) {
+    // On the handlers' thread: the events and the answer in the order they were handled.
     std::vector<std::string> seen;
+    std::promise<void> allHandled;
+    const auto handled = [&](std::string what) {
+        seen.push_back(std::move(what));
+        if (seen.size() == 3) allHandled.set_value();
+    };
     client_->OnEvent("Runtime.bindingCalled",
-                     [&](const DevToolsEvent& event) { seen.push_back(event.Params.value("payload", "")); });
+                     [&](const DevToolsEvent& event) { handled(event.Params.value("payload", "")); });
     StartIo();
     std::promise<void> release;
     std::promise<void> held;
@@ -269,6 +313,7 @@ TEST_F(DevToolsClientTest, ThePipeIsServedWhileTheHandlersThreadIsBusy) {
     held.get_future().wait();
 
     auto answer = client_->SendCommand("Runtime.evaluate", {{"expression", "1"}});
+    answer.State()->OnCompleted([&] { handled("answer"); });
     const auto sent = browser_.Read(1);
     ASSERT_EQ(sent.size(), 1u) << "the command waited for the busy thread";
     browser_.Write({{"method", "Runtime.bindingCalled"}, {"params", {{"payload", "before"}}}});
@@ -278,15 +323,41 @@ TEST_F(DevToolsClientTest, ThePipeIsServedWhileTheHandlersThreadIsBusy) {
 
     release.set_value();
     EXPECT_EQ(answer.Get()["value"], 1);
-    // The last event may still be on its way from the pipe when the answer is taken.
-    std::vector<std::string> handled;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    do {
-        std::promise<std::vector<std::string>> probe;
-        asio::post(io_, [&] { probe.set_value(seen); });
-        handled = probe.get_future().get();
-    } while (handled.size() < 2 && std::chrono::steady_clock::now() < until);
-    EXPECT_EQ(handled, (std::vector<std::string>{"before", "after"}));
+    // The pipe's thread may still be reading the last event.
+    allHandled.get_future().wait();
+    EXPECT_EQ(seen, (std::vector<std::string>{"before", "answer", "after"}));
+}
+
+// A command goes into the pipe on the thread that sends it: the pipe's thread only writes
+// what the pipe could not take at once. Once something waits, later commands wait behind
+// it, and all go out in their order when the pipe's thread is free again.
+TEST_F(DevToolsClientTest, TheSenderWritesItsCommandItselfAndWaitsBehindWhatThePipeCouldNotTake) {
+    StartIo();
+    std::promise<void> release;
+    std::promise<void> held;
+    asio::post(DevToolsPipeThread::Context(), [&] {
+        held.set_value();
+        release.get_future().wait();
+    });
+    held.get_future().wait();
+
+    auto answer = client_->SendCommand("Runtime.evaluate", {{"expression", "1"}}, "S1");
+    const auto first = browser_.Read(1);
+    ASSERT_EQ(first.size(), 1u) << "the command waited for the pipe's thread";
+    EXPECT_EQ(first[0]["params"]["expression"], "1");
+
+    // More than the pipe holds: only its start goes in; the rest, and what follows, wait.
+    const std::string script(1024 * 1024, 'x');
+    client_->Post("Runtime.evaluate", {{"expression", script}});
+    client_->Post("Page.reload");
+    release.set_value();
+    const auto rest = browser_.Read(2);
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0]["params"]["expression"], script);
+    EXPECT_EQ(rest[1]["method"], "Page.reload");
+
+    browser_.Write({{"id", first[0]["id"]}, {"result", {{"value", 1}}}, {"sessionId", "S1"}});
+    EXPECT_EQ(answer.Get()["value"], 1);
 }
 
 // A browser that writes faster than the handlers' thread handles is held at the pipe, not
