@@ -16,6 +16,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Dravin::Simulator::Controllers {
@@ -105,6 +106,8 @@ nlohmann::ordered_json linkCommandsOf(const SimulatedController& controller) {
 // `messages`, and "received" holds their place. The counters are read after the messages.
 nlohmann::ordered_json describe(const std::string& name, const SimulatedController& controller,
                                 std::vector<std::uint8_t>& messages) {
+    // The boot code's counts first: a dump that counts a command shows the state after it.
+    auto linkCommands = linkCommandsOf(controller);
     const auto state = controller.State();
     const auto device = controller.Device();
     nlohmann::ordered_json memory = nlohmann::ordered_json::object();
@@ -143,7 +146,7 @@ nlohmann::ordered_json describe(const std::string& name, const SimulatedControll
         {"inputReportsHeard", controller.HeardInputReports()},
         {"linkMessagesThisConnection", controller.LinkMessagesThisConnection()},
         {"flashCrc", fmt::format("{:08X}", controller.Firmware()->FlashCrc())},
-        {"linkCommands", linkCommandsOf(controller)},
+        {"linkCommands", std::move(linkCommands)},
         {"memory", memory},
         {"received", nullptr},
         {"vibrations", vibrations},

@@ -537,7 +537,8 @@ TEST(ScenarioRunner, AnUnplugDuringAResetKeepsTheControllerAwayAndItsDumpTellsHo
         link.Command(controller->Device(), Dravin::Simulator::BootCode::BootBlock::Reset);
         EXPECT_TRUE(controller->AwayForReset());
         // Reset before the result was asked for: it comes back in its boot code.
-        const auto away = dumpWhen([](const json& d) { return d["connected"] == false; });
+        const auto away =
+            dumpWhen([](const json& d) { return d["connected"] == false && d["linkCommands"]["reset"] == 1; });
         EXPECT_EQ(away["bootMode"], true);
         EXPECT_EQ(away["linkCommands"]["connect"], 1);
         EXPECT_EQ(away["linkCommands"]["reset"], 1);
