@@ -100,20 +100,19 @@ App::App(std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher, Depende
 void App::OnLaunched(const LaunchActivatedEventArgs& e) {
     auto frame = rootFrame();
     if (e.PrelaunchActivated) return;
-    RunDetached(showFirstPage(std::move(frame), std::any(e),
-                              {"开始创建 WebView2 环境...", "WebView2 环境创建成功", "导航到 Entrance 页面...",
-                               "WebView2 环境创建失败: "}));
+    RunDetached(showFirstPage(
+        std::move(frame), std::any(e),
+        {"开始创建 WebView2 环境...", "WebView2 环境创建成功", "导航到 Entrance 页面...", "WebView2 环境创建失败: "}));
 }
 
 void App::OnActivated(const ActivatedEventArgs& e) {
     if (e.Kind != ActivationKind::Protocol || !e.Uri) return;
     auto frame = rootFrame();
     // The address is passed on and read by nobody.
-    RunDetached(showFirstPage(std::move(frame), std::any(e.Uri->ToString()),
-                              {"开始创建 WebView2 环境 (Protocol Activation)...",
-                               "WebView2 环境创建成功 (Protocol Activation)",
-                               "导航到 Entrance 页面 (Protocol Activation)...",
-                               "WebView2 环境创建失败 (Protocol Activation): "}));
+    RunDetached(showFirstPage(
+        std::move(frame), std::any(e.Uri->ToString()),
+        {"开始创建 WebView2 环境 (Protocol Activation)...", "WebView2 环境创建成功 (Protocol Activation)",
+         "导航到 Entrance 页面 (Protocol Activation)...", "WebView2 环境创建失败 (Protocol Activation): "}));
 }
 
 void App::OnWindowCreated(Window& window) {
@@ -205,8 +204,8 @@ Task<> App::App_Resuming() {
     Log::Information("App is resuming...");
     if (!suspended_) co_return;
     suspended_ = false;
-    auto prompted = Architecture::Event::EventBus::NotifyAsync(Architecture::Event::EType::PromptMsg,
-                                                               std::string("ResumingTips"));
+    auto prompted =
+        Architecture::Event::EventBus::NotifyAsync(Architecture::Event::EType::PromptMsg, std::string("ResumingTips"));
     co_await prompted;
 }
 
@@ -233,6 +232,8 @@ Task<> App::requestExtendedExecution() {
 
 void App::ExtendedExecutionSession_Revoked() { Log::Information("ExtendedExecutionSession_Revoked"); }
 
-void App::ConfigureServices() { serviceProvider_ = ServiceCollection().AddTransient<MainViewModel>().BuildServiceProvider(); }
+void App::ConfigureServices() {
+    serviceProvider_ = ServiceCollection().AddTransient<MainViewModel>().BuildServiceProvider();
+}
 
 }  // namespace Dravin::App

@@ -112,7 +112,8 @@ void Application::ReportUnhandledException(std::exception_ptr failure) noexcept 
         args.Handled = false;
     }
     if (!args.Handled) {
-        Log::Fatal("Unhandled failure ends the application: {0}", Architecture::Logger::ExceptionText::FullText(failure));
+        Log::Fatal("Unhandled failure ends the application: {0}",
+                   Architecture::Logger::ExceptionText::FullText(failure));
         Log::CloseAndFlush();
         std::terminate();
     }

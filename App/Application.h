@@ -79,7 +79,8 @@ private:
     void ensureWindow();
     template <typename F>
     void guarded(F&& work) noexcept;
-    static Architecture::Async::Task<> observe(std::weak_ptr<Application> application, Architecture::Async::Task<> work);
+    static Architecture::Async::Task<> observe(std::weak_ptr<Application> application,
+                                               Architecture::Async::Task<> work);
 
     const std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher_;
     std::shared_ptr<Window> window_;

@@ -18,7 +18,9 @@ public:
         return *this;
     }
 
-    std::shared_ptr<ServiceProvider> BuildServiceProvider() const { return std::make_shared<ServiceProvider>(factories_); }
+    std::shared_ptr<ServiceProvider> BuildServiceProvider() const {
+        return std::make_shared<ServiceProvider>(factories_);
+    }
 
 private:
     std::map<std::type_index, ServiceProvider::Factory> factories_;

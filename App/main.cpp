@@ -22,9 +22,11 @@ int main(int argc, char** argv) {
     CLI::App app{"Dravin: companion application for GIP game controllers"};
     app.set_version_flag("--version", DRAVIN_VERSION);
     ProgramOptions options;
-    app.add_flag("--headless", options.Headless, "Run the browser without a window (tests, machines without a display)");
+    app.add_flag("--headless", options.Headless,
+                 "Run the browser without a window (tests, machines without a display)");
     std::string address;
-    app.add_option("address", address, "An address of the application's protocol (" + std::string(Program::ProtocolScheme) + ":...)")
+    app.add_option("address", address,
+                   "An address of the application's protocol (" + std::string(Program::ProtocolScheme) + ":...)")
         ->check([](const std::string& text) -> std::string {
             try {
                 if (Uri(text).SchemeName() == Program::ProtocolScheme) return {};

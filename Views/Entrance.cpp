@@ -103,9 +103,8 @@ Entrance::Entrance(std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatche
                                            : std::move(options.WebFolder)),
       virtualHostName_(options.VirtualHostName.empty() ? Models::SystemConfiguration::Current().VirtualHostName
                                                        : std::move(options.VirtualHostName)),
-      remoteWebUiAddress_(options.RemoteWebUiAddress.empty()
-                              ? Models::SystemConfiguration::Current().RemoteWebUiAddress
-                              : std::move(options.RemoteWebUiAddress)),
+      remoteWebUiAddress_(options.RemoteWebUiAddress.empty() ? Models::SystemConfiguration::Current().RemoteWebUiAddress
+                                                             : std::move(options.RemoteWebUiAddress)),
       startUri_("http://" + virtualHostName_ + "/" + std::string(StartDocument)),
       origins_(virtualHostName_, remoteWebUiAddress_),
       liveInput_(EntranceLiveInputGate::Create(dispatcher_)) {
@@ -185,19 +184,19 @@ Task<> Entrance::InitializeAsync() {
         if (!core) throw std::runtime_error("the browser control has no browser core after its start");
         attachBrowser(core);
         visuals_.FocusPlaceholderFocus = FocusState::Programmatic;
-        core->ProcessFailed.Add([window = &core->Window(), gate = liveInput_](
-                                    Platform::Browser::CoreWebView2ProcessFailedKind kind) {
-            // A crashed page may never answer what it was handed.
-            gate->Close();
-            // Nothing is left to show: the browser is gone, or its page is and no window
-            // lets anyone close it. The failure is logged already.
-            using Kind = Platform::Browser::CoreWebView2ProcessFailedKind;
-            if (kind == Kind::BrowserProcessExited) {
-                Platform::AppModel::CoreApplication::Exit("the browser process ended", 1);
-            } else if (window->IsHeadless()) {
-                Platform::AppModel::CoreApplication::Exit("the page's renderer ended", 1);
-            }
-        });
+        core->ProcessFailed.Add(
+            [window = &core->Window(), gate = liveInput_](Platform::Browser::CoreWebView2ProcessFailedKind kind) {
+                // A crashed page may never answer what it was handed.
+                gate->Close();
+                // Nothing is left to show: the browser is gone, or its page is and no window
+                // lets anyone close it. The failure is logged already.
+                using Kind = Platform::Browser::CoreWebView2ProcessFailedKind;
+                if (kind == Kind::BrowserProcessExited) {
+                    Platform::AppModel::CoreApplication::Exit("the browser process ended", 1);
+                } else if (window->IsHeadless()) {
+                    Platform::AppModel::CoreApplication::Exit("the page's renderer ended", 1);
+                }
+            });
 
         stopwatch = std::chrono::steady_clock::now();
         rememberWebFolder();
@@ -230,8 +229,8 @@ Task<> Entrance::InitializeAsync() {
         Log::Error("InitializeAsync异常 {0}", failure);
         // Without a browser there is no window for the user to close.
         if (!webView_->CoreWebView2()) {
-            Platform::AppModel::CoreApplication::ExitWithFailure(
-                "no application window can be shown: " + Architecture::Logger::ExceptionText::Message(failure));
+            Platform::AppModel::CoreApplication::ExitWithFailure("no application window can be shown: " +
+                                                                 Architecture::Logger::ExceptionText::Message(failure));
         }
     }
 }
@@ -287,13 +286,14 @@ Task<> Entrance::launchElsewhere(std::string uri) {
         failure = std::current_exception();
     }
     if (failure && RepeatedLines::Admit("Navigation refused", LogEventLevel::Warning)) {
-        PageLog::Warning("Navigation to {0} refused and not opened elsewhere: {1}", shown,
-                         Architecture::Logger::UntrustedText::ForLog(
-                             Architecture::Logger::ExceptionText::FullText(failure)));
+        PageLog::Warning(
+            "Navigation to {0} refused and not opened elsewhere: {1}", shown,
+            Architecture::Logger::UntrustedText::ForLog(Architecture::Logger::ExceptionText::FullText(failure)));
     }
 }
 
-void Entrance::CoreWebView2_NavigationCompleted(const Platform::Browser::CoreWebView2NavigationCompletedEventArgs& args) {
+void Entrance::CoreWebView2_NavigationCompleted(
+    const Platform::Browser::CoreWebView2NavigationCompletedEventArgs& args) {
     const auto core = webView_->CoreWebView2();
     // The page chooses the address it navigates to within its own host.
     PageLog::Debug("WebView Navigation({0}) Completed, Url: {1}, IsSuccess: {2} - {3}", args.NavigationId,
@@ -327,28 +327,23 @@ void Entrance::subscribe(EType type, Handler handler) {
 }
 
 void Entrance::Entrance_Loaded() {
-    subscribe<Object>(EType::DeviceAdded, [](Entrance& page, const Object& payload) {
-        return page.OnDeviceAdded(payload);
-    });
+    subscribe<Object>(EType::DeviceAdded,
+                      [](Entrance& page, const Object& payload) { return page.OnDeviceAdded(payload); });
     subscribe<std::uint32_t>(EType::DeviceRemoved, [](Entrance& page, const std::uint32_t& instanceId) {
         return page.OnDeviceRemoved(instanceId);
     });
-    subscribe<Object>(EType::ProfileLoaded, [](Entrance& page, const Object& payload) {
-        return page.OnProfileLoaded(payload);
-    });
+    subscribe<Object>(EType::ProfileLoaded,
+                      [](Entrance& page, const Object& payload) { return page.OnProfileLoaded(payload); });
     subscribe<Models::WebMessage>(EType::SendMessageToWeb, [](Entrance& page, const Models::WebMessage& message) {
         return page.OnSendMessageToWeb(message);
     });
-    subscribe<Models::WebMessage>(EType::Dispatch, [](Entrance& page, const Models::WebMessage& message) {
-        return page.OnDispatch(message);
-    });
+    subscribe<Models::WebMessage>(
+        EType::Dispatch, [](Entrance& page, const Models::WebMessage& message) { return page.OnDispatch(message); });
     subscribe<Object>(EType::OpenDevTool, [](Entrance& page, const Object&) { return page.OnOpenDevTool(); });
-    subscribe<Object>(EType::SwitchTheme, [](Entrance& page, const Object& payload) {
-        return page.OnSwitchTheme(payload);
-    });
-    subscribe<Object>(EType::switchDeveloperMode, [](Entrance& page, const Object&) {
-        return page.OnSwitchDeveloperMode();
-    });
+    subscribe<Object>(EType::SwitchTheme,
+                      [](Entrance& page, const Object& payload) { return page.OnSwitchTheme(payload); });
+    subscribe<Object>(EType::switchDeveloperMode,
+                      [](Entrance& page, const Object&) { return page.OnSwitchDeveloperMode(); });
     std::weak_ptr<Entrance> weak = weak_from_this();
     keyChanged_ = messageService_->OnKeyChanged.Add([weak](const Models::KeyStateArgs& args) {
         if (auto page = weak.lock()) page->MessageService_OnKeyChanged(args);
@@ -488,17 +483,16 @@ Task<> Entrance::executeScript(std::string script, std::shared_ptr<EntranceLiveI
     try {
         // Queued behind earlier calls, so each caller's calls reach the page in its order. A
         // slot whose work is dropped unrun is freed with it.
-        auto handed = dispatcher_->RunAsync(
-            CoreDispatcherPriority::High,
-            [webView = webView_, gate = liveInput_, script = std::move(script),
-             answered = std::move(answered)]() mutable {
-                const auto core = webView->CoreWebView2();
-                if (!core) return;  // no browser yet: the call is dropped
-                // The script's value and errors in the page do not matter; a failure of the
-                // call itself reaches the unobserved-failure handler.
-                auto call = core->ExecuteScriptAsync(std::move(script));
-                if (answered) gate->FreeWhenAnswered(call, std::move(*answered));
-            });
+        auto handed = dispatcher_->RunAsync(CoreDispatcherPriority::High,
+                                            [webView = webView_, gate = liveInput_, script = std::move(script),
+                                             answered = std::move(answered)]() mutable {
+                                                const auto core = webView->CoreWebView2();
+                                                if (!core) return;  // no browser yet: the call is dropped
+                                                // The script's value and errors in the page do not matter; a failure of
+                                                // the call itself reaches the unobserved-failure handler.
+                                                auto call = core->ExecuteScriptAsync(std::move(script));
+                                                if (answered) gate->FreeWhenAnswered(call, std::move(*answered));
+                                            });
         co_await handed;
     } catch (...) {
         failure = std::current_exception();
@@ -519,8 +513,7 @@ void Entrance::navigateTo(const std::string& uri) {
 Task<> Entrance::SyncTheme(std::string theme) {
     auto self = shared_from_this();
     if (theme.empty()) theme = settings_->Get<std::string>("Theme", "dark");
-    auto applied =
-        dispatcher_->RunAsync(CoreDispatcherPriority::Normal, [self, theme] { self->applyTheme(theme); });
+    auto applied = dispatcher_->RunAsync(CoreDispatcherPriority::Normal, [self, theme] { self->applyTheme(theme); });
     co_await applied;
 }
 

@@ -115,8 +115,6 @@ std::size_t EntranceLiveInputGate::Waiting() const {
     return waiters_.size();
 }
 
-std::uint64_t EntranceLiveInputGate::WakeUps() const {
-    return wakeUps_.load(std::memory_order_relaxed);
-}
+std::uint64_t EntranceLiveInputGate::WakeUps() const { return wakeUps_.load(std::memory_order_relaxed); }
 
 }  // namespace Dravin::Views

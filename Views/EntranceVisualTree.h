@@ -21,7 +21,7 @@ struct EntranceVisualTree {
 
     // The two stops of the page background's gradient; they follow the theme.
     std::array<Architecture::Basic::Color, 2> BackgroundGradientStops{Architecture::Basic::Color::FromArgb(0xFF6F6F6F),
-                                                                    Architecture::Basic::Color::FromArgb(0xFF595959)};
+                                                                      Architecture::Basic::Color::FromArgb(0xFF595959)};
     // Collapsed once the page has greeted.
     bool SplashVisible = true;
     // Holds the keyboard focus from the browser's start until the first greeting.

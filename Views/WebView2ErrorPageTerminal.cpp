@@ -41,33 +41,34 @@ std::shared_ptr<WebView2ErrorPageTerminal> WebView2ErrorPageTerminal::Start(
         if (auto terminal = weak.lock()) terminal->render();
     });
     self->render();
-    self->reader_ = std::thread([weak, fd = self->settings_.InputFd, wake = self->wake_[0],
-                                 dispatcher = self->dispatcher_] {
-        std::string pending;
-        for (;;) {
-            pollfd watched[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-            if (::poll(watched, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                break;
+    self->reader_ =
+        std::thread([weak, fd = self->settings_.InputFd, wake = self->wake_[0], dispatcher = self->dispatcher_] {
+            std::string pending;
+            for (;;) {
+                pollfd watched[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+                if (::poll(watched, 2, -1) < 0) {
+                    if (errno == EINTR) continue;
+                    break;
+                }
+                if (watched[1].revents != 0) return;
+                if (watched[0].revents == 0) continue;
+                char chunk[256];
+                const ssize_t read = ::read(fd, chunk, sizeof chunk);
+                if (read < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+                if (read <= 0) break;
+                pending.append(chunk, static_cast<std::size_t>(read));
+                for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                    dispatcher->Post([weak, line = pending.substr(0, end)] {
+                        if (auto terminal = weak.lock()) terminal->Choose(line);
+                    });
+                    pending.erase(0, end + 1);
+                }
             }
-            if (watched[1].revents != 0) return;
-            if (watched[0].revents == 0) continue;
-            char chunk[256];
-            const ssize_t read = ::read(fd, chunk, sizeof chunk);
-            if (read < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            if (read <= 0) break;
-            pending.append(chunk, static_cast<std::size_t>(read));
-            for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-                dispatcher->Post([weak, line = pending.substr(0, end)] {
-                    if (auto terminal = weak.lock()) terminal->Choose(line);
-                });
-                pending.erase(0, end + 1);
-            }
-        }
-        dispatcher->Post([weak] {
-            if (auto terminal = weak.lock(); terminal && terminal->settings_.InputClosed) terminal->settings_.InputClosed();
+            dispatcher->Post([weak] {
+                if (auto terminal = weak.lock(); terminal && terminal->settings_.InputClosed)
+                    terminal->settings_.InputClosed();
+            });
         });
-    });
     return self;
 }
 
@@ -154,8 +155,8 @@ std::string WebView2ErrorPageTerminal::progressLine() const {
     const int value = std::clamp(page_->ProgressBarValue(), 0, 100);
     const int filled = value * BarWidth / 100;
     std::string line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                       std::string(static_cast<std::size_t>(BarWidth - filled), '-') + "] " +
-                       std::to_string(value) + "%";
+                       std::string(static_cast<std::size_t>(BarWidth - filled), '-') + "] " + std::to_string(value) +
+                       "%";
     if (!page_->StatusText().empty()) line += "  " + page_->StatusText();
     if (!page_->SizeText().empty()) line += "  " + page_->SizeText();
     return line;

@@ -29,9 +29,9 @@ public:
     static bool IsAvailable();
 
     // Draws the page and starts reading choices; lines are handled on the dispatcher's thread.
-    static std::shared_ptr<WebView2ErrorPageTerminal> Start(std::shared_ptr<WebView2ErrorPage> page,
-                                                            std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher,
-                                                            Settings settings);
+    static std::shared_ptr<WebView2ErrorPageTerminal> Start(
+        std::shared_ptr<WebView2ErrorPage> page, std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher,
+        Settings settings);
     // Stops reading and drawing.
     ~WebView2ErrorPageTerminal();
     WebView2ErrorPageTerminal(const WebView2ErrorPageTerminal&) = delete;

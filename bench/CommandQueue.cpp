@@ -107,8 +107,8 @@ void OneTickOverFourBusyQueues(benchmark::State& state) {
     std::vector<std::shared_ptr<D4XDevice>> devices;
     for (std::uint32_t id = 1; id <= 4; ++id) {
         devices.push_back(std::make_shared<D4XDevice>(
-            Dravin::Platform::Accessory::D4XDeviceIdentity{.InstanceId = id, .HardwareVendorId = 0x3A7F,
-                                                            .HardwareProductId = 0x1101, .Views = {}},
+            Dravin::Platform::Accessory::D4XDeviceIdentity{
+                .InstanceId = id, .HardwareVendorId = 0x3A7F, .HardwareProductId = 0x1101, .Views = {}},
             std::make_shared<NullLink>()));
     }
     std::uint8_t offset = 0;

@@ -32,7 +32,8 @@ BENCHMARK(NotifySubscribers)->Arg(1)->Arg(10);
 
 void SendRequest(benchmark::State& state) {
     static const bool subscribed = [] {
-        EventBus::Subscribe<Object>("saveProfile", [](const Object&) { return Task<>::CompletedTask(); }, "18");
+        EventBus::Subscribe<Object>(
+            "saveProfile", [](const Object&) { return Task<>::CompletedTask(); }, "18");
         return true;
     }();
     benchmark::DoNotOptimize(subscribed);

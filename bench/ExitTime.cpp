@@ -77,7 +77,6 @@ std::optional<std::pair<int, long long>> runToEnd(const std::vector<std::string>
     return std::nullopt;
 }
 
-
 void BM_ExitAppToProcessEnd(benchmark::State& state) {
     for (auto _ : state) {
         TempFolder install;
@@ -85,8 +84,8 @@ void BM_ExitAppToProcessEnd(benchmark::State& state) {
         std::filesystem::create_directories(install.Path() / "Web");
         std::filesystem::copy_file(std::filesystem::path(DRAVIN_EXIT_PAGE) / "index.html",
                                    install.Path() / "Web" / "index.html");
-        const auto end = runToEnd(
-            {"DRAVIN_INSTALL_DIR=" + install.Path().string(), "DRAVIN_LOCAL_DIR=" + local.Path().string()});
+        const auto end =
+            runToEnd({"DRAVIN_INSTALL_DIR=" + install.Path().string(), "DRAVIN_LOCAL_DIR=" + local.Path().string()});
         const auto asked = loggedNumber(local.Path() / "Logs", "[Web]exitApp at ");
         if (!end || end->first != 0 || !asked) {
             state.SkipWithError("the program did not answer the page's greeting and end");

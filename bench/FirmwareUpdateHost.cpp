@@ -158,7 +158,7 @@ void FirmwareUpdateHost(benchmark::State& state) {
         state.SetIterationTime(std::chrono::duration<double>(run.Took).count());
         if (!run.Updated) {
             fwBenchFail(state, "the update failed; the log says: " +
-                                Bench::LoggedSince(logBefore, LogEventLevel::Warning).substr(0, 4000));
+                                   Bench::LoggedSince(logBefore, LogEventLevel::Warning).substr(0, 4000));
             break;
         }
         updatesMs.push_back(std::chrono::duration<double, std::milli>(run.Took).count());
@@ -167,8 +167,8 @@ void FirmwareUpdateHost(benchmark::State& state) {
         const auto version = controller->Firmware()->FlashedVersion();
         if (!back || controller->InBootMode() || version != Bench::WiredRowanProFlashedVersion) {
             fwBenchFail(state, "the controller did not come back in application mode with version " +
-                                std::string(Bench::WiredRowanProFlashedVersion) + " (flash: " + version.value_or("none") +
-                                ", back: " + (back ? "yes" : "no") + ")");
+                                   std::string(Bench::WiredRowanProFlashedVersion) +
+                                   " (flash: " + version.value_or("none") + ", back: " + (back ? "yes" : "no") + ")");
             break;
         }
         const auto stats = controller->Firmware()->Boot().linkStats();

@@ -48,15 +48,16 @@ inline std::shared_ptr<Testing::MemorySink> UpdateLog() {
     static const auto sink = [] {
         auto memory = std::make_shared<Testing::MemorySink>();
         using Architecture::Logger::StructuredLogger;
-        Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
-            .MinimumLevel = Architecture::Logger::LogEventLevel::Debug, .Sink = memory}));
+        Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(
+            StructuredLogger::Settings{.MinimumLevel = Architecture::Logger::LogEventLevel::Debug, .Sink = memory}));
         return memory;
     }();
     return sink;
 }
 
 // The lines of `level` and above logged after the first `from` events.
-inline std::string LoggedSince(std::size_t from, Architecture::Logger::LogEventLevel level, std::size_t* count = nullptr) {
+inline std::string LoggedSince(std::size_t from, Architecture::Logger::LogEventLevel level,
+                               std::size_t* count = nullptr) {
     const auto events = UpdateLog()->Events();
     std::string lines;
     std::size_t found = 0;
@@ -97,8 +98,8 @@ inline UpdateRun UpdateWiredRowanPro(const Simulator::Controllers::SimulatedCont
     // The controller's proxy hears the progress; without discovery the bench stands in.
     const auto progressTo = std::to_string(device->InstanceId());
     Architecture::Event::EventBus::Subscribe<Architecture::Event::Object>(
-        "updateProgressChanged", [](const Architecture::Event::Object&) { return Architecture::Async::Task<>::CompletedTask(); },
-        progressTo);
+        "updateProgressChanged",
+        [](const Architecture::Event::Object&) { return Architecture::Async::Task<>::CompletedTask(); }, progressTo);
     const auto start = std::chrono::steady_clock::now();
     auto reservation = service.Reserve(device->InstanceId());
     UpdateRun run;

@@ -56,7 +56,8 @@ BENCHMARK(ParseAndWrite);
 void ParseOnly(benchmark::State& state) {
     GamepadStateParseService parser;
     BaseControllerState kept;
-    parser.KeyStateChanged.Add([&](const BaseControllerState&, const BaseControllerState& newState) { kept = newState; });
+    parser.KeyStateChanged.Add(
+        [&](const BaseControllerState&, const BaseControllerState& newState) { kept = newState; });
     const auto report = sampleReport();
     for (auto _ : state) {
         parser.Update(kept, report);

@@ -69,11 +69,11 @@ namespace {
 
 using namespace Dravin;
 using namespace std::chrono_literals;
+using nlohmann::json;
 using Platform::Accessory::D4XDevice;
 using Simulator::Controllers::Delivery;
 using Simulator::Controllers::SimulatedController;
 using Testing::UiThread;
-using nlohmann::json;
 
 const Testing::LocalDataFolder localFolder;
 
@@ -218,8 +218,8 @@ public:
 private:
     Rig() {
         using Architecture::Logger::StructuredLogger;
-        Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(StructuredLogger::Settings{
-            .MinimumLevel = Architecture::Logger::LogEventLevel::Warning, .Sink = log_}));
+        Architecture::Logger::Log::SetLogger(std::make_shared<StructuredLogger>(
+            StructuredLogger::Settings{.MinimumLevel = Architecture::Logger::LogEventLevel::Warning, .Sink = log_}));
         Platform::AppModel::CoreApplication::OverrideExit([](std::string_view, int) {});
         added_ = D4XDevice::D4XDeviceAdded().Add([this](const std::shared_ptr<D4XDevice>& device) {
             auto feed = std::make_shared<Feed>();
@@ -241,9 +241,9 @@ private:
         ui_ = std::make_unique<UiThread>();
         Platform::Browser::CoreWebView2EnvironmentOptions options;
         options.Headless = true;
-        auto environment = Platform::Browser::CoreWebView2Environment::CreateAsync(
-                               {}, localFolder.Path() / "BrowserProfile", options)
-                               .Get();
+        auto environment =
+            Platform::Browser::CoreWebView2Environment::CreateAsync({}, localFolder.Path() / "BrowserProfile", options)
+                .Get();
         control_ = Platform::Browser::ChromiumWebView2::Create(ui_->Dispatcher(), environment);
         // The process's hub, which the device proxies report to.
         hub_ = Services::AppService::Instance().shared_from_this();
@@ -291,7 +291,9 @@ public:
         for (const auto& setup : setups_) {
             auto controller = simulator_.AddController(Simulator::Controllers::FindControllerModel(setup.model));
             // 1.5.4, below the Maple's minimum.
-            if (setup.oldFirmware) controller->Update([](Simulator::Controllers::ControllerState& state) { state.FirmwareDigits = "0154"; });
+            if (setup.oldFirmware)
+                controller->Update(
+                    [](Simulator::Controllers::ControllerState& state) { state.FirmwareDigits = "0154"; });
             simulator_.Plug(controller);
             controllers_.push_back(controller);
         }
@@ -513,7 +515,7 @@ void LiveInputPaced(benchmark::State& state) { livePaced(state, {.setups = liveR
 BENCHMARK(LiveInputPaced)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 void LiveInputEveryModel(benchmark::State& state) {
-    const std::vector<LiveController> setups{{"RowanPro"}, {"CedarPro"},  {"BirchProAir"}, {"Maple", true},
+    const std::vector<LiveController> setups{{"RowanPro"}, {"CedarPro"},  {"BirchProAir"},   {"Maple", true},
                                              {"Birch"},    {"RowanLite"}, {"RowanLitePlus"}, {"BirchPro"}};
     livePaced(state, {.setups = setups, .bySecond = true});
 }
@@ -546,7 +548,8 @@ void LiveInputUnpacedFour(benchmark::State& state) {
         controllers.StopAndDrain(feeds);
         const auto record = takePageRecord(rig, controllers, feeds, startMs, seconds);
         FigureWithFloor(state, "reports_per_s", static_cast<double>(handedInTime) / ranFor, 4000);
-        FigureWithCeiling(state, "lost", static_cast<double>(record.handed - std::min(record.handed, record.received)), 0);
+        FigureWithCeiling(state, "lost", static_cast<double>(record.handed - std::min(record.handed, record.received)),
+                          0);
         latencyFigures(state, record, 20);
         state.counters["peak_unanswered"] = static_cast<double>(rig.Gate().PeakUnanswered());
     }

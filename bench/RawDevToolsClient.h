@@ -39,7 +39,8 @@ public:
         settings.UserDataFolder = profile;
         settings.Headless = true;
         settings.RunningAsRoot = geteuid() == 0;
-        if (const char* extra = std::getenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS")) settings.EnvironmentArguments = extra;
+        if (const char* extra = std::getenv("WEBVIEW2_ADDITIONAL_BROWSER_ARGUMENTS"))
+            settings.EnvironmentArguments = extra;
         std::filesystem::create_directories(profile);
         process_ = BrowserProcess::Start(*executable, BrowserCommandLine::Build(settings), profile / "stderr.log");
         commands_ = process_->TakeCommandFd();
@@ -170,12 +171,28 @@ private:
         char* p = out.data() + start;
         for (const char c : text) {
             switch (c) {
-                case '"': *p++ = '\\'; *p++ = '"'; break;
-                case '\\': *p++ = '\\'; *p++ = '\\'; break;
-                case '\n': *p++ = '\\'; *p++ = 'n'; break;
-                case '\t': *p++ = '\\'; *p++ = 't'; break;
-                case '\r': *p++ = '\\'; *p++ = 'r'; break;
-                default: *p++ = c;
+            case '"':
+                *p++ = '\\';
+                *p++ = '"';
+                break;
+            case '\\':
+                *p++ = '\\';
+                *p++ = '\\';
+                break;
+            case '\n':
+                *p++ = '\\';
+                *p++ = 'n';
+                break;
+            case '\t':
+                *p++ = '\\';
+                *p++ = 't';
+                break;
+            case '\r':
+                *p++ = '\\';
+                *p++ = 'r';
+                break;
+            default:
+                *p++ = c;
             }
         }
         out.resize(static_cast<std::size_t>(p - out.data()));
@@ -186,7 +203,8 @@ private:
     // fails: a loaded machine may keep a starting browser from answering for many seconds.
     template <typename OnMessage>
     void pump(OnMessage&& onMessage, std::chrono::nanoseconds timeout = std::chrono::seconds(60)) {
-        pollfd fds[2] = {{events_, POLLIN, 0}, {commands_, static_cast<short>(written_ < out_.size() ? POLLOUT : 0), 0}};
+        pollfd fds[2] = {{events_, POLLIN, 0},
+                         {commands_, static_cast<short>(written_ < out_.size() ? POLLOUT : 0), 0}};
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(timeout);
         const timespec wait{static_cast<time_t>(seconds.count()), static_cast<long>((timeout - seconds).count())};
         const int ready = ::ppoll(fds, 2, &wait, nullptr);

@@ -16,10 +16,10 @@
 // the last one's EType::ProfileLoaded; the median, p90 and worst, each model's own median,
 // and the messages each controller got per load, its heartbeats left out.
 // ModelsLiveInput: the same controllers loaded, the Maple's at old firmware sending 32-byte
-// reports, then at 1000 input reports a second each for 10 s, against a browser that answers every call at once: the host side alone. The
-// "GamepadStateChanged" calls handed to the browser a second, report times missed, the
-// most live-input calls unanswered at once, and how long a task posted to the UI thread every
-// 5 ms waited to run (median, p99, worst), as each call does before it goes out.
+// reports, then at 1000 input reports a second each for 10 s, against a browser that answers every call at once: the
+// host side alone. The "GamepadStateChanged" calls handed to the browser a second, report times missed, the most
+// live-input calls unanswered at once, and how long a task posted to the UI thread every 5 ms waited to run (median,
+// p99, worst), as each call does before it goes out.
 
 #include "Core/Architecture/Event/EventBus.h"
 #include "Core/Architecture/Logger/Log.h"
@@ -65,10 +65,10 @@ using Architecture::Event::EType;
 using Architecture::Event::EventBus;
 using Architecture::Logger::LogEventLevel;
 using Clock = std::chrono::steady_clock;
+using nlohmann::ordered_json;
 using Simulator::Controllers::Delivery;
 using Simulator::Controllers::SimulatedController;
 using Testing::UiThread;
-using nlohmann::ordered_json;
 
 // The hub keeps its settings in the local folder: a temporary one, set before main.
 const Testing::LocalDataFolder rowanBenchLocalFolder;
@@ -108,7 +108,8 @@ public:
                                               std::optional<std::string> firmwareDigits = std::nullopt) {
         auto controller = simulator_.AddController(Simulator::Controllers::FindControllerModel(model));
         if (firmwareDigits) {
-            controller->Update([&](Simulator::Controllers::ControllerState& state) { state.FirmwareDigits = *firmwareDigits; });
+            controller->Update(
+                [&](Simulator::Controllers::ControllerState& state) { state.FirmwareDigits = *firmwareDigits; });
         }
         simulator_.Plug(controller);
         return controller;
@@ -125,8 +126,8 @@ public:
     // When the profiles of controller `instanceId` were announced loaded after `since`, and
     // the payload; null when that did not happen within `timeout`.
     std::optional<std::pair<Clock::time_point, ordered_json>> WaitLoaded(std::uint32_t instanceId,
-                                                                        Clock::time_point since,
-                                                                        std::chrono::milliseconds timeout) {
+                                                                         Clock::time_point since,
+                                                                         std::chrono::milliseconds timeout) {
         std::unique_lock lock(mutex_);
         const auto id = std::to_string(instanceId);
         const auto announced = [&] {
@@ -344,7 +345,8 @@ void ModelsLiveInput(benchmark::State& state, std::vector<std::string> models) {
         const auto arrivedAt = Clock::now();
         std::vector<std::shared_ptr<SimulatedController>> controllers;
         for (const auto& model : models) {
-            controllers.push_back(process.Plug(model, oldFirmware(model) ? std::optional<std::string>("0154") : std::nullopt));
+            controllers.push_back(
+                process.Plug(model, oldFirmware(model) ? std::optional<std::string>("0154") : std::nullopt));
         }
         for (std::size_t at = 0; at < controllers.size(); ++at) {
             if (!process.WaitLoaded(controllers[at]->Device()->InstanceId(), arrivedAt, 10s)) {
@@ -367,8 +369,9 @@ void ModelsLiveInput(benchmark::State& state, std::vector<std::string> models) {
         // The calls posted before the stop reach the browser.
         const auto settled = UiThread::WaitUntil([&] { return process.LiveInput().Unanswered() == 0; }, 10s);
         const auto scripts = process.BrowserCore()->Scripts();
-        const auto calls = std::ranges::count_if(
-            scripts, [](const std::string& script) { return script.find("\"GamepadStateChanged\"") != std::string::npos; });
+        const auto calls = std::ranges::count_if(scripts, [](const std::string& script) {
+            return script.find("\"GamepadStateChanged\"") != std::string::npos;
+        });
         std::uint64_t missed = 0;
         for (const auto& controller : controllers) missed += controller->MissedInputReports();
         state.counters["calls_per_s"] = static_cast<double>(calls) / std::chrono::duration<double>(reporting).count();
@@ -494,7 +497,7 @@ void RowanProSave(benchmark::State& state) {
         const auto answeredAt = acks->WaitPast(before, 2s);
         if (!answeredAt) {
             rowanBenchFail(state, "a save's write packet was not answered within 2 s; the log says: " +
-                                process.Faults(logFrom).substr(0, 4000));
+                                      process.Faults(logFrom).substr(0, 4000));
             break;
         }
         const auto took = *answeredAt - requestedAt;

@@ -77,7 +77,8 @@ std::optional<double> rendererPssMb(pid_t program) {
     std::optional<double> largest;
     for (const pid_t pid : ProcessesWith({"--type=renderer"})) {
         if (!descendsFrom(pid, program)) continue;
-        if (const auto pss = ProcessMemoryMb(pid, "smaps_rollup", "Pss:")) largest = std::max(largest.value_or(0), *pss);
+        if (const auto pss = ProcessMemoryMb(pid, "smaps_rollup", "Pss:"))
+            largest = std::max(largest.value_or(0), *pss);
     }
     return largest;
 }

@@ -42,7 +42,8 @@ const Simulator::Controllers::Scenario& dumpBenchScenario() {
 }
 
 // Waits until the runner has plugged its controller in.
-std::shared_ptr<Platform::Accessory::D4XDevice> dumpBenchPlugged(const Simulator::Controllers::SimulatedController& controller) {
+std::shared_ptr<Platform::Accessory::D4XDevice> dumpBenchPlugged(
+    const Simulator::Controllers::SimulatedController& controller) {
     const auto until = std::chrono::steady_clock::now() + 10s;
     while (std::chrono::steady_clock::now() < until) {
         if (auto device = controller.Device()) return device;
@@ -83,7 +84,8 @@ void SimulatorDumpUpdate(benchmark::State& state) {
         updatesMs.push_back(std::chrono::duration<double, std::milli>(run.Took).count());
 
         const auto back = Bench::WaitForReturn(*controller, device->InstanceId(), 10s);
-        if (!back || controller->InBootMode() || controller->Firmware()->FlashedVersion() != Bench::WiredRowanProFlashedVersion) {
+        if (!back || controller->InBootMode() ||
+            controller->Firmware()->FlashedVersion() != Bench::WiredRowanProFlashedVersion) {
             state.SkipWithError("the controller did not come back in application mode with the package's version");
             break;
         }
@@ -99,6 +101,12 @@ void SimulatorDumpUpdate(benchmark::State& state) {
         state.counters["ratio_to_no_dump"] = median / dumpBenchMedianWithoutMs;
     }
 }
-BENCHMARK(SimulatorDumpUpdate)->ArgName("dump")->Arg(0)->Arg(1)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(SimulatorDumpUpdate)
+    ->ArgName("dump")
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,8 +4,8 @@
 // the run; `growth_mb_per_25_min` scales it to the 25 minutes that follow a 5-minute warm-up in
 // a 30-minute run. `anon_growth_mb` is the growth of the anonymous part alone, what the program
 // allocates: on a busy machine the kernel drops and reloads the pages of the program's files,
-// which moves the whole by a megabyte or two either way. The run lasts DRAVIN_SOAK_MINUTES (30 unless set) and its warm-up
-// DRAVIN_SOAK_WARMUP_MINUTES (5 unless set; at most half the run), so a short look is possible:
+// which moves the whole by a megabyte or two either way. The run lasts DRAVIN_SOAK_MINUTES (30 unless set) and its
+// warm-up DRAVIN_SOAK_WARMUP_MINUTES (5 unless set; at most half the run), so a short look is possible:
 //   DRAVIN_SOAK_MINUTES=10 DRAVIN_SOAK_WARMUP_MINUTES=2 build/default/bench/bench_SoakMemory
 
 #include "DefaultScenarioRun.h"

@@ -68,10 +68,10 @@ std::optional<long long> programStart(const std::filesystem::path& local) {
     std::error_code ignored;
     std::filesystem::remove_all(local / "Logs", ignored);
     const auto startedAt = nowSinceEpoch();
-    const auto outcome = ChildProgram::Run(
-        MeasuredProgram(), {"--headless"},
-        {"DRAVIN_INSTALL_DIR=" + install.Path().string(), "DRAVIN_LOCAL_DIR=" + local.string()},
-        std::chrono::seconds(60));
+    const auto outcome =
+        ChildProgram::Run(MeasuredProgram(), {"--headless"},
+                          {"DRAVIN_INSTALL_DIR=" + install.Path().string(), "DRAVIN_LOCAL_DIR=" + local.string()},
+                          std::chrono::seconds(60));
     const auto delivered = deliveredAt(local / "Logs");
     if (!outcome.exited || outcome.status != 0 || !delivered) return std::nullopt;
     return *delivered - startedAt;

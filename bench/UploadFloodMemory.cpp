@@ -88,12 +88,11 @@ void ThirtyUploadsAgainstASilentBackend(benchmark::State& state) {
         std::ofstream(install.Path() / "scenario.json") << R"({"controllers": [{"model": "RowanPro"}]})";
         const auto logs = local.Path() / "Logs";
         writeDaysLog(logs, 6 * 1024 * 1024);
-        StartedProgram program(DRAVIN_PROGRAM,
-                               {"--headless", "--scenario", (install.Path() / "scenario.json").string()},
-                               {"DRAVIN_INSTALL_DIR=" + install.Path().string(),
-                                "DRAVIN_LOCAL_DIR=" + local.Path().string(),
-                                "DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=bench"},
-                               install.Path() / "stderr.log", install.Path() / "stdout.log");
+        StartedProgram program(
+            DRAVIN_PROGRAM, {"--headless", "--scenario", (install.Path() / "scenario.json").string()},
+            {"DRAVIN_INSTALL_DIR=" + install.Path().string(), "DRAVIN_LOCAL_DIR=" + local.Path().string(),
+             "DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin(), "DRAVIN_LOG_UPLOAD_TOKEN=bench"},
+            install.Path() / "stderr.log", install.Path() / "stdout.log");
         if (!WaitUntil([&] { return LogHolds(logs, "[Web]greeted"); }, 60s)) {
             state.SkipWithError("the page was not greeted");
             return;

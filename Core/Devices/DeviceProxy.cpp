@@ -75,10 +75,11 @@ DeviceProxy::~DeviceProxy() { unregisterAll(); }
 void DeviceProxy::Start() {
     Firmware().RefreshDevice(device_);
     registerRequests();
-    auto timer = Architecture::Async::IntervalTimer::Create(
-        Architecture::Async::TimerService::Current(), HeartbeatInterval, [weak = weak_from_this()] {
-            if (auto self = weak.lock()) self->HeartBeatTimer_Elapsed();
-        });
+    auto timer = Architecture::Async::IntervalTimer::Create(Architecture::Async::TimerService::Current(),
+                                                            HeartbeatInterval, [weak = weak_from_this()] {
+                                                                if (auto self = weak.lock())
+                                                                    self->HeartBeatTimer_Elapsed();
+                                                            });
     std::lock_guard lock(mutex_);
     if (disposed_) return;
     heartBeatTimer_ = timer;
@@ -108,12 +109,13 @@ void DeviceProxy::registerRequests() {
             const std::string requestName(name);
             EventBus::Subscribe<Object>(
                 requestName,
-                [weak = weak_from_this(), operation = operation, requestName, id = deviceId_](const Object& payload) -> Task {
+                [weak = weak_from_this(), operation = operation, requestName,
+                 id = deviceId_](const Object& payload) -> Task {
                     try {
                         auto self = weak.lock();
                         if (!self) {
-                            throw Architecture::Basic::InvalidOperationException("The device " + id +
-                                                                                 " is gone: no " + requestName);
+                            throw Architecture::Basic::InvalidOperationException("The device " + id + " is gone: no " +
+                                                                                 requestName);
                         }
                         operation(*self, payload);
                         return Task::CompletedTask();

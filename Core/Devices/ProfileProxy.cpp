@@ -279,8 +279,8 @@ ProfileProxy::Task ProfileProxy::switchTo(std::shared_ptr<ProfileProxy> self, st
         self->WithStateLock([&](DeviceState&, ProfileList&) { self->lastProfileNumber_ = *slot; });
     }
     self->queue({{static_cast<std::uint8_t>(CommandType::SwitchProfile), static_cast<std::uint8_t>(*slot)}});
-    auto shown = self->DispatchToPage("setDeviceProfileIndex",
-                                       Object(profileProxyProfileIndex(self->DeviceId(), profileIndex)));
+    auto shown =
+        self->DispatchToPage("setDeviceProfileIndex", Object(profileProxyProfileIndex(self->DeviceId(), profileIndex)));
     co_await shown;
     auto synced = self->Application().ReqSyncProfile();
     co_await synced;
@@ -303,7 +303,8 @@ ProfileProxy::Task ProfileProxy::backToLast(std::shared_ptr<ProfileProxy> self) 
     auto switched = switchTo(self, std::to_string(target));
     co_await switched;
     // The page hears of it twice, the second time as a number.
-    auto shown = self->DispatchToPage("setDeviceProfileIndex", Object(profileProxyProfileIndex(self->DeviceId(), target)));
+    auto shown =
+        self->DispatchToPage("setDeviceProfileIndex", Object(profileProxyProfileIndex(self->DeviceId(), target)));
     co_await shown;
     auto synced = self->Application().ReqSyncProfile();
     co_await synced;
@@ -448,37 +449,37 @@ ProfileProxy::Task ProfileProxy::handleMessage(std::shared_ptr<ProfileProxy> sel
 Architecture::Async::Task<bool> ProfileProxy::dealMessage(const std::vector<std::uint8_t>& data) {
     const Packet packet(data);
     switch (packet.CommandId) {
-        case CommandType::Ack:
-            if (data[1] == profileProxyBusy) {
-                Log::Warning(fmt::format("Device({0}) is busy now...", InstanceId()));
-                co_return false;
-            }
-            co_return true;
-        case CommandType::ReadProfileAck:
-            if (!takeSetting(packet)) DealReadProfileAck(packet);
-            co_return true;
-        case CommandType::ReadCurrentProfileAck: {
-            auto dealt = DealReadCurrentProfileAck(packet);
-            co_await dealt;
-            co_return true;
-        }
-        case CommandType::ProfileChangeNotification:
-            DealProfileChangeNotification(packet);
+    case CommandType::Ack:
+        if (data[1] == profileProxyBusy) {
+            Log::Warning(fmt::format("Device({0}) is busy now...", InstanceId()));
             co_return false;
-        case CommandType::ProfileChangeReadProfileAck: {
-            auto dealt = DealProfileChangeReadProfileAck(packet);
-            co_await dealt;
-            co_return true;
         }
-        case CommandType::ReadFirmwareVersionAck: {
-            auto dealt = dealReadFirmwareVersionAck(data);
-            co_await dealt;
-            co_return true;
-        }
-        case CommandType::ReadRGBStatusAck:
-            co_return false;
-        default:
-            co_return true;
+        co_return true;
+    case CommandType::ReadProfileAck:
+        if (!takeSetting(packet)) DealReadProfileAck(packet);
+        co_return true;
+    case CommandType::ReadCurrentProfileAck: {
+        auto dealt = DealReadCurrentProfileAck(packet);
+        co_await dealt;
+        co_return true;
+    }
+    case CommandType::ProfileChangeNotification:
+        DealProfileChangeNotification(packet);
+        co_return false;
+    case CommandType::ProfileChangeReadProfileAck: {
+        auto dealt = DealProfileChangeReadProfileAck(packet);
+        co_await dealt;
+        co_return true;
+    }
+    case CommandType::ReadFirmwareVersionAck: {
+        auto dealt = dealReadFirmwareVersionAck(data);
+        co_await dealt;
+        co_return true;
+    }
+    case CommandType::ReadRGBStatusAck:
+        co_return false;
+    default:
+        co_return true;
     }
 }
 
@@ -565,7 +566,8 @@ void ProfileProxy::DealProfileChangeNotification(const Packet& packet) {
                                  packet.ProfileIndex, offset, length, refusal));
         return;
     }
-    WithStateLock([&](DeviceState&, ProfileList&) { lastIndexOfProfileRefresh_[packet.ProfileIndex] = offset + length; });
+    WithStateLock(
+        [&](DeviceState&, ProfileList&) { lastIndexOfProfileRefresh_[packet.ProfileIndex] = offset + length; });
     Log::Information(fmt::format("ProfileChanged, profileNum: {0}, offset: {1}, length: {2}, try to reload...",
                                  packet.ProfileIndex, offset, length));
     queue(Commander().GetReadProfileCommand(slot, start, start + length - 1, CommandType::ProfileChangeReadProfile));
@@ -596,13 +598,13 @@ ProfileProxy::Task ProfileProxy::DealProfileChangeReadProfileAck(Packet packet) 
         });
     }
     if (!held) {
-        Log::Warning(fmt::format("Profile refresh of {0} dropped: the profile is not read from the controller yet", id));
+        Log::Warning(
+            fmt::format("Profile refresh of {0} dropped: the profile is not read from the controller yet", id));
         co_return;
     }
     const auto entries = kind->FromController(slot, profileCache_.Get(slot));
     keep(slot, entries);
-    auto refreshed =
-        SendToPage("ProfileRefresh", Object(profileProxyRefresh(DeviceId(), slot, *entries.Model)));
+    auto refreshed = SendToPage("ProfileRefresh", Object(profileProxyRefresh(DeviceId(), slot, *entries.Model)));
     co_await refreshed;
 }
 
@@ -611,7 +613,8 @@ ProfileProxy::Task ProfileProxy::dealReadFirmwareVersionAck(std::vector<std::uin
     std::copy_if(data.begin() + 1, data.end(), std::back_inserter(characters), [](std::uint8_t b) { return b != 0; });
     const std::span<const std::uint8_t> all(characters);
     const auto firmware = all.first(std::min(all.size(), profileProxyVersionDigits));
-    const auto dongle = all.subspan(firmware.size()).first(std::min(all.size() - firmware.size(), profileProxyVersionDigits));
+    const auto dongle =
+        all.subspan(firmware.size()).first(std::min(all.size() - firmware.size(), profileProxyVersionDigits));
     const std::string firmwareVersion = FormatVersion(firmware);
     const std::string dongleVersion = FormatVersion(dongle);
     UpdateDeviceState([&](DeviceState& state) {
@@ -627,16 +630,16 @@ ProfileProxy::Task ProfileProxy::dealReadFirmwareVersionAck(std::vector<std::uin
 
 const ProfileSlotKind* ProfileProxy::kindOf(ProfileNumber slot) const {
     switch (slot) {
-        case ProfileNumber::Profile1:
-        case ProfileNumber::Profile2:
-        case ProfileNumber::Profile3:
-        case ProfileNumber::Profile4:
-        case ProfileNumber::ProfileShift:
-            return template_.Basic.get();
-        case ProfileNumber::ProfileLight:
-            return template_.Light.get();
-        default:
-            return nullptr;
+    case ProfileNumber::Profile1:
+    case ProfileNumber::Profile2:
+    case ProfileNumber::Profile3:
+    case ProfileNumber::Profile4:
+    case ProfileNumber::ProfileShift:
+        return template_.Basic.get();
+    case ProfileNumber::ProfileLight:
+        return template_.Light.get();
+    default:
+        return nullptr;
     }
 }
 
@@ -667,8 +670,9 @@ void ProfileProxy::keep(ProfileNumber slot, const SlotEntries& entries) {
     // A chunk answered twice completes its slot twice; the second replaces the first.
     WithStateLock([&](DeviceState&, ProfileList& profiles) {
         if (entries.Image) {
-            profileProxyReplaceOrAppend(deviceProfiles_, entries.Image,
-                                        [&](const Profile::Templates::IDeviceProfile& i) { return i.ProfileIndex == index; });
+            profileProxyReplaceOrAppend(
+                deviceProfiles_, entries.Image,
+                [&](const Profile::Templates::IDeviceProfile& i) { return i.ProfileIndex == index; });
         }
         profileProxyReplaceOrAppend(profiles, entries.Model,
                                     [&](const Profile::Models::IProfileModel& p) { return p.ProfileId == id; });

@@ -85,8 +85,8 @@ GipLink& gipLink() {
 std::string gipProgressText(const char* text) {
     if (text == nullptr) return {};
     const std::size_t length = strnlen(text, FirmwareUpgrade_Gip::MaxProgressText);
-    const std::string decoded = Architecture::Basic::Utf8::Decode(
-        std::span(reinterpret_cast<const std::uint8_t*>(text), length));
+    const std::string decoded =
+        Architecture::Basic::Utf8::Decode(std::span(reinterpret_cast<const std::uint8_t*>(text), length));
     std::string escaped;
     escaped.reserve(decoded.size());
     for (const char c : decoded) {
@@ -119,7 +119,8 @@ void gipSendToDevice(const std::shared_ptr<D4XDevice>& device, std::span<const s
     } catch (const std::exception& failure) {
         if (std::string_view(failure.what()).find(gipInvalidHandle) != std::string_view::npos) {
             // From the second stale-handle failure in a row the controller counts as gone.
-            if (gipLink().sendFailureCount++ > 0) Profile::CommandQueue::Instance().RaiseDeviceRemoved(device->InstanceId());
+            if (gipLink().sendFailureCount++ > 0)
+                Profile::CommandQueue::Instance().RaiseDeviceRemoved(device->InstanceId());
         }
         throw;
     }
@@ -231,8 +232,8 @@ void FirmwareUpgrade_Gip::UpdateDevice(const std::shared_ptr<D4XDevice>& device)
         link.device = device;
         link.handler = device->MessageBReceived.Add(gipDeviceMessage);
     }
-    Log::Debug(fmt::format("FirmwareUpgrade_Gip更新设备句柄: PID= 0x{0:04X}, InstanceId={1}", device->HardwareProductId(),
-                           device->InstanceId()));
+    Log::Debug(fmt::format("FirmwareUpgrade_Gip更新设备句柄: PID= 0x{0:04X}, InstanceId={1}",
+                           device->HardwareProductId(), device->InstanceId()));
 }
 
 void FirmwareUpgrade_Gip::ResetSendFailures() { gipLink().sendFailureCount = 0; }
@@ -258,7 +259,7 @@ std::optional<FirmwareUpgrade_Gip::Bytes> FirmwareUpgrade_Gip::LoadPickedFile(co
 }
 
 Architecture::Async::Task<QB_ErrorCode> FirmwareUpgrade_Gip::UpdateWithFirmwareData(Bytes data,
-                                                                                   Models::UpdateType updateType) {
+                                                                                    Models::UpdateType updateType) {
     std::exception_ptr failure;
     QB_ErrorCode result = QB_ErrorCode::QB_ERROR_FAILED;
     try {

@@ -20,8 +20,7 @@ std::uint32_t ProductLine::ParseHex(std::string_view text, std::size_t digits, s
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
     // The text itself stays out of the message: it is the id.
     if (text.empty() || text.size() > digits || error != std::errc{} || end != text.data() + text.size()) {
-        throw Architecture::Basic::FormatException(
-            fmt::format("The {} is not {} hexadecimal digits", what, digits));
+        throw Architecture::Basic::FormatException(fmt::format("The {} is not {} hexadecimal digits", what, digits));
     }
     return value;
 }

@@ -45,8 +45,7 @@ using Async::Task;
 using Basic::InvalidOperationException;
 
 struct LogUploaderState {
-    explicit LogUploaderState(LogUploader::Options settings)
-        : options(std::move(settings)), client(options.Timeout) {}
+    explicit LogUploaderState(LogUploader::Options settings) : options(std::move(settings)), client(options.Timeout) {}
 
     LogUploader::Options options;
     Http::HttpClient client;
@@ -304,9 +303,10 @@ Task<LogUploadResult> uploadLogFile(std::shared_ptr<LogUploaderState> state, fs:
         std::rethrow_exception(translateUploadFailure(std::current_exception(), timeout));
     }
     if (!response.IsSuccessStatusCode()) {
-        throw Http::HttpRequestException(fmt::format("上传失败: {} {} - {}", Http::HttpStatusCode::Name(response.StatusCode),
-                                                     response.ReasonPhrase, response.ReadAsString()),
-                                         response.StatusCode);
+        throw Http::HttpRequestException(
+            fmt::format("上传失败: {} {} - {}", Http::HttpStatusCode::Name(response.StatusCode), response.ReasonPhrase,
+                        response.ReadAsString()),
+            response.StatusCode);
     }
     try {
         co_return readUploadReply(response.ReadAsString());
@@ -338,14 +338,15 @@ Task<LogUploadResult> handleLogUpload(std::shared_ptr<LogUploaderState> state) {
 
 }  // namespace
 
-LogUploader::LogUploader() : LogUploader([] {
-    std::lock_guard lock(uploadEndpointMutex);
-    Options options;
-    options.LogFolder = Platform::Storage::ApplicationData::Current().LocalFolder() / "Logs";
-    options.Endpoint = uploadEndpoint;
-    options.Token = uploadToken;
-    return options;
-}()) {}
+LogUploader::LogUploader()
+    : LogUploader([] {
+          std::lock_guard lock(uploadEndpointMutex);
+          Options options;
+          options.LogFolder = Platform::Storage::ApplicationData::Current().LocalFolder() / "Logs";
+          options.Endpoint = uploadEndpoint;
+          options.Token = uploadToken;
+          return options;
+      }()) {}
 
 LogUploader::LogUploader(Options options) : state_(std::make_shared<LogUploaderState>(std::move(options))) {}
 

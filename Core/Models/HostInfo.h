@@ -21,12 +21,10 @@ struct HostInfo {
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple{JsonField("AppVersion", &HostInfo::AppVersion),
-                          JsonField("IsInXBox", &HostInfo::IsInXBox),
-                          JsonField("Languages", &HostInfo::Languages),
-                          JsonField("SelectedLanguage", &HostInfo::SelectedLanguage),
-                          JsonField("Theme", &HostInfo::Theme),
-                          JsonField("Config", &HostInfo::Config)};
+        return std::tuple{
+            JsonField("AppVersion", &HostInfo::AppVersion), JsonField("IsInXBox", &HostInfo::IsInXBox),
+            JsonField("Languages", &HostInfo::Languages),   JsonField("SelectedLanguage", &HostInfo::SelectedLanguage),
+            JsonField("Theme", &HostInfo::Theme),           JsonField("Config", &HostInfo::Config)};
     }
 };
 

@@ -72,10 +72,10 @@ CommandQueue& CommandQueue::Instance() {
 std::shared_ptr<CommandQueue> CommandQueue::Create(std::shared_ptr<Architecture::Async::ITimerService> timers,
                                                    FocusSource focused) {
     auto queue = std::shared_ptr<CommandQueue>(new CommandQueue(timers, std::move(focused)));
-    queue->timer_ = Architecture::Async::IntervalTimer::Create(std::move(timers), TickInterval,
-                                                               [weak = std::weak_ptr(queue)] {
-                                                                   if (auto self = weak.lock()) self->Timer_Elapsed();
-                                                               });
+    queue->timer_ =
+        Architecture::Async::IntervalTimer::Create(std::move(timers), TickInterval, [weak = std::weak_ptr(queue)] {
+            if (auto self = weak.lock()) self->Timer_Elapsed();
+        });
     queue->timer_->Start();
     return queue;
 }
@@ -210,27 +210,27 @@ void CommandQueue::ProcessQueue(std::uint32_t instanceId, const std::shared_ptr<
     bool firstSend = false;
     try {
         switch (head->MessageStatus()) {
-            case MessageStatus::Waiting:
-                // Marked before the send, so an answer that comes during the send counts.
-                firstSend = true;
-                head->MarkSent(timers_->Now());
-                queueData->Device->SendMessage(head->Data, head->MessageID);
-                queueData->SendFailures.Succeeded();
-                if (!head->NeedAck) head->MessageStatus(MessageStatus::Ack);
-                logSend("Sent: {0}, {1}", LogEventLevel::Verbose, *head);
-                break;
-            case MessageStatus::Ack:
-                if (queueData->DeviceMessageQueue.TryDequeue(head) && Log::IsEnabled(LogEventLevel::Verbose)) {
-                    Log::Verbose("Dequeue: {0}", head->ToString());
-                }
-                break;
-            case MessageStatus::Sent:
-                if (!head->IsTimeout(timers_->Now())) break;
-                queueData->Device->SendMessage(head->Data, head->MessageID);
-                queueData->SendFailures.Succeeded();
-                head->SentTime(timers_->Now());
-                logSend("Resend: {0}, {1}", LogEventLevel::Warning, *head);
-                break;
+        case MessageStatus::Waiting:
+            // Marked before the send, so an answer that comes during the send counts.
+            firstSend = true;
+            head->MarkSent(timers_->Now());
+            queueData->Device->SendMessage(head->Data, head->MessageID);
+            queueData->SendFailures.Succeeded();
+            if (!head->NeedAck) head->MessageStatus(MessageStatus::Ack);
+            logSend("Sent: {0}, {1}", LogEventLevel::Verbose, *head);
+            break;
+        case MessageStatus::Ack:
+            if (queueData->DeviceMessageQueue.TryDequeue(head) && Log::IsEnabled(LogEventLevel::Verbose)) {
+                Log::Verbose("Dequeue: {0}", head->ToString());
+            }
+            break;
+        case MessageStatus::Sent:
+            if (!head->IsTimeout(timers_->Now())) break;
+            queueData->Device->SendMessage(head->Data, head->MessageID);
+            queueData->SendFailures.Succeeded();
+            head->SentTime(timers_->Now());
+            logSend("Resend: {0}, {1}", LogEventLevel::Warning, *head);
+            break;
         }
     } catch (...) {
         const auto failure = std::current_exception();

@@ -42,9 +42,8 @@ bool ProfileCacheService::PutDataToProfile(ProfileNumber profile, const ProfileP
         const std::int64_t start = std::int64_t{baseOffset} + packet.Offset();
         const std::int64_t length = packet.PacketLength;
         if (length < 0 || static_cast<std::uint64_t>(length) > packet.ExtraData.size()) {
-            throw ArgumentException(fmt::format("the packet declares {} bytes but carries {}", length,
-                                                packet.ExtraData.size()),
-                                    "packet");
+            throw ArgumentException(
+                fmt::format("the packet declares {} bytes but carries {}", length, packet.ExtraData.size()), "packet");
         }
         if (start < 0) {
             throw ArgumentException(

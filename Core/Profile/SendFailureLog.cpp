@@ -31,8 +31,9 @@ void SendFailureLog::Failed(const std::exception_ptr& failure, std::chrono::nano
 
 void SendFailureLog::summarise(std::chrono::nanoseconds now) {
     const auto span = std::chrono::duration_cast<std::chrono::seconds>(now - lastLine_).count();
-    Log::Error(fmt::format("Sending to device {0} still fails: {1} more failures in {2} s were not logged, the last: {3}",
-                           instanceId_, leftOut_, span, failure_));
+    Log::Error(
+        fmt::format("Sending to device {0} still fails: {1} more failures in {2} s were not logged, the last: {3}",
+                    instanceId_, leftOut_, span, failure_));
     leftOut_ = 0;
     lastLine_ = now;
 }

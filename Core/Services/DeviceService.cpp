@@ -58,12 +58,11 @@ DeviceService::~DeviceService() {
 }
 
 void DeviceService::Init() {
-    added_ = D4XDevice::D4XDeviceAdded().Add(
-        [&application = application_, proxies = deviceProxies_, arrivals = arrivals_](
-            const std::shared_ptr<D4XDevice>& device) {
-            auto added = OnD4XDeviceAdded(application, proxies, arrivals, device);
-            (void)added;  // nobody waits: a failure goes to the unobserved-failure handler
-        });
+    added_ = D4XDevice::D4XDeviceAdded().Add([&application = application_, proxies = deviceProxies_,
+                                              arrivals = arrivals_](const std::shared_ptr<D4XDevice>& device) {
+        auto added = OnD4XDeviceAdded(application, proxies, arrivals, device);
+        (void)added;  // nobody waits: a failure goes to the unobserved-failure handler
+    });
     removed_ = D4XDevice::D4XDeviceRemoved().Add(
         [proxies = deviceProxies_, arrivals = arrivals_](const std::shared_ptr<D4XDevice>& device) {
             auto removed = D4XDevice_D4XDeviceRemoved(proxies, arrivals, device);
@@ -83,7 +82,7 @@ bool DeviceService::IsRealController(const D4XDevice& device) {
 }
 
 DeviceService::Task DeviceService::OnD4XDeviceAdded(Devices::IApplicationLink& application, ProxyMapPtr proxies,
-                                                   ArrivalsPtr arrivals, std::shared_ptr<D4XDevice> device) {
+                                                    ArrivalsPtr arrivals, std::shared_ptr<D4XDevice> device) {
     const Models::DeviceConfig* config = nullptr;
     const Models::ModeConfig* mode = nullptr;
     const bool isSupported = Devices::Catalogue::Configuration::IsSupportedDevice(*device, config, mode);
@@ -133,7 +132,7 @@ DeviceService::Task DeviceService::OnD4XDeviceAdded(Devices::IApplicationLink& a
 }
 
 DeviceService::Task DeviceService::D4XDevice_D4XDeviceRemoved(ProxyMapPtr proxies, ArrivalsPtr arrivals,
-                                                             std::shared_ptr<D4XDevice> device) {
+                                                              std::shared_ptr<D4XDevice> device) {
     const std::uint32_t instanceId = device->InstanceId();
     Log::Information(fmt::format("D4XDevice_D4XDeviceRemoved({0}), HWID: 0x{1:04X}/0x{2:04X}", instanceId,
                                  device->HardwareVendorId(), device->HardwareProductId()));
@@ -147,7 +146,7 @@ DeviceService::Task DeviceService::D4XDevice_D4XDeviceRemoved(ProxyMapPtr proxie
 }
 
 DeviceService::Task DeviceService::Instance_OnDeviceRemoved(ProxyMapPtr proxies, ArrivalsPtr arrivals,
-                                                          std::uint32_t instanceId) {
+                                                            std::uint32_t instanceId) {
     Log::Warning(fmt::format("CommandQueue_D4XDeviceRemoved({0})", instanceId));
     dispose(*proxies, instanceId);
 

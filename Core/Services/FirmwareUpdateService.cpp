@@ -49,7 +49,8 @@ Architecture::Async::Task<> firmwareUpdateProgressSent(Architecture::Async::Task
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) Log::Warning(fmt::format("updateProgressChanged not delivered: {0}", ExceptionText::FullText(failure)));
+    if (failure)
+        Log::Warning(fmt::format("updateProgressChanged not delivered: {0}", ExceptionText::FullText(failure)));
 }
 
 }  // namespace
@@ -153,8 +154,8 @@ void FirmwareUpdateService::EndUpdate() {
     return_.Disarm();
     watingForNextDeviceAppear_ = false;
     const std::uint64_t generation = generation_;
-    pendingClear_ = Architecture::Basic::JsStyleTimeout::Set(
-        [this, generation] { ClearUpdatingState(generation); }, ClearDelayMilliseconds);
+    pendingClear_ = Architecture::Basic::JsStyleTimeout::Set([this, generation] { ClearUpdatingState(generation); },
+                                                             ClearDelayMilliseconds);
     running_ = false;
 }
 

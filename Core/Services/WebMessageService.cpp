@@ -80,7 +80,8 @@ bool isClipboardHeld(const std::exception_ptr& failure) {
 std::shared_ptr<Platform::AppModel::CoreDispatcher> mainViewDispatcher() {
     auto dispatcher = CoreApplication::MainViewDispatcher();
     if (!dispatcher) {
-        throw Architecture::Basic::InvalidOperationException("The main view has no dispatcher: its window is not made yet");
+        throw Architecture::Basic::InvalidOperationException(
+            "The main view has no dispatcher: its window is not made yet");
     }
     return dispatcher;
 }
@@ -127,7 +128,8 @@ struct UploaderLease {
         try {
             uploader->Dispose();
         } catch (...) {
-            Log::Warning("The log uploader could not be disposed: {0}", ExceptionText::FullText(std::current_exception()));
+            Log::Warning("The log uploader could not be disposed: {0}",
+                         ExceptionText::FullText(std::current_exception()));
         }
     }
 };
@@ -177,8 +179,7 @@ std::string WebMessageService::ActionNames() {
 
 std::shared_ptr<WebMessageService> WebMessageService::Create(std::shared_ptr<Services::SettingServices> settings,
                                                              std::shared_ptr<Services::DeviceService> devices) {
-    auto service =
-        std::shared_ptr<WebMessageService>(new WebMessageService(std::move(settings), std::move(devices)));
+    auto service = std::shared_ptr<WebMessageService>(new WebMessageService(std::move(settings), std::move(devices)));
     service->uploaders_ = [] { return std::make_shared<Environment::LogUploader>(); };
     std::weak_ptr<WebMessageService> weak = service;
     service->webMessageReceived_ = EventBus::SubscribeNotification<std::string>(

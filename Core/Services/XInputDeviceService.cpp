@@ -91,12 +91,13 @@ void XInputDeviceService::Init() {
             (void)handled;  // nobody waits: a failure goes to the unobserved-failure handler
         }
     });
-    removedToken_ = RawGameController::RawGameControllerRemoved().Add([weak](const std::shared_ptr<RawGameController>& c) {
-        if (auto self = weak.lock()) {
-            auto handled = self->Gamepad_GamepadRemoved(c);
-            (void)handled;  // nobody waits: a failure goes to the unobserved-failure handler
-        }
-    });
+    removedToken_ =
+        RawGameController::RawGameControllerRemoved().Add([weak](const std::shared_ptr<RawGameController>& c) {
+            if (auto self = weak.lock()) {
+                auto handled = self->Gamepad_GamepadRemoved(c);
+                (void)handled;  // nobody waits: a failure goes to the unobserved-failure handler
+            }
+        });
     auto timer = Architecture::Async::IntervalTimer::Create(timers_, xinputVibrationInterval, [weak] {
         if (auto self = weak.lock()) self->DispatcherTimer_Tick();
     });
@@ -145,7 +146,8 @@ std::string XInputDeviceService::HidWatcherFilter() {
 // The platform's handlers wait after logging (500 ms and 100 ms), which nobody awaits and
 // nothing follows: they only log here, and leave no wait pending when the process ends.
 void XInputDeviceService::OnDeviceAdded(const DeviceInformation& information) {
-    Log::Verbose(fmt::format("Device added: {0}, {1}, {2}", information.Id, ToString(information.Kind), information.Name));
+    Log::Verbose(
+        fmt::format("Device added: {0}, {1}, {2}", information.Id, ToString(information.Kind), information.Name));
 }
 
 void XInputDeviceService::OnDeviceRemoved(const DeviceInformationUpdate& update) {
@@ -238,9 +240,9 @@ Task<> XInputDeviceService::Gamepad_GamepadAdded(std::shared_ptr<RawGameControll
 
 Task<> XInputDeviceService::Gamepad_GamepadRemoved(std::shared_ptr<RawGameController> controller) {
     auto self = shared_from_this();
-    const auto ids = controller ? fmt::format("0x{0:04X}/0x{1:04X}", controller->HardwareVendorId(),
-                                              controller->HardwareProductId())
-                                : std::string("0x/0x");
+    const auto ids =
+        controller ? fmt::format("0x{0:04X}/0x{1:04X}", controller->HardwareVendorId(), controller->HardwareProductId())
+                   : std::string("0x/0x");
     Log::Debug("Gamepad_GamepadRemoved: " + ids);
     const Models::ModeConfig* unsupported = nullptr;
     if (controller && Devices::Catalogue::Configuration::TryGetUnsupportedDevice(

@@ -17,8 +17,10 @@ bool ownedBy(const Subscript& subscript, const Platform::Xaml::FrameworkElement&
 
 std::string keyEventTypeName(KeyEventType eventType) {
     switch (eventType) {
-        case KeyEventType::KeyDown: return "KeyDown";
-        case KeyEventType::KeyUp: return "KeyUp";
+    case KeyEventType::KeyDown:
+        return "KeyDown";
+    case KeyEventType::KeyUp:
+        return "KeyUp";
     }
     return std::to_string(static_cast<std::int32_t>(eventType));
 }

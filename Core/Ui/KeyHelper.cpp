@@ -23,11 +23,16 @@ void preventWhere(Platform::Xaml::Control& control, std::function<bool(KeyHelper
 
 std::optional<FocusNavigationDirection> rightThumbstickDirection(KeyHelper::VirtualKey key) {
     switch (key) {
-        case KeyHelper::VirtualKey::GamepadRightThumbstickLeft: return FocusNavigationDirection::Left;
-        case KeyHelper::VirtualKey::GamepadRightThumbstickUp: return FocusNavigationDirection::Up;
-        case KeyHelper::VirtualKey::GamepadRightThumbstickRight: return FocusNavigationDirection::Right;
-        case KeyHelper::VirtualKey::GamepadRightThumbstickDown: return FocusNavigationDirection::Down;
-        default: return std::nullopt;
+    case KeyHelper::VirtualKey::GamepadRightThumbstickLeft:
+        return FocusNavigationDirection::Left;
+    case KeyHelper::VirtualKey::GamepadRightThumbstickUp:
+        return FocusNavigationDirection::Up;
+    case KeyHelper::VirtualKey::GamepadRightThumbstickRight:
+        return FocusNavigationDirection::Right;
+    case KeyHelper::VirtualKey::GamepadRightThumbstickDown:
+        return FocusNavigationDirection::Down;
+    default:
+        return std::nullopt;
     }
 }
 

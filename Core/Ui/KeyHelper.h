@@ -19,13 +19,18 @@ public:
         VirtualKey::GamepadLeftThumbstickLeft, VirtualKey::GamepadLeftThumbstickUp,
         VirtualKey::GamepadLeftThumbstickRight, VirtualKey::GamepadLeftThumbstickDown};
     // Both thumbsticks and the direction pad, each left, up, right, down.
-    static constexpr std::array<VirtualKey, 12> DirectionKeys{
-        VirtualKey::GamepadLeftThumbstickLeft,  VirtualKey::GamepadLeftThumbstickUp,
-        VirtualKey::GamepadLeftThumbstickRight, VirtualKey::GamepadLeftThumbstickDown,
-        VirtualKey::GamepadRightThumbstickLeft, VirtualKey::GamepadRightThumbstickUp,
-        VirtualKey::GamepadRightThumbstickRight, VirtualKey::GamepadRightThumbstickDown,
-        VirtualKey::GamepadDPadLeft,            VirtualKey::GamepadDPadUp,
-        VirtualKey::GamepadDPadRight,           VirtualKey::GamepadDPadDown};
+    static constexpr std::array<VirtualKey, 12> DirectionKeys{VirtualKey::GamepadLeftThumbstickLeft,
+                                                              VirtualKey::GamepadLeftThumbstickUp,
+                                                              VirtualKey::GamepadLeftThumbstickRight,
+                                                              VirtualKey::GamepadLeftThumbstickDown,
+                                                              VirtualKey::GamepadRightThumbstickLeft,
+                                                              VirtualKey::GamepadRightThumbstickUp,
+                                                              VirtualKey::GamepadRightThumbstickRight,
+                                                              VirtualKey::GamepadRightThumbstickDown,
+                                                              VirtualKey::GamepadDPadLeft,
+                                                              VirtualKey::GamepadDPadUp,
+                                                              VirtualKey::GamepadDPadRight,
+                                                              VirtualKey::GamepadDPadDown};
 
     static void PreventKeys(Platform::Xaml::Control& control, std::vector<VirtualKey> keys);
     static void PreventGamepadKeys(Platform::Xaml::Control& control);

@@ -61,8 +61,7 @@ auto onOwnThread(F work) -> Task<std::invoke_result_t<F&>> {
 void requirePlainName(const std::string& folderName) {
     if (folderName.empty() || folderName == "." || folderName == ".." ||
         folderName.find_first_of("/\\") != std::string::npos) {
-        throw Architecture::Basic::ArgumentException("\"" + folderName + "\" is not a plain folder name",
-                                                     "folderName");
+        throw Architecture::Basic::ArgumentException("\"" + folderName + "\" is not a plain folder name", "folderName");
     }
 }
 

@@ -112,10 +112,9 @@ public:
             Log::Warning("An activation from a process of another user was refused");
             return;
         }
-        asio::async_read(socket_, asio::dynamic_buffer(text_, AppInstance::MaxActivationSize + 1),
-                         [self = shared_from_this()](const asio::error_code& error, std::size_t) {
-                             self->received(error);
-                         });
+        asio::async_read(
+            socket_, asio::dynamic_buffer(text_, AppInstance::MaxActivationSize + 1),
+            [self = shared_from_this()](const asio::error_code& error, std::size_t) { self->received(error); });
     }
 
 private:

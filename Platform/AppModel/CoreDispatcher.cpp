@@ -9,14 +9,19 @@ namespace Dravin::Platform::AppModel {
 namespace {
 std::size_t QueueIndex(CoreDispatcherPriority priority) {
     switch (priority) {
-        case CoreDispatcherPriority::High: return 0;
-        case CoreDispatcherPriority::Normal: return 1;
-        default: return 2;
+    case CoreDispatcherPriority::High:
+        return 0;
+    case CoreDispatcherPriority::Normal:
+        return 1;
+    default:
+        return 2;
     }
 }
 }  // namespace
 
-std::shared_ptr<CoreDispatcher> CoreDispatcher::Create() { return std::shared_ptr<CoreDispatcher>(new CoreDispatcher()); }
+std::shared_ptr<CoreDispatcher> CoreDispatcher::Create() {
+    return std::shared_ptr<CoreDispatcher>(new CoreDispatcher());
+}
 
 CoreDispatcher::CoreDispatcher() : work_(asio::make_work_guard(io_)) {}
 

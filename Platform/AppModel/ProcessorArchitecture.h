@@ -18,13 +18,20 @@ enum class ProcessorArchitecture {
 // The member's name ("X64", "Arm64", ...); "Unknown" for a value without a member.
 constexpr std::string_view ProcessorArchitectureName(ProcessorArchitecture architecture) {
     switch (architecture) {
-        case ProcessorArchitecture::X86: return "X86";
-        case ProcessorArchitecture::Arm: return "Arm";
-        case ProcessorArchitecture::X64: return "X64";
-        case ProcessorArchitecture::Neutral: return "Neutral";
-        case ProcessorArchitecture::Arm64: return "Arm64";
-        case ProcessorArchitecture::X86OnArm64: return "X86OnArm64";
-        case ProcessorArchitecture::Unknown: break;
+    case ProcessorArchitecture::X86:
+        return "X86";
+    case ProcessorArchitecture::Arm:
+        return "Arm";
+    case ProcessorArchitecture::X64:
+        return "X64";
+    case ProcessorArchitecture::Neutral:
+        return "Neutral";
+    case ProcessorArchitecture::Arm64:
+        return "Arm64";
+    case ProcessorArchitecture::X86OnArm64:
+        return "X86OnArm64";
+    case ProcessorArchitecture::Unknown:
+        break;
     }
     return "Unknown";
 }

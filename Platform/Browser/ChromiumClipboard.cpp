@@ -37,8 +37,11 @@ json worldParameters(const json& frameId) {
     return {{"frameId", frameId}, {"worldName", worldName}, {"grantUniveralAccess", false}};
 }
 json evaluateParameters(const std::string& expression, const json& contextId) {
-    return {{"expression", expression}, {"contextId", contextId}, {"awaitPromise", true},
-            {"userGesture", true},      {"returnByValue", true}};
+    return {{"expression", expression},
+            {"contextId", contextId},
+            {"awaitPromise", true},
+            {"userGesture", true},
+            {"returnByValue", true}};
 }
 
 std::string writeExpression(const std::string& text) {

@@ -69,7 +69,6 @@ bool splitHttpUrl(std::string_view url, std::string& host, std::string& path) {
     return true;
 }
 
-
 // An opaque origin shows as "://" in the DevTools protocol; the web writes it "null".
 std::string originText(const std::string& origin) {
     return origin.empty() || origin == "://" ? std::string("null") : origin;

@@ -124,7 +124,7 @@ private:
     std::string session_;
 
     // UI thread only.
-    std::string announcedPage_;  // the first page the browser told of
+    std::string announcedPage_;           // the first page the browser told of
     std::set<std::string> foreignPages_;  // the browser's own tabs asked to close, until gone
     std::set<std::string> childSessions_;
     std::map<std::pair<std::string, int>, Context> contexts_;

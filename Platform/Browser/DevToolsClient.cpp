@@ -157,14 +157,13 @@ void DevToolsClient::writeQueued() {
             return;
         }
     }
-    commands_.async_wait(asio::posix::descriptor_base::wait_write,
-                         [self = shared_from_this()](asio::error_code error) {
-                             if (error) {
-                                 self->pipeFailed("writing to the browser's DevTools pipe failed: " + error.message());
-                                 return;
-                             }
-                             self->writeQueued();
-                         });
+    commands_.async_wait(asio::posix::descriptor_base::wait_write, [self = shared_from_this()](asio::error_code error) {
+        if (error) {
+            self->pipeFailed("writing to the browser's DevTools pipe failed: " + error.message());
+            return;
+        }
+        self->writeQueued();
+    });
 }
 
 bool DevToolsClient::takeOutbox() {
@@ -191,15 +190,16 @@ bool DevToolsClient::takeOutbox() {
 }
 
 void DevToolsClient::readMore() {
-    events_.async_read_some(asio::buffer(readBuffer_), [self = shared_from_this()](asio::error_code error,
-                                                                                   std::size_t n) {
-        if (error) {
-            self->pipeFailed(error == asio::error::eof ? std::string("the browser closed its DevTools pipe")
-                                                       : "reading the browser's DevTools pipe failed: " + error.message());
-            return;
-        }
-        self->received(n);
-    });
+    events_.async_read_some(
+        asio::buffer(readBuffer_), [self = shared_from_this()](asio::error_code error, std::size_t n) {
+            if (error) {
+                self->pipeFailed(error == asio::error::eof
+                                     ? std::string("the browser closed its DevTools pipe")
+                                     : "reading the browser's DevTools pipe failed: " + error.message());
+                return;
+            }
+            self->received(n);
+        });
 }
 
 void DevToolsClient::received(std::size_t length) {

@@ -25,7 +25,8 @@ public:
     // dropped as its bytes come, up to its terminator, and reported once it has ended by
     // `onSkipped(std::size_t length)`; the messages after it come out as usual.
     template <typename OnMessage, typename OnSkipped = void (*)(std::size_t)>
-    void Feed(std::string_view bytes, OnMessage&& onMessage, OnSkipped&& onSkipped = [](std::size_t) {}) {
+    void Feed(
+        std::string_view bytes, OnMessage&& onMessage, OnSkipped&& onSkipped = [](std::size_t) {}) {
         while (!bytes.empty()) {
             const auto end = bytes.find('\0');
             const auto piece = bytes.substr(0, end);

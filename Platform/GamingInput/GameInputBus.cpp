@@ -70,8 +70,8 @@ void GameInputBus::ReportInterfaceRemoval(std::string id) {
         HidInterface removed;
         {
             std::lock_guard lock(mutex_);
-            const auto found =
-                std::find_if(interfaces_.begin(), interfaces_.end(), [&](const HidInterface& hid) { return hid.Id == id; });
+            const auto found = std::find_if(interfaces_.begin(), interfaces_.end(),
+                                            [&](const HidInterface& hid) { return hid.Id == id; });
             if (found == interfaces_.end()) return;
             removed = *found;
             interfaces_.erase(found);
@@ -97,7 +97,8 @@ void GameInputBus::StartWatcher(const std::shared_ptr<DeviceWatcher>& watcher) {
             watchers_.push_back(alive);
         }
         for (const auto& hid : present) {
-            if (alive->Selects(hid)) alive->Added.Raise(alive, {hid.Id, DeviceInformationKind::DeviceInterface, hid.Name});
+            if (alive->Selects(hid))
+                alive->Added.Raise(alive, {hid.Id, DeviceInformationKind::DeviceInterface, hid.Name});
         }
     });
 }

@@ -18,7 +18,8 @@ std::string_view hidFilterTrim(std::string_view text) {
 
 std::string hidFilterUpper(std::string_view text) {
     std::string upper(text);
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return upper;
 }
 
@@ -50,7 +51,8 @@ HidInterfaceFilter HidInterfaceFilter::Parse(const std::string& aqs) {
         const auto value = hidFilterTrim(condition.substr(op + 2));
         if (property == "System.Devices.InterfaceClassGuid") {
             if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
-                throw std::invalid_argument("the device filter \"" + aqs + "\" gives the interface class without double quotes");
+                throw std::invalid_argument("the device filter \"" + aqs +
+                                            "\" gives the interface class without double quotes");
             }
             filter.classGuid_ = hidFilterUpper(value.substr(1, value.size() - 2));
         } else if (property == "System.DeviceInterface.Hid.VendorId") {
@@ -58,8 +60,8 @@ HidInterfaceFilter HidInterfaceFilter::Parse(const std::string& aqs) {
         } else if (property == "System.DeviceInterface.Hid.ProductId") {
             filter.productId_ = hidFilterId(value, aqs);
         } else {
-            throw std::invalid_argument("the device filter \"" + aqs + "\" asks for the property \"" + std::string(property) +
-                                        "\", which a HID interface watcher does not know");
+            throw std::invalid_argument("the device filter \"" + aqs + "\" asks for the property \"" +
+                                        std::string(property) + "\", which a HID interface watcher does not know");
         }
         if (joint == std::string::npos) break;
         rest.remove_prefix(joint + 5);

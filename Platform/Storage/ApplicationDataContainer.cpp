@@ -33,16 +33,16 @@ void checkValue(const std::string& key, const PropertyValue& value) {
                                     std::to_string(ApplicationDataContainer::MaxKeyLength),
                                 "key");
     }
-    if (const auto* text = std::get_if<std::string>(&value); text && text->size() > ApplicationDataContainer::MaxValueBytes) {
-        throw ArgumentException("The local settings store refuses the value of \"" + key + "\": " +
-                                    std::to_string(text->size()) + " bytes of text, more than the " +
+    if (const auto* text = std::get_if<std::string>(&value);
+        text && text->size() > ApplicationDataContainer::MaxValueBytes) {
+        throw ArgumentException("The local settings store refuses the value of \"" + key +
+                                    "\": " + std::to_string(text->size()) + " bytes of text, more than the " +
                                     std::to_string(ApplicationDataContainer::MaxValueBytes) + " a value holds",
                                 "value");
     }
     if (const auto* number = std::get_if<double>(&value); number && !std::isfinite(*number)) {
-        throw ArgumentException("The local settings store refuses the value of \"" + key +
-                                    "\": a floating value must be finite",
-                                "value");
+        throw ArgumentException(
+            "The local settings store refuses the value of \"" + key + "\": a floating value must be finite", "value");
     }
 }
 
@@ -53,16 +53,21 @@ nlohmann::json toJson(const PropertyValue& value) {
 // Only what the writer writes is taken back; anything else means the file is not ours.
 std::optional<PropertyValue> fromJson(const nlohmann::json& json) {
     switch (json.type()) {
-        case nlohmann::json::value_t::string: return PropertyValue(json.get<std::string>());
-        case nlohmann::json::value_t::boolean: return PropertyValue(json.get<bool>());
-        case nlohmann::json::value_t::number_integer: return PropertyValue(json.get<std::int64_t>());
-        case nlohmann::json::value_t::number_unsigned: {
-            const auto number = json.get<std::uint64_t>();
-            if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
-            return PropertyValue(static_cast<std::int64_t>(number));
-        }
-        case nlohmann::json::value_t::number_float: return PropertyValue(json.get<double>());
-        default: return std::nullopt;
+    case nlohmann::json::value_t::string:
+        return PropertyValue(json.get<std::string>());
+    case nlohmann::json::value_t::boolean:
+        return PropertyValue(json.get<bool>());
+    case nlohmann::json::value_t::number_integer:
+        return PropertyValue(json.get<std::int64_t>());
+    case nlohmann::json::value_t::number_unsigned: {
+        const auto number = json.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+        return PropertyValue(static_cast<std::int64_t>(number));
+    }
+    case nlohmann::json::value_t::number_float:
+        return PropertyValue(json.get<double>());
+    default:
+        return std::nullopt;
     }
 }
 

@@ -18,7 +18,7 @@ namespace Dravin::Platform::Storage {
 // empty. Safe to use from any thread.
 class ApplicationDataContainer {
 public:
-    static constexpr std::size_t MaxKeyLength = 255;        // bytes
+    static constexpr std::size_t MaxKeyLength = 255;         // bytes
     static constexpr std::size_t MaxValueBytes = 64 * 1024;  // bytes of text
 
     explicit ApplicationDataContainer(std::filesystem::path file);

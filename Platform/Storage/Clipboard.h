@@ -13,9 +13,7 @@ public:
     static Architecture::Async::Task<> SetContent(DataPackage content) {
         return Current()->SetContent(std::move(content));
     }
-    static Architecture::Async::Task<std::shared_ptr<DataPackageView>> GetContent() {
-        return Current()->GetContent();
-    }
+    static Architecture::Async::Task<std::shared_ptr<DataPackageView>> GetContent() { return Current()->GetContent(); }
 
     // The installed clipboard, else the system's; while neither is there, one whose every
     // access fails with ClipboardException.

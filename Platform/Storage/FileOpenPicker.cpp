@@ -41,7 +41,7 @@ bool pickerSameIgnoringCase(const std::string& a, const std::string& b) {
 
 // The dialog's answer as the picker gives it: only an existing file of an offered type.
 std::shared_ptr<StorageFile> pickerAcceptedFile(const std::optional<std::filesystem::path>& picked,
-                                          const std::vector<std::string>& fileTypes) {
+                                                const std::vector<std::string>& fileTypes) {
     if (!picked) return nullptr;
     const auto extension = picked->extension().string();
     if (std::none_of(fileTypes.begin(), fileTypes.end(),
@@ -68,9 +68,9 @@ Task<std::shared_ptr<StorageFile>> FileOpenPicker::PickSingleFileAsync() const {
     }
     for (const auto& type : fileTypes_) {
         if (!pickerPlainFileType(type)) {
-            return Task<std::shared_ptr<StorageFile>>::FromException(std::make_exception_ptr(std::invalid_argument(
-                "The file picker cannot offer the file type \"" + type +
-                "\": a type is a dot followed by letters, digits, '_' or '-'")));
+            return Task<std::shared_ptr<StorageFile>>::FromException(std::make_exception_ptr(
+                std::invalid_argument("The file picker cannot offer the file type \"" + type +
+                                      "\": a type is a dot followed by letters, digits, '_' or '-'")));
         }
     }
     Task<std::optional<std::filesystem::path>> picking;

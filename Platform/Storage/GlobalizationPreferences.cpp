@@ -37,7 +37,8 @@ std::string GlobalizationPreferences::ToLanguageTag(const std::string& locale) {
         std::string piece(part);
         if (partIndex == 0) {
             // The language itself: letters only, lower case.
-            if (piece.size() < 2 || piece.size() > 8 || !std::all_of(piece.begin(), piece.end(), isAsciiLetter)) return {};
+            if (piece.size() < 2 || piece.size() > 8 || !std::all_of(piece.begin(), piece.end(), isAsciiLetter))
+                return {};
             for (char& c : piece) c = static_cast<char>(c | 0x20);
         } else if (piece.size() == 2 && std::all_of(piece.begin(), piece.end(), isAsciiLetter)) {
             for (char& c : piece) c = static_cast<char>(c & ~0x20);  // a region
@@ -64,7 +65,8 @@ std::vector<std::string> GlobalizationPreferences::FromVariables(const VariableS
     if (!messagesLocale) messagesLocale = nonEmpty(variables, "LC_MESSAGES");
     if (!messagesLocale) messagesLocale = nonEmpty(variables, "LANG");
     // LANGUAGE counts only when a locale other than C is in effect, as for gettext.
-    if (const auto list = nonEmpty(variables, "LANGUAGE"); list && messagesLocale && !ToLanguageTag(*messagesLocale).empty()) {
+    if (const auto list = nonEmpty(variables, "LANGUAGE");
+        list && messagesLocale && !ToLanguageTag(*messagesLocale).empty()) {
         std::size_t start = 0;
         while (start <= list->size()) {
             const auto end = std::min(list->find(':', start), list->size());

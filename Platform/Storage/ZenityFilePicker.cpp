@@ -72,8 +72,7 @@ ZenityPickedPath zenityAnswer(const std::string& program, int status, std::strin
         return std::nullopt;
     }
     if (WEXITSTATUS(status) != 0) {
-        Log::Information("File picker: {0} failed with exit status {1}, nothing picked", program,
-                         WEXITSTATUS(status));
+        Log::Information("File picker: {0} failed with exit status {1}, nothing picked", program, WEXITSTATUS(status));
         return std::nullopt;
     }
     if (!output.empty() && output.back() == '\n') output.pop_back();

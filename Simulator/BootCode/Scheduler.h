@@ -21,7 +21,8 @@ public:
     virtual std::chrono::nanoseconds deviceTime() const { return std::chrono::steady_clock::now().time_since_epoch(); }
     // Runs `job` once the controller's clock reads `due`, or soon when that has passed.
     virtual void postAt(std::chrono::nanoseconds due, std::function<void()> job) {
-        post(std::chrono::ceil<std::chrono::milliseconds>(std::max(due - deviceTime(), std::chrono::nanoseconds::zero())),
+        post(std::chrono::ceil<std::chrono::milliseconds>(
+                 std::max(due - deviceTime(), std::chrono::nanoseconds::zero())),
              std::move(job));
     }
 };

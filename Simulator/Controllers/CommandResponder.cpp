@@ -46,7 +46,8 @@ std::vector<std::uint8_t> readAnswer(const ControllerState& state, std::span<con
 std::vector<std::uint8_t> versionAnswer(const ControllerState& state) {
     std::vector<std::uint8_t> answer{0x0A};
     auto append = [&answer](const std::string& digits) {
-        for (std::size_t i = 0; i < 4; ++i) answer.push_back(i < digits.size() ? static_cast<std::uint8_t>(digits[i]) : 0);
+        for (std::size_t i = 0; i < 4; ++i)
+            answer.push_back(i < digits.size() ? static_cast<std::uint8_t>(digits[i]) : 0);
     };
     append(state.FirmwareDigits);
     append(state.DongleDigits);
@@ -56,15 +57,15 @@ std::vector<std::uint8_t> versionAnswer(const ControllerState& state) {
 void calibrateWith(CalibrationState& calibration, std::span<const std::uint8_t> message) {
     const auto mask = static_cast<std::uint8_t>(message[2] & 0x1F);
     switch (static_cast<CalibrationOperation>(message[1])) {
-        case CalibrationOperation::Start:
-            calibration = {.Mode = 2, .Status = 0};
-            break;
-        case CalibrationOperation::Finish:
-            calibration = {.Mode = 1, .Status = static_cast<std::uint8_t>(calibration.Status | mask)};
-            break;
-        case CalibrationOperation::Exit:
-            calibration.Mode = 1;
-            break;
+    case CalibrationOperation::Start:
+        calibration = {.Mode = 2, .Status = 0};
+        break;
+    case CalibrationOperation::Finish:
+        calibration = {.Mode = 1, .Status = static_cast<std::uint8_t>(calibration.Status | mask)};
+        break;
+    case CalibrationOperation::Exit:
+        calibration.Mode = 1;
+        break;
     }
 }
 
@@ -91,44 +92,45 @@ CommandReaction CommandResponder::React(ControllerState& state, std::span<const 
     // Rumble (type 9) and anything else off the command channel only get recorded.
     if (messageType != commandType || message.empty()) return reaction;
     switch (message[0]) {
-        case readFirmwareVersion:
-            reaction.Answer = versionAnswer(state);
-            break;
-        case readProfile:
-        case changeReadProfile:
-            if (message.size() >= 5) reaction.Answer = readAnswer(state, message);
-            break;
-        case readCurrentProfile:
-            reaction.Answer = Padded({0x0C, state.SelectedSlot});
-            break;
-        case writeProfile:
-            if (message.size() >= 5) {
-                const std::size_t offset = static_cast<std::size_t>(message[2]) << 8 | message[3];
-                const auto data = message.subspan(5, std::min<std::size_t>(message[4], message.size() - 5));
-                state.Memory.Write(message[1], offset, data);
-                reaction.Answer = plainAck();
-            }
-            break;
-        case switchProfile:
-            if (message.size() >= 2) {
-                state.SelectedSlot = message[1];
-                reaction.Answer = plainAck();
-                if (state.NoticeAfterSwitch) reaction.Notices.push_back(Padded({profileChangeNotification, selectionChanged}));
-            }
-            break;
-        case heartbeat:
-            if (state.AnswerHeartbeats) reaction.Answer = Padded({heartbeat});
-            break;
-        case readKeyStatus:
-            // No key is held down.
-            reaction.Answer = Padded({readKeyStatusAck});
-            break;
-        case calibrate:
-            if (message.size() >= 3 && message[1] <= 2) calibrateWith(state.Calibration, message);
-            break;
-        default:
-            // Light status (0D), firmware-link frames and unknown commands: no answer.
-            break;
+    case readFirmwareVersion:
+        reaction.Answer = versionAnswer(state);
+        break;
+    case readProfile:
+    case changeReadProfile:
+        if (message.size() >= 5) reaction.Answer = readAnswer(state, message);
+        break;
+    case readCurrentProfile:
+        reaction.Answer = Padded({0x0C, state.SelectedSlot});
+        break;
+    case writeProfile:
+        if (message.size() >= 5) {
+            const std::size_t offset = static_cast<std::size_t>(message[2]) << 8 | message[3];
+            const auto data = message.subspan(5, std::min<std::size_t>(message[4], message.size() - 5));
+            state.Memory.Write(message[1], offset, data);
+            reaction.Answer = plainAck();
+        }
+        break;
+    case switchProfile:
+        if (message.size() >= 2) {
+            state.SelectedSlot = message[1];
+            reaction.Answer = plainAck();
+            if (state.NoticeAfterSwitch)
+                reaction.Notices.push_back(Padded({profileChangeNotification, selectionChanged}));
+        }
+        break;
+    case heartbeat:
+        if (state.AnswerHeartbeats) reaction.Answer = Padded({heartbeat});
+        break;
+    case readKeyStatus:
+        // No key is held down.
+        reaction.Answer = Padded({readKeyStatusAck});
+        break;
+    case calibrate:
+        if (message.size() >= 3 && message[1] <= 2) calibrateWith(state.Calibration, message);
+        break;
+    default:
+        // Light status (0D), firmware-link frames and unknown commands: no answer.
+        break;
     }
     return reaction;
 }

@@ -31,8 +31,10 @@ constexpr std::array simulatedModels{
 std::span<const ControllerModel> ControllerModels() { return simulatedModels; }
 
 const ControllerModel& FindControllerModel(std::string_view name) {
-    const auto found = std::find_if(simulatedModels.begin(), simulatedModels.end(), [name](const auto& m) { return m.Name == name; });
-    if (found == simulatedModels.end()) throw std::invalid_argument("no simulated controller model is called \"" + std::string(name) + "\"");
+    const auto found =
+        std::find_if(simulatedModels.begin(), simulatedModels.end(), [name](const auto& m) { return m.Name == name; });
+    if (found == simulatedModels.end())
+        throw std::invalid_argument("no simulated controller model is called \"" + std::string(name) + "\"");
     return *found;
 }
 

@@ -23,8 +23,7 @@ struct CalibrationState {
 
 // What a simulated controller holds: memory, versions, the selected slot, calibration.
 struct ControllerState {
-    explicit ControllerState(const ControllerModel& model)
-        : Memory(model), FirmwareDigits(model.FirmwareDigits) {}
+    explicit ControllerState(const ControllerModel& model) : Memory(model), FirmwareDigits(model.FirmwareDigits) {}
 
     ProfileMemory Memory;
     // Four ASCII digits each, as the version answer carries them; no dongle when empty.

@@ -24,7 +24,8 @@ const ControllerModel& modelOfFolder(const std::filesystem::directory_entry& ent
 }
 
 // The slot a file is for, and the bytes its image must have.
-std::pair<std::uint8_t, std::size_t> slotOfFile(const ControllerModel& model, const std::filesystem::directory_entry& entry) {
+std::pair<std::uint8_t, std::size_t> slotOfFile(const ControllerModel& model,
+                                                const std::filesystem::directory_entry& entry) {
     const auto name = entry.path().filename().string();
     for (std::uint8_t slot = 1; slot <= 5; ++slot) {
         if (entry.is_regular_file() && name == std::to_string(slot) + ".hex") return {slot, model.ProfileLength};
@@ -32,8 +33,9 @@ std::pair<std::uint8_t, std::size_t> slotOfFile(const ControllerModel& model, co
     if (entry.is_regular_file() && model.LightLength > 0 && name == std::to_string(ProfileMemory::LightSlot) + ".hex") {
         return {ProfileMemory::LightSlot, model.LightLength};
     }
-    throw FactoryImageError("factory image " + quoted(entry.path()) + " is not a slot file of " + std::string(model.Name) +
-                            " (1.hex to 5.hex" + (model.LightLength > 0 ? ", 32.hex" : "") + ")");
+    throw FactoryImageError("factory image " + quoted(entry.path()) + " is not a slot file of " +
+                            std::string(model.Name) + " (1.hex to 5.hex" + (model.LightLength > 0 ? ", 32.hex" : "") +
+                            ")");
 }
 
 std::vector<std::uint8_t> readHex(const std::filesystem::path& file) {
@@ -47,8 +49,8 @@ std::vector<std::uint8_t> readHex(const std::filesystem::path& file) {
             const int high = word.size() == 2 ? Architecture::Basic::AsciiText::HexDigitValue(word[0]) : -1;
             const int low = word.size() == 2 ? Architecture::Basic::AsciiText::HexDigitValue(word[1]) : -1;
             if (high < 0 || low < 0) {
-                throw FactoryImageError("factory image " + quoted(file) + " line " + std::to_string(number) + ": \"" + word +
-                                        "\" is not a byte of two hexadecimal digits");
+                throw FactoryImageError("factory image " + quoted(file) + " line " + std::to_string(number) + ": \"" +
+                                        word + "\" is not a byte of two hexadecimal digits");
             }
             bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
         }
@@ -72,9 +74,9 @@ FactoryImages FactoryImages::Load(const std::filesystem::path& folder) {
             const auto [slot, length] = slotOfFile(model, slotEntry);
             auto bytes = readHex(slotEntry.path());
             if (bytes.size() != length) {
-                throw FactoryImageError("factory image " + quoted(slotEntry.path()) + " holds " + std::to_string(bytes.size()) +
-                                        " bytes, but slot " + std::to_string(slot) + " of " + std::string(model.Name) +
-                                        " takes " + std::to_string(length));
+                throw FactoryImageError("factory image " + quoted(slotEntry.path()) + " holds " +
+                                        std::to_string(bytes.size()) + " bytes, but slot " + std::to_string(slot) +
+                                        " of " + std::string(model.Name) + " takes " + std::to_string(length));
             }
             images.images_.emplace(std::pair{std::string(model.Name), slot}, std::move(bytes));
         }

@@ -59,7 +59,9 @@ constexpr std::array firmwareLinkModels{
     FirmwareLinkModel{0x1601, 0x1601, {"WB_Maple_1000hz", FirmwareLinkLayout::Single}, std::nullopt},
     FirmwareLinkModel{0x1602, 0x1602, {"WB_MAPLE_SURGE", FirmwareLinkLayout::Single}, std::nullopt},
     FirmwareLinkModel{0x1801, 0x1801, {"ROWANLITE_PLUS", FirmwareLinkLayout::Single}, std::nullopt},
-    FirmwareLinkModel{0x1901, 0x1904, {"KR_BIRCH_PRO_DV", FirmwareLinkLayout::Triple},
+    FirmwareLinkModel{0x1901,
+                      0x1904,
+                      {"KR_BIRCH_PRO_DV", FirmwareLinkLayout::Triple},
                       ModePackage{"KR_BIRCH_PRO_DG", FirmwareLinkLayout::Single}},
 };
 
@@ -103,11 +105,16 @@ std::uint16_t keyOfNoPackage() {
 // the link alive while it runs.
 class FirmwareLink::GuardedScheduler final : public BootCode::Scheduler {
 public:
-    GuardedScheduler(BootCode::Scheduler& inner, std::weak_ptr<FirmwareLink> link) : inner_(inner), link_(std::move(link)) {}
+    GuardedScheduler(BootCode::Scheduler& inner, std::weak_ptr<FirmwareLink> link)
+        : inner_(inner), link_(std::move(link)) {}
 
-    void post(std::chrono::milliseconds delay, std::function<void()> job) override { inner_.post(delay, guarded(std::move(job))); }
+    void post(std::chrono::milliseconds delay, std::function<void()> job) override {
+        inner_.post(delay, guarded(std::move(job)));
+    }
     std::chrono::nanoseconds deviceTime() const override { return inner_.deviceTime(); }
-    void postAt(std::chrono::nanoseconds due, std::function<void()> job) override { inner_.postAt(due, guarded(std::move(job))); }
+    void postAt(std::chrono::nanoseconds due, std::function<void()> job) override {
+        inner_.postAt(due, guarded(std::move(job)));
+    }
 
 private:
     std::function<void()> guarded(std::function<void()> job) const {
@@ -137,16 +144,20 @@ std::shared_ptr<FirmwareLink> FirmwareLink::Create(BootCode::BootCodeConfig conf
 
 void FirmwareLink::Receive(std::span<const std::uint8_t> message) { bootCode_->receiveGipMessage(message); }
 
-std::uint32_t FirmwareLink::FlashCrc() const { return Quorbel::Checksums::qbCrc32(bootCode_->readFlash(0, flashSize_)); }
+std::uint32_t FirmwareLink::FlashCrc() const {
+    return Quorbel::Checksums::qbCrc32(bootCode_->readFlash(0, flashSize_));
+}
 
 std::optional<std::string> FirmwareLink::FlashedVersion() const {
     const auto flash = bootCode_->readFlash(0, flashSize_);
-    const auto found = std::search(flash.begin(), flash.end(), firmwareVersionMarker.begin(), firmwareVersionMarker.end());
+    const auto found =
+        std::search(flash.begin(), flash.end(), firmwareVersionMarker.begin(), firmwareVersionMarker.end());
     const auto digitsAt = static_cast<std::size_t>(found - flash.begin()) + firmwareVersionMarker.size();
     if (found == flash.end() || digitsAt + firmwareVersionDigits > flash.size()) return std::nullopt;
     std::string digits(flash.begin() + static_cast<std::ptrdiff_t>(digitsAt),
                        flash.begin() + static_cast<std::ptrdiff_t>(digitsAt + firmwareVersionDigits));
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
+    if (!std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; })) {
         return std::nullopt;
     }
     return digits;

@@ -29,8 +29,9 @@ private:
 };
 
 HidInterface gameInputInterface(std::uint16_t productId, std::uint32_t instance, const std::string& name) {
-    return {fmt::format(R"(\\?\HID#VID_{0:04X}&PID_{1:04X}&IG_00#7&2b1c{2:X}&0&0000#{{4d1e55b2-f16f-11cf-88cb-001111000030}})",
-                        SimulatedVendorId, productId, instance),
+    return {fmt::format(
+                R"(\\?\HID#VID_{0:04X}&PID_{1:04X}&IG_00#7&2b1c{2:X}&0&0000#{{4d1e55b2-f16f-11cf-88cb-001111000030}})",
+                SimulatedVendorId, productId, instance),
             name, SimulatedVendorId, productId};
 }
 
@@ -39,9 +40,8 @@ HidInterface gameInputInterface(std::uint16_t productId, std::uint32_t instance,
 GameInputPresence::GameInputPresence(std::string_view modelName, BootCode::Scheduler& clock)
     : modelName_(modelName), clock_(clock) {}
 
-std::shared_ptr<RawGameController> GameInputPresence::makeControllerLocked(std::uint16_t productId,
-                                                                          std::optional<std::uint32_t> accessoryInstanceId,
-                                                                          bool gamepad) {
+std::shared_ptr<RawGameController> GameInputPresence::makeControllerLocked(
+    std::uint16_t productId, std::optional<std::uint32_t> accessoryInstanceId, bool gamepad) {
     const bool xinput = !accessoryInstanceId;
     return std::make_shared<RawGameController>(
         Platform::GamingInput::RawGameControllerIdentity{
@@ -53,8 +53,9 @@ std::shared_ptr<RawGameController> GameInputPresence::makeControllerLocked(std::
         std::make_shared<GameInputLink>(weak_from_this(), ++shown_));
 }
 
-GameInputPresence::Shown GameInputPresence::Enter(std::uint16_t productId, std::optional<std::uint32_t> accessoryInstanceId,
-                                                  bool gamepad, std::uint32_t interfaceInstance) {
+GameInputPresence::Shown GameInputPresence::Enter(std::uint16_t productId,
+                                                  std::optional<std::uint32_t> accessoryInstanceId, bool gamepad,
+                                                  std::uint32_t interfaceInstance) {
     Shown shown;
     bool modeChanged = false;
     {
@@ -84,7 +85,8 @@ GameInputPresence::Shown GameInputPresence::Leave() {
     return gone;
 }
 
-std::pair<std::shared_ptr<RawGameController>, std::uint64_t> GameInputPresence::BeginSwitch(std::uint16_t xinputProductId) {
+std::pair<std::shared_ptr<RawGameController>, std::uint64_t> GameInputPresence::BeginSwitch(
+    std::uint16_t xinputProductId) {
     std::pair<std::shared_ptr<RawGameController>, std::uint64_t> begun;
     bool modeChanged = false;
     {

@@ -50,7 +50,8 @@ public:
     template <typename Visit>
     void ForLast(std::size_t count, Visit&& visit) const {
         const auto held = size();
-        for (std::size_t i = held - std::min(count, held); i < held; ++i) visit(records_[(oldest_ + i) % records_.size()]);
+        for (std::size_t i = held - std::min(count, held); i < held; ++i)
+            visit(records_[(oldest_ + i) % records_.size()]);
     }
 
     std::vector<Record> All() const { return Last(size()); }

@@ -122,7 +122,8 @@ private:
 };
 
 void checkDigits(const std::string& where, const std::string& digits, bool mayBeEmpty) {
-    const bool hex = std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    const bool hex =
+        std::all_of(digits.begin(), digits.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
     if (!hex || (digits.size() != 4 && !(mayBeEmpty && digits.empty()))) {
         fail(where, mayBeEmpty ? "expected four digits or nothing" : "expected four digits");
     }
@@ -271,10 +272,12 @@ ScenarioController readController(const json& value, const std::string& where) {
         ObjectReader faultReader(*faults, reader.At("faults"));
         c.Faults = readFaults(faultReader, reader.At("faults"));
     }
-    if (const auto* steps = reader.Take("onReceived")) c.OnReceived = readReceivedSteps(*steps, reader.At("onReceived"), *model);
+    if (const auto* steps = reader.Take("onReceived"))
+        c.OnReceived = readReceivedSteps(*steps, reader.At("onReceived"), *model);
     reader.Finish();
     if (c.UnplugAt && *c.UnplugAt < c.PlugAt) fail(where + ".unplugAt", "comes before plugAt");
-    if (c.ReplugAt && (!c.UnplugAt || *c.ReplugAt < *c.UnplugAt)) fail(where + ".replugAt", "needs an earlier unplugAt");
+    if (c.ReplugAt && (!c.UnplugAt || *c.ReplugAt < *c.UnplugAt))
+        fail(where + ".replugAt", "needs an earlier unplugAt");
     if (c.XInputAt && c.XInputMode) fail(where + ".xinputAt", "cannot switch a controller plugged in XInput mode");
     if (c.XInputAt && *c.XInputAt <= c.PlugAt) fail(where + ".xinputAt", "needs to come after plugAt");
     if (c.XInputSwitchFails && !c.XInputAt) fail(where + ".xinputSwitchFails", "needs an xinputAt");
@@ -304,7 +307,8 @@ std::string readAll(const std::filesystem::path& file) {
 }
 
 // The other controller `index` names, by its member `key` of controller `self`.
-void checkOtherController(const std::optional<std::size_t>& index, const char* key, std::size_t self, std::size_t count) {
+void checkOtherController(const std::optional<std::size_t>& index, const char* key, std::size_t self,
+                          std::size_t count) {
     if (!index) return;
     const auto where = fmt::format("controllers[{}].{}", self, key);
     if (*index == self) fail(where, "cannot be the controller's own index");

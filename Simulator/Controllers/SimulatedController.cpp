@@ -25,8 +25,12 @@ public:
     void SendMessage(std::span<const std::uint8_t> data, std::uint8_t messageType) override {
         controller_->Send(connection_, data, messageType);
     }
-    GameControllerVersionInfo FirmwareVersionInfo() const override { return controller_->ReadVersion(connection_, true); }
-    GameControllerVersionInfo HardwareVersionInfo() const override { return controller_->ReadVersion(connection_, false); }
+    GameControllerVersionInfo FirmwareVersionInfo() const override {
+        return controller_->ReadVersion(connection_, true);
+    }
+    GameControllerVersionInfo HardwareVersionInfo() const override {
+        return controller_->ReadVersion(connection_, false);
+    }
 
 private:
     std::shared_ptr<SimulatedController> controller_;
@@ -184,10 +188,12 @@ std::shared_ptr<D4XDevice> SimulatedController::openConnection(std::uint32_t ins
     ++connection_;
     connected_ = true;
     linkMessagesThisConnection_ = 0;
-    auto device = std::make_shared<D4XDevice>(
-        Platform::Accessory::D4XDeviceIdentity{
-            .InstanceId = instanceId, .HardwareVendorId = SimulatedVendorId, .HardwareProductId = productId_, .Views = views_},
-        std::make_shared<ConnectionLink>(shared_from_this(), connection_));
+    auto device =
+        std::make_shared<D4XDevice>(Platform::Accessory::D4XDeviceIdentity{.InstanceId = instanceId,
+                                                                           .HardwareVendorId = SimulatedVendorId,
+                                                                           .HardwareProductId = productId_,
+                                                                           .Views = views_},
+                                    std::make_shared<ConnectionLink>(shared_from_this(), connection_));
     device_ = device;
     return device;
 }
@@ -244,7 +250,8 @@ std::vector<MessageRecord> SimulatedController::LastReceived(std::size_t count) 
     return last;
 }
 
-void SimulatedController::ForLastReceived(std::size_t count, const std::function<void(const KeptMessage&)>& visit) const {
+void SimulatedController::ForLastReceived(std::size_t count,
+                                          const std::function<void(const KeptMessage&)>& visit) const {
     std::lock_guard lock(mutex_);
     received_.ForLast(count, visit);
 }
@@ -269,10 +276,9 @@ void SimulatedController::EditMemory(std::uint8_t slot, std::uint16_t offset, st
         std::lock_guard lock(mutex_);
         state_.Memory.Write(slot, offset, data);
         const auto length = static_cast<std::uint16_t>(data.size());
-        deliverLocked(CommandResponder::Padded({0x0F, slot, static_cast<std::uint8_t>(offset >> 8),
-                                                static_cast<std::uint8_t>(offset & 0xFF),
-                                                static_cast<std::uint8_t>(length >> 8),
-                                                static_cast<std::uint8_t>(length & 0xFF)}),
+        deliverLocked(CommandResponder::Padded(
+                          {0x0F, slot, static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset & 0xFF),
+                           static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)}),
                       {});
     }
     notifyChange();
@@ -296,7 +302,8 @@ void SimulatedController::SetReceivedSteps(std::vector<ReceivedStep> steps) {
 void SimulatedController::takeStepLocked(const std::vector<std::uint8_t>& message) {
     if (nextStep_ >= steps_.size()) return;
     const auto& step = steps_[nextStep_];
-    if (step.Message.size() > message.size() || !std::equal(step.Message.begin(), step.Message.end(), message.begin())) {
+    if (step.Message.size() > message.size() ||
+        !std::equal(step.Message.begin(), step.Message.end(), message.begin())) {
         return;
     }
     ++nextStep_;
@@ -411,14 +418,14 @@ SimulatedController::LinkPort SimulatedController::receive(std::uint64_t connect
     std::lock_guard lock(mutex_);
     checkConnectionLocked(connection);
     switch (faults_.SendFails) {
-        case SendFailure::None:
-            break;
-        case SendFailure::NotConnected:
-            throw D4XDeviceException::NotConnected();
-        case SendFailure::InvalidHandle:
-            throw D4XDeviceException::InvalidHandle();
-        case SendFailure::Other:
-            throw std::runtime_error("SendMessage: the simulated controller refused the message (injected fault)");
+    case SendFailure::None:
+        break;
+    case SendFailure::NotConnected:
+        throw D4XDeviceException::NotConnected();
+    case SendFailure::InvalidHandle:
+        throw D4XDeviceException::InvalidHandle();
+    case SendFailure::Other:
+        throw std::runtime_error("SendMessage: the simulated controller refused the message (injected fault)");
     }
     received_.Add(KeptMessage(data, messageType, std::chrono::steady_clock::now(), std::this_thread::get_id()));
     std::vector<std::uint8_t> bytes(data.begin(), data.end());

@@ -131,8 +131,8 @@ public:
     // connection that ended (null when it was not connected) and how long the controller is
     // away. The next connection comes back in boot mode, or in application mode with the
     // version in its flash.
-    using ResetListener = std::function<void(std::shared_ptr<Platform::Accessory::D4XDevice> device,
-                                             std::chrono::milliseconds downtime)>;
+    using ResetListener =
+        std::function<void(std::shared_ptr<Platform::Accessory::D4XDevice> device, std::chrono::milliseconds downtime)>;
     void SetResetListener(ResetListener listener);
 
     // The stand-in's calls, through the device object of connection `connection`.

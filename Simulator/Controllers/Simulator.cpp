@@ -87,7 +87,8 @@ public:
     }
     void PlugInXInputMode(const std::shared_ptr<SimulatedController>& controller) {
         ReportGone(controller->GameInput().Leave());
-        ReportShown(controller->GameInput().Enter(controller->XInputProductId(), std::nullopt, true, ++lastInterfaceInstance_));
+        ReportShown(
+            controller->GameInput().Enter(controller->XInputProductId(), std::nullopt, true, ++lastInterfaceInstance_));
     }
 
     // The game input hears of it from this thread, behind what was posted before, so an
@@ -186,23 +187,24 @@ std::shared_ptr<SimulatedController> Simulator::AddController(const ControllerMo
     auto& controller = controllers_.back();
     controller->Update([this, &model](ControllerState& state) { factoryImages_.Apply(model, state.Memory); });
     // A reset by its boot code: gone now, back after the downtime as a new device.
-    controller->SetResetListener([component = std::weak_ptr(component_), weak = std::weak_ptr(controller)](
-                                     std::shared_ptr<Platform::Accessory::D4XDevice> device, std::chrono::milliseconds downtime) {
-        // Not connected when the reset came: it comes back at the next plug.
-        if (!device) return;
-        D4XDeviceBus::Instance().ReportRemoval(std::move(device));
-        if (const auto alive = component.lock()) {
-            if (const auto resetting = weak.lock()) {
-                alive->ReportGone(resetting->GameInput().Leave());
-                alive->PostResetJobs(*resetting);
+    controller->SetResetListener(
+        [component = std::weak_ptr(component_), weak = std::weak_ptr(controller)](
+            std::shared_ptr<Platform::Accessory::D4XDevice> device, std::chrono::milliseconds downtime) {
+            // Not connected when the reset came: it comes back at the next plug.
+            if (!device) return;
+            D4XDeviceBus::Instance().ReportRemoval(std::move(device));
+            if (const auto alive = component.lock()) {
+                if (const auto resetting = weak.lock()) {
+                    alive->ReportGone(resetting->GameInput().Leave());
+                    alive->PostResetJobs(*resetting);
+                }
+                alive->PostLater(downtime, [component, weak] {
+                    auto back = component.lock();
+                    auto resetting = weak.lock();
+                    if (back && resetting && resetting->AwayForReset()) back->Plug(resetting);
+                });
             }
-            alive->PostLater(downtime, [component, weak] {
-                auto back = component.lock();
-                auto resetting = weak.lock();
-                if (back && resetting && resetting->AwayForReset()) back->Plug(resetting);
-            });
-        }
-    });
+        });
     return controller;
 }
 
@@ -225,19 +227,22 @@ void Simulator::SwitchToXInput(const std::shared_ptr<SimulatedController>& contr
     if (auto device = controller->Disconnect()) D4XDeviceBus::Instance().ReportRemoval(std::move(device));
     component_->ReportGone({std::move(begun.first), std::nullopt});
     // Weak: under a manual clock the steps may fall due after the simulator has gone.
-    component_->PostLater(XInputInterfaceUpdateAfter, [component = std::weak_ptr(component_), weak = std::weak_ptr(controller), run] {
-        const auto switching = weak.lock();
-        if (!component.lock() || !switching) return;
-        if (auto step = switching->GameInput().SwitchInterface(run)) {
-            GameInputBus::Instance().ReportInterfaceUpdate(std::move(step->first), std::move(step->second));
-        }
-    });
+    component_->PostLater(
+        XInputInterfaceUpdateAfter, [component = std::weak_ptr(component_), weak = std::weak_ptr(controller), run] {
+            const auto switching = weak.lock();
+            if (!component.lock() || !switching) return;
+            if (auto step = switching->GameInput().SwitchInterface(run)) {
+                GameInputBus::Instance().ReportInterfaceUpdate(std::move(step->first), std::move(step->second));
+            }
+        });
     if (failsHalfWay) return;
-    component_->PostLater(XInputArrivalAfter, [component = std::weak_ptr(component_), weak = std::weak_ptr(controller), run] {
-        const auto switching = weak.lock();
-        if (!component.lock() || !switching) return;
-        if (auto arrived = switching->GameInput().FinishSwitch(run)) GameInputBus::Instance().ReportControllerArrival(std::move(arrived));
-    });
+    component_->PostLater(XInputArrivalAfter,
+                          [component = std::weak_ptr(component_), weak = std::weak_ptr(controller), run] {
+                              const auto switching = weak.lock();
+                              if (!component.lock() || !switching) return;
+                              if (auto arrived = switching->GameInput().FinishSwitch(run))
+                                  GameInputBus::Instance().ReportControllerArrival(std::move(arrived));
+                          });
 }
 
 void Simulator::SetWatcherFails(bool fails) { gameInput_->SetWatcherFails(fails); }

@@ -26,12 +26,12 @@ namespace {
 
 void parse(InputReportParser& parser, std::size_t minimumLength, std::span<const std::uint8_t> report) {
     int raised = 0;
-    const auto token = parser.KeyStateChanged.Add([&](const BaseControllerState& oldState,
-                                                      const BaseControllerState& newState) {
-        ++raised;
-        const KeyStateArgs args("4026531841", oldState, newState);
-        if (InputStateJsonWriter::ToJson(args) != nlohmann::ordered_json(args).dump(2)) std::abort();
-    });
+    const auto token =
+        parser.KeyStateChanged.Add([&](const BaseControllerState& oldState, const BaseControllerState& newState) {
+            ++raised;
+            const KeyStateArgs args("4026531841", oldState, newState);
+            if (InputStateJsonWriter::ToJson(args) != nlohmann::ordered_json(args).dump(2)) std::abort();
+        });
     try {
         parser.Update(BaseControllerState{}, report);
         if (report.size() < minimumLength) std::abort();

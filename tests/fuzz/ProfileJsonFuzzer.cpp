@@ -152,8 +152,8 @@ void birchProLight(const nlohmann::ordered_json& json) {
     std::vector<std::uint8_t> read(BirchPro::RgbProfileInfo::GetPacketLength());
     for (std::size_t i = 0; i < read.size(); ++i) read[i] = static_cast<std::uint8_t>(i * 29);
     BirchPro::Parsers::RgbProfileParser parser;
-    for (auto original : {std::shared_ptr<BirchPro::RgbProfileInfo>(),
-                          std::make_shared<BirchPro::RgbProfileInfo>(read, true)}) {
+    for (auto original :
+         {std::shared_ptr<BirchPro::RgbProfileInfo>(), std::make_shared<BirchPro::RgbProfileInfo>(read, true)}) {
         parser.OrginalProfile = std::move(original);
         const auto image = std::dynamic_pointer_cast<BirchPro::RgbProfileInfo>(parser.ToDeviceProfile(*model));
         if (image->Serialize().size() != static_cast<std::size_t>(BirchPro::RgbProfileInfo::GetPacketLength())) {

@@ -9,8 +9,7 @@ std::shared_ptr<IntervalTimer> IntervalTimer::Create(std::shared_ptr<ITimerServi
     return std::shared_ptr<IntervalTimer>(new IntervalTimer(std::move(timers), interval, std::move(handler)));
 }
 
-IntervalTimer::IntervalTimer(std::shared_ptr<ITimerService> timers, std::chrono::nanoseconds interval,
-                             Handler handler)
+IntervalTimer::IntervalTimer(std::shared_ptr<ITimerService> timers, std::chrono::nanoseconds interval, Handler handler)
     : timers_(std::move(timers)), interval_(interval), handler_(std::move(handler)) {}
 
 IntervalTimer::~IntervalTimer() {

@@ -246,10 +246,8 @@ struct Promise : PromiseBase<T> {
 
     Task<T> get_return_object();
     template <typename U>
-        requires std::is_convertible_v<U&&, T>
-    void return_value(U&& result) {
-        value.emplace(std::forward<U>(result));
-    }
+    requires std::is_convertible_v<U&&, T>
+    void return_value(U&& result) { value.emplace(std::forward<U>(result)); }
     std::optional<T> TakeValue() { return std::move(value); }
 };
 

@@ -18,10 +18,14 @@ const EVP_CIPHER* cipherFor(std::span<const std::uint8_t> key, std::span<const s
         throw ArgumentException("An AES IV is 16 bytes, not " + std::to_string(iv.size()), "iv");
     }
     switch (key.size()) {
-        case 16: return EVP_aes_128_cbc();
-        case 24: return EVP_aes_192_cbc();
-        case 32: return EVP_aes_256_cbc();
-        default: throw ArgumentException("An AES key is 16, 24 or 32 bytes, not " + std::to_string(key.size()), "key");
+    case 16:
+        return EVP_aes_128_cbc();
+    case 24:
+        return EVP_aes_192_cbc();
+    case 32:
+        return EVP_aes_256_cbc();
+    default:
+        throw ArgumentException("An AES key is 16, 24 or 32 bytes, not " + std::to_string(key.size()), "key");
     }
 }
 
@@ -29,7 +33,7 @@ std::vector<std::uint8_t> run(bool encrypt, std::span<const std::uint8_t> input,
                               std::span<const std::uint8_t> iv) {
     const EVP_CIPHER* cipher = cipherFor(key, iv);
     const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(),
-                                                                                    &EVP_CIPHER_CTX_free);
+                                                                                  &EVP_CIPHER_CTX_free);
     if (!context || EVP_CipherInit_ex(context.get(), cipher, nullptr, key.data(), iv.data(), encrypt ? 1 : 0) != 1) {
         throw InvalidOperationException("The AES cipher cannot be set up");
     }

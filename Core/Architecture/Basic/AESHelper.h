@@ -25,8 +25,8 @@ public:
                                std::span<const std::uint8_t> iv);
 
     // A multiple of 16 bytes, at least 16 even for nothing.
-    static std::vector<std::uint8_t> EncryptBytes(std::span<const std::uint8_t> plain, std::span<const std::uint8_t> key,
-                                                  std::span<const std::uint8_t> iv);
+    static std::vector<std::uint8_t> EncryptBytes(std::span<const std::uint8_t> plain,
+                                                  std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv);
     static std::vector<std::uint8_t> DecryptBytes(std::span<const std::uint8_t> cipher,
                                                   std::span<const std::uint8_t> key, std::span<const std::uint8_t> iv);
 

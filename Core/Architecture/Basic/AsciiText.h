@@ -9,7 +9,9 @@ namespace Dravin::Architecture::Basic {
 // Letter case and blanks of ASCII only: protocol words, keys, schemes, host names and
 // numbers are ASCII, and the locale must not change how they compare.
 struct AsciiText {
-    static constexpr char ToLower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    static constexpr char ToLower(char c) noexcept {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
 
     static std::string ToLower(std::string_view text) {
         std::string lower(text);

@@ -100,8 +100,8 @@ HexCache& hexCache() {
 std::uint8_t mixChannel(std::uint8_t a, std::uint8_t b, double t, const char* channel) {
     const double mixed = std::trunc(a * (1 - t) + b * t);
     if (!(mixed >= 0 && mixed <= 255)) {
-        throw OverflowException(fmt::format("Mixing with weight {} puts the {} channel at {}, outside 0 to 255", t,
-                                            channel, mixed));
+        throw OverflowException(
+            fmt::format("Mixing with weight {} puts the {} channel at {}, outside 0 to 255", t, channel, mixed));
     }
     return static_cast<std::uint8_t>(mixed);
 }
@@ -129,9 +129,8 @@ Color ColorUtil::FromHex(std::string_view text, bool cache) {
         throw FormatException(
             fmt::format("\"{}\" is not a colour: it holds characters that are not hexadecimal", text));
     }
-    const Color color =
-        Color::FromArgb(255, parseHexPair(hex.substr(0, 2), text), parseHexPair(hex.substr(2, 2), text),
-                        parseHexPair(hex.substr(4, 2), text));
+    const Color color = Color::FromArgb(255, parseHexPair(hex.substr(0, 2), text), parseHexPair(hex.substr(2, 2), text),
+                                        parseHexPair(hex.substr(4, 2), text));
 
     if (cache) {
         auto& stored = hexCache();
@@ -298,9 +297,7 @@ void ColorUtil::HslToRgb(double h, double s, double l, std::int32_t& r, std::int
     b = channel(b1, "blue");
 }
 
-Color ColorUtil::FromRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return Color::FromArgb(255, r, g, b);
-}
+Color ColorUtil::FromRgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return Color::FromArgb(255, r, g, b); }
 
 Color ColorUtil::Mix(Color a, Color b, double t) {
     requireFinite(t, "t");

@@ -69,7 +69,7 @@ public:
     // The enumeration value equal to `value` whether or not a member is named for it;
     // `defaultValue` only when the number does not fit the enumeration's underlying type.
     template <typename TEnum>
-        requires std::is_enum_v<TEnum>
+    requires std::is_enum_v<TEnum>
     static TEnum ToEnum(std::int32_t value, TEnum defaultValue) {
         using Underlying = std::underlying_type_t<TEnum>;
         if (!std::in_range<Underlying>(value)) return defaultValue;
@@ -152,7 +152,10 @@ std::string ExtensionMethod::ValueText(const T& value) {
         } else {
             return std::to_string(value);
         }
-    } else if constexpr (requires { value.has_value(); *value; }) {
+    } else if constexpr (requires {
+                             value.has_value();
+                             *value;
+                         }) {
         return value.has_value() ? ToStr(*value) : std::string();
     } else if constexpr (std::is_constructible_v<nlohmann::ordered_json, const T&>) {
         return JsonText(nlohmann::ordered_json(value));
@@ -165,18 +168,24 @@ template <typename Json>
 std::string ExtensionMethod::JsonText(const Json& value) {
     using value_t = typename Json::value_t;
     switch (value.type()) {
-        case value_t::null:
-        case value_t::discarded: return {};
-        case value_t::string: return value.template get_ref<const typename Json::string_t&>();
-        case value_t::boolean: return BoolText(value.template get<bool>());
-        case value_t::number_integer: return std::to_string(value.template get<std::int64_t>());
-        case value_t::number_unsigned: return std::to_string(value.template get<std::uint64_t>());
-        case value_t::number_float: return NumberText(value.template get<double>());
-        case value_t::object:
-        case value_t::array:
-        case value_t::binary:
-            // Text that is not valid UTF-8 is replaced rather than failing: ToStr never fails.
-            return value.dump(2, ' ', false, Json::error_handler_t::replace);
+    case value_t::null:
+    case value_t::discarded:
+        return {};
+    case value_t::string:
+        return value.template get_ref<const typename Json::string_t&>();
+    case value_t::boolean:
+        return BoolText(value.template get<bool>());
+    case value_t::number_integer:
+        return std::to_string(value.template get<std::int64_t>());
+    case value_t::number_unsigned:
+        return std::to_string(value.template get<std::uint64_t>());
+    case value_t::number_float:
+        return NumberText(value.template get<double>());
+    case value_t::object:
+    case value_t::array:
+    case value_t::binary:
+        // Text that is not valid UTF-8 is replaced rather than failing: ToStr never fails.
+        return value.dump(2, ' ', false, Json::error_handler_t::replace);
     }
     return {};
 }

@@ -25,8 +25,8 @@ template <typename Owner, typename Member>
 struct JsonField {
     constexpr JsonField(std::string_view key, Member Owner::*member) noexcept : Key(key), Pointer(member) {}
 
-    constexpr JsonField(std::string_view key, Member Owner::*member, JsonNull null) noexcept
-        requires std::same_as<Member, std::string> || IsJsonList<Member>
+    constexpr JsonField(std::string_view key, Member Owner::*member,
+                        JsonNull null) noexcept requires std::same_as<Member, std::string> || IsJsonList<Member>
         : Key(key), Pointer(member), Null(null) {}
 
     std::string_view Key;

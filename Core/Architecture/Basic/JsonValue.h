@@ -27,10 +27,14 @@ template <typename T>
 struct JsonFieldsOf;
 
 template <typename T>
-concept DeclaresJsonFields = requires { T::JsonFields(); };
+concept DeclaresJsonFields = requires {
+    T::JsonFields();
+};
 
 template <typename T>
-concept HasJsonFieldsOf = requires { JsonFieldsOf<T>::Fields(); };
+concept HasJsonFieldsOf = requires {
+    JsonFieldsOf<T>::Fields();
+};
 
 template <typename T>
 concept JsonRecord = DeclaresJsonFields<T> || HasJsonFieldsOf<T>;
@@ -61,22 +65,22 @@ namespace JsonDetail {
 template <typename J>
 std::string Describe(const J& json) {
     switch (json.type()) {
-        case nlohmann::json::value_t::null:
-            return "null";
-        case nlohmann::json::value_t::object:
-            return "an object";
-        case nlohmann::json::value_t::array:
-            return "an array";
-        case nlohmann::json::value_t::string:
-            return "a string";
-        case nlohmann::json::value_t::boolean:
-            return "a boolean";
-        case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned:
-        case nlohmann::json::value_t::number_float:
-            return "the number " + json.dump();
-        default:
-            return json.type_name();
+    case nlohmann::json::value_t::null:
+        return "null";
+    case nlohmann::json::value_t::object:
+        return "an object";
+    case nlohmann::json::value_t::array:
+        return "an array";
+    case nlohmann::json::value_t::string:
+        return "a string";
+    case nlohmann::json::value_t::boolean:
+        return "a boolean";
+    case nlohmann::json::value_t::number_integer:
+    case nlohmann::json::value_t::number_unsigned:
+    case nlohmann::json::value_t::number_float:
+        return "the number " + json.dump();
+    default:
+        return json.type_name();
     }
 }
 
@@ -219,7 +223,9 @@ template <typename E>
 struct JsonEnumNames;
 
 template <typename E>
-concept JsonNamedEnum = std::is_enum_v<E> && requires { JsonEnumNames<E>::Names; };
+concept JsonNamedEnum = std::is_enum_v<E> && requires {
+    JsonEnumNames<E>::Names;
+};
 
 // Enumerations travel as their numbers; any number of the underlying type is taken, as a
 // value that names no member is still a value of the type. An enumeration with declared

@@ -80,7 +80,8 @@ RSAHelper::RSAKeyPair RSAHelper::GenerateKeyPair(int keySize) {
                                                                                          &PKCS8_PRIV_KEY_INFO_free);
     if (!info) throw InvalidOperationException("An RSA private key cannot be written");
     RSAKeyPair pair;
-    pair.PublicKey = derBase64(i2d_PUBKEY(key.get(), nullptr), [&](unsigned char** at) { return i2d_PUBKEY(key.get(), at); });
+    pair.PublicKey =
+        derBase64(i2d_PUBKEY(key.get(), nullptr), [&](unsigned char** at) { return i2d_PUBKEY(key.get(), at); });
     pair.PrivateKey = derBase64(i2d_PKCS8_PRIV_KEY_INFO(info.get(), nullptr),
                                 [&](unsigned char** at) { return i2d_PKCS8_PRIV_KEY_INFO(info.get(), at); });
     return pair;

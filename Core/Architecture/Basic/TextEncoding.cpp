@@ -14,11 +14,11 @@ constexpr char32_t replacement = 0xFFFD;
 
 // The platform's names of the encodings, in lower case.
 constexpr std::array<std::string_view, 11> asciiNames{
-    "us-ascii", "us", "ascii", "ansi_x3.4-1968", "ansi_x3.4-1986", "cp367", "csascii", "ibm367", "iso-ir-6",
-    "iso646-us", "iso_646.irv:1991"};
-constexpr std::array<std::string_view, 10> latin1Names{
-    "iso-8859-1", "iso8859-1", "iso_8859-1", "iso_8859-1:1987", "iso-ir-100", "l1", "latin1", "ibm819", "cp819",
-    "csisolatin1"};
+    "us-ascii", "us",     "ascii",    "ansi_x3.4-1968", "ansi_x3.4-1986",  "cp367",
+    "csascii",  "ibm367", "iso-ir-6", "iso646-us",      "iso_646.irv:1991"};
+constexpr std::array<std::string_view, 10> latin1Names{"iso-8859-1", "iso8859-1",  "iso_8859-1", "iso_8859-1:1987",
+                                                       "iso-ir-100", "l1",         "latin1",     "ibm819",
+                                                       "cp819",      "csisolatin1"};
 constexpr std::array<std::string_view, 6> utf8Names{
     "utf-8", "utf8", "unicode-1-1-utf-8", "unicode-2-0-utf-8", "x-unicode-1-1-utf-8", "x-unicode-2-0-utf-8"};
 constexpr std::array<std::string_view, 5> utf16LittleEndianNames{"utf-16", "utf-16le", "unicode", "ucs-2",

@@ -32,8 +32,7 @@ std::size_t fittingBytes(std::span<const std::uint8_t> bytes, std::size_t at, co
     std::size_t taken = 1;
     while (taken < lead.length && at + taken < bytes.size()) {
         const std::uint8_t next = bytes[at + taken];
-        const bool fits =
-            taken == 1 ? next >= lead.secondLow && next <= lead.secondHigh : next >= 0x80 && next <= 0xBF;
+        const bool fits = taken == 1 ? next >= lead.secondLow && next <= lead.secondHigh : next >= 0x80 && next <= 0xBF;
         if (!fits) break;
         ++taken;
     }

@@ -24,8 +24,8 @@ void EventBusMediator::AddHandler(const std::string& eventName, std::shared_ptr<
 }
 
 std::shared_ptr<const EventBusMediator::Handler> EventBusMediator::FindHandler(const std::string& eventName,
-                                                                              const Payload& payload,
-                                                                              std::type_index requiredResult) const {
+                                                                               const Payload& payload,
+                                                                               std::type_index requiredResult) const {
     std::shared_ptr<const Handler> handler;
     {
         std::lock_guard lock(mutex_);
@@ -51,7 +51,8 @@ void EventBusMediator::Unsubscribe(const std::string& eventName) {
     }
 }
 
-SubscriptionToken EventBusMediator::AddSubscriber(const std::string& eventName, std::shared_ptr<Subscriber> subscriber) {
+SubscriptionToken EventBusMediator::AddSubscriber(const std::string& eventName,
+                                                  std::shared_ptr<Subscriber> subscriber) {
     std::lock_guard lock(mutex_);
     subscriber->token = ++lastToken_;
     auto& list = notifications_[eventName];

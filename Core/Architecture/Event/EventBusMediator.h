@@ -92,8 +92,8 @@ public:
         try {
             auto payload = MakePayload(request);
             auto handler = Instance().FindHandler(eventName, payload, typeid(TResponse));
-            const auto& typed = *std::static_pointer_cast<std::function<Async::Task<TResponse>(const void*)>>(
-                handler->typedCall);
+            const auto& typed =
+                *std::static_pointer_cast<std::function<Async::Task<TResponse>(const void*)>>(handler->typedCall);
             auto task = typed(payload.Argument(handler->payloadType));
             KeepAliveUntilDone(task, handler, payload);
             return task;
@@ -143,13 +143,13 @@ private:
         std::type_index payloadType = typeid(void);
         std::type_index resultType = typeid(void);
         std::function<Async::Task<>(const void*)> call;  // both forms; a result is dropped
-        std::shared_ptr<void> typedCall;                // std::function<Task<Result>(const void*)>
+        std::shared_ptr<void> typedCall;                 // std::function<Task<Result>(const void*)>
     };
 
     struct Subscriber {
         std::type_index payloadType = typeid(void);
         SubscriptionToken token = 0;
-        std::function<Async::Task<>(const void*)> call;  // both forms
+        std::function<Async::Task<>(const void*)> call;                            // both forms
         std::shared_ptr<std::function<Async::Task<bool>(const void*)>> chainCall;  // chain form only
     };
 

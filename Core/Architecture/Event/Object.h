@@ -30,8 +30,8 @@ public:
     Object(std::nullptr_t) {}
 
     template <typename T>
-        requires(!std::is_same_v<std::remove_cvref_t<T>, Object> && !std::is_same_v<std::remove_cvref_t<T>, std::nullptr_t>)
-    Object(T&& value)  // NOLINT(google-explicit-constructor): boxing is implicit, as for the platform's object type
+    requires(!std::is_same_v<std::remove_cvref_t<T>, Object> && !std::is_same_v<std::remove_cvref_t<T>, std::nullptr_t>)
+        Object(T&& value)  // NOLINT(google-explicit-constructor): boxing is implicit, as for the platform's object type
         : holder_(std::make_shared<const Holder<StoredType<T>>>(std::forward<T>(value))) {}
 
     bool IsNull() const noexcept { return holder_ == nullptr; }

@@ -24,9 +24,8 @@ namespace {
 // so it may outlive the client that started it.
 class HttpTransfer : public std::enable_shared_from_this<HttpTransfer> {
 public:
-    HttpTransfer(std::string address, bool direct, std::vector<std::string> headerLines,
-                 std::vector<std::string> body, std::chrono::milliseconds timeout,
-                 std::shared_ptr<std::atomic<bool>> cancelled)
+    HttpTransfer(std::string address, bool direct, std::vector<std::string> headerLines, std::vector<std::string> body,
+                 std::chrono::milliseconds timeout, std::shared_ptr<std::atomic<bool>> cancelled)
         : address_(std::move(address)),
           direct_(direct),
           headerLines_(std::move(headerLines)),
@@ -129,7 +128,8 @@ private:
         if (line.starts_with("HTTP/")) {
             while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
             const auto statusStart = line.find(' ');
-            const auto reasonStart = statusStart == std::string_view::npos ? statusStart : line.find(' ', statusStart + 1);
+            const auto reasonStart =
+                statusStart == std::string_view::npos ? statusStart : line.find(' ', statusStart + 1);
             static_cast<HttpTransfer*>(self)->reasonPhrase_ =
                 reasonStart == std::string_view::npos ? std::string() : std::string(line.substr(reasonStart + 1));
         }

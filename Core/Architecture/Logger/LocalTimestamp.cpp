@@ -4,9 +4,7 @@
 
 namespace Dravin::Architecture::Logger {
 
-LocalTimestamp LocalTimestamp::Now() noexcept {
-    return FromSystemTime(std::chrono::system_clock::now());
-}
+LocalTimestamp LocalTimestamp::Now() noexcept { return FromSystemTime(std::chrono::system_clock::now()); }
 
 LocalTimestamp LocalTimestamp::FromSystemTime(std::chrono::system_clock::time_point time) noexcept {
     using namespace std::chrono;

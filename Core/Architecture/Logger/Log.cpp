@@ -39,16 +39,14 @@ void Log::CloseAndFlush() noexcept {
     }
 }
 
-void Log::closeAfter(LogEventLevel level, std::string_view messageTemplate,
-                     std::span<const LogValue> values) noexcept {
+void Log::closeAfter(LogEventLevel level, std::string_view messageTemplate, std::span<const LogValue> values) noexcept {
     minimumLevel_.store(static_cast<int>(LogEventLevel::Fatal) + 1, std::memory_order_relaxed);
     if (std::shared_ptr<StructuredLogger> closed = current().exchange(nullptr)) {
         closed->WriteLastAndDispose(level, messageTemplate, values);
     }
 }
 
-void Log::dispatch(LogEventLevel level, std::string_view messageTemplate,
-                   std::span<const LogValue> values) noexcept {
+void Log::dispatch(LogEventLevel level, std::string_view messageTemplate, std::span<const LogValue> values) noexcept {
     if (std::shared_ptr<StructuredLogger> logger = current().load()) {
         logger->Write(level, messageTemplate, values);
     }

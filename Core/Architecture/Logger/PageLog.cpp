@@ -28,7 +28,8 @@ std::shared_ptr<PageLogBudget> budget() {
 
 void PageLog::SetBudget(std::shared_ptr<PageLogBudget> budget) { installed().store(std::move(budget)); }
 
-void PageLog::dispatch(LogEventLevel level, std::string_view messageTemplate, std::span<const LogValue> values) noexcept {
+void PageLog::dispatch(LogEventLevel level, std::string_view messageTemplate,
+                       std::span<const LogValue> values) noexcept {
     try {
         // Rendered here, since the budget is charged what the line will hold.
         const std::string message = MessageTemplateRenderer::Render(messageTemplate, values);

@@ -87,7 +87,7 @@ private:
     int fd_ = -1;
     LogFileName current_;
     std::optional<LogFileName> first_;  // the file of this sink's first lines
-    std::uint64_t size_ = 0;  // bytes in the file plus bytes buffered for it
+    std::uint64_t size_ = 0;            // bytes in the file plus bytes buffered for it
     std::string buffer_;
     std::vector<std::size_t> lineEnds_;  // where each line in buffer_ ends
     LostLines lost_;                     // since the last line written

@@ -33,10 +33,10 @@ protected:
 private:
     // Where one half of the report keeps its controls.
     struct HalfLayout {
-        std::size_t sticks;     // left X, left Y, right X, right Y
-        std::size_t buttons;    // hat and face buttons, then the shoulder byte
-        std::size_t system;     // Home and Camera
-        std::size_t triggers;   // left, right
+        std::size_t sticks;    // left X, left Y, right X, right Y
+        std::size_t buttons;   // hat and face buttons, then the shoulder byte
+        std::size_t system;    // Home and Camera
+        std::size_t triggers;  // left, right
     };
     static constexpr HalfLayout MappedLayout{1, 5, 7, 8};
     static constexpr HalfLayout OriginalLayout{47, 51, 53, 55};

@@ -18,10 +18,8 @@ struct Audio {
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple{JsonField("audioEnable", &Audio::audioEnable),
-                          JsonField("audioVolume", &Audio::audioVolume),
-                          JsonField("audioMixer", &Audio::audioMixer),
-                          JsonField("micMute", &Audio::micMute),
+        return std::tuple{JsonField("audioEnable", &Audio::audioEnable), JsonField("audioVolume", &Audio::audioVolume),
+                          JsonField("audioMixer", &Audio::audioMixer), JsonField("micMute", &Audio::micMute),
                           JsonField("micSensitivity", &Audio::micSensitivity)};
     }
 };

@@ -21,10 +21,8 @@ struct BasicInfo {
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple{JsonField("ProfileName", &BasicInfo::ProfileName),
-                          JsonField("motor", &BasicInfo::motor),
-                          JsonField("audio", &BasicInfo::audio),
-                          JsonField("extend", &BasicInfo::extend)};
+        return std::tuple{JsonField("ProfileName", &BasicInfo::ProfileName), JsonField("motor", &BasicInfo::motor),
+                          JsonField("audio", &BasicInfo::audio), JsonField("extend", &BasicInfo::extend)};
     }
 };
 

@@ -19,8 +19,7 @@ struct Curve {
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple{JsonField("type", &Curve::type),
-                          JsonField("curvature", &Curve::curvature),
+        return std::tuple{JsonField("type", &Curve::type), JsonField("curvature", &Curve::curvature),
                           JsonField("points", &Curve::points)};
     }
 };

@@ -17,8 +17,7 @@ struct HairTrigger {
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple{JsonField("enabled", &HairTrigger::enabled),
-                          JsonField("mode", &HairTrigger::mode),
+        return std::tuple{JsonField("enabled", &HairTrigger::enabled), JsonField("mode", &HairTrigger::mode),
                           JsonField("beginRange", &HairTrigger::beginRange),
                           JsonField("endRange", &HairTrigger::endRange)};
     }

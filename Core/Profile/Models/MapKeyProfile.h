@@ -18,8 +18,7 @@ struct MapKeyProfile {
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple{JsonField("turbo", &MapKeyProfile::turbo),
-                          JsonField("mapKeys", &MapKeyProfile::mapKeys),
+        return std::tuple{JsonField("turbo", &MapKeyProfile::turbo), JsonField("mapKeys", &MapKeyProfile::mapKeys),
                           JsonField("toggleOnPress", &MapKeyProfile::toggleOnPress)};
     }
 };

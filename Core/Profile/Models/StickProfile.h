@@ -21,8 +21,7 @@ struct StickProfile {
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
         return std::tuple{JsonField("rawEnabled", &StickProfile::rawEnabled),
-                          JsonField("deadzone", &StickProfile::deadzone),
-                          JsonField("curve", &StickProfile::curve),
+                          JsonField("deadzone", &StickProfile::deadzone), JsonField("curve", &StickProfile::curve),
                           JsonField("advanceMap", &StickProfile::advanceMap)};
     }
 };

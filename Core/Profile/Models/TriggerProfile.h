@@ -23,8 +23,7 @@ public:
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple{JsonField("key", &TriggerProfile::key),
-                          JsonField("deadzone", &TriggerProfile::deadzone),
+        return std::tuple{JsonField("key", &TriggerProfile::key), JsonField("deadzone", &TriggerProfile::deadzone),
                           JsonField("hairTrigger", &TriggerProfile::hairTrigger),
                           JsonField("curve", &TriggerProfile::curve)};
     }

@@ -19,10 +19,8 @@ struct WheelMapping {
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple{JsonField("outline", &WheelMapping::outline),
-                          JsonField("up", &WheelMapping::up),
-                          JsonField("under", &WheelMapping::under),
-                          JsonField("left", &WheelMapping::left),
+        return std::tuple{JsonField("outline", &WheelMapping::outline), JsonField("up", &WheelMapping::up),
+                          JsonField("under", &WheelMapping::under), JsonField("left", &WheelMapping::left),
                           JsonField("right", &WheelMapping::right)};
     }
 };

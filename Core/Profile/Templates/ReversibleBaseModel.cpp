@@ -67,14 +67,16 @@ ReversibleBaseModel::Bytes ReversibleBaseModel::TakeBytes(std::int32_t count) {
     return Bytes(bytes.begin() + from, bytes.begin() + to);
 }
 
-std::string ReversibleBaseModel::ToString() const { return Architecture::Basic::BitConverter::ToString(data("ToString")); }
+std::string ReversibleBaseModel::ToString() const {
+    return Architecture::Basic::BitConverter::ToString(data("ToString"));
+}
 
 void ReversibleBaseModel::RequireBytesFromCursor(std::int64_t length, std::string_view image) const {
     const auto available = static_cast<std::int64_t>(RawData ? RawData->size() : 0) - Cursor;
     if (RawData && available < length) {
-        throw Architecture::Basic::IndexOutOfRangeException(fmt::format(
-            "the {} needs {} bytes from position {}, but the data holds only {}", image, length, Cursor,
-            RawData->size()));
+        throw Architecture::Basic::IndexOutOfRangeException(
+            fmt::format("the {} needs {} bytes from position {}, but the data holds only {}", image, length, Cursor,
+                        RawData->size()));
     }
 }
 

@@ -55,7 +55,8 @@ protected:
         Platform::Browser::CoreWebView2EnvironmentOptions options;
         options.Headless = true;
         auto environment =
-            Platform::Browser::CoreWebView2Environment::CreateAsync({}, localFolder.Path() / "BrowserProfile", options).Get();
+            Platform::Browser::CoreWebView2Environment::CreateAsync({}, localFolder.Path() / "BrowserProfile", options)
+                .Get();
         control_ = Platform::Browser::ChromiumWebView2::Create(ui_->Dispatcher(), environment);
         hub_ = Services::AppService::Create();
         page_ = ui_->Run([] {
@@ -68,8 +69,7 @@ protected:
             return Views::Entrance::Create(ui_->Dispatcher(), pageOptions);
         });
         // The greeting's follow-up ends with "clearDevice" and the focus report.
-        ASSERT_TRUE(waitForPage("window.vueApp && window.vueApp.state.focused !== null"))
-            << log_->Lines();
+        ASSERT_TRUE(waitForPage("window.vueApp && window.vueApp.state.focused !== null")) << log_->Lines();
     }
 
     static void TearDownTestSuite() {

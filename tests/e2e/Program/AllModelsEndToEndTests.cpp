@@ -45,8 +45,8 @@ struct AllModelsController {
 // the program reads back and hands to the page as "ProfileRefresh".
 TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMadeOnTheController) {
     const std::vector<AllModelsController> controllers{
-        {"RowanPro", "", 480},      {"CedarPro", "", 588},  {"BirchProAir", "", 480},   {"Maple", "", 480},
-        {"Birch", "0999", 480},     {"RowanLite", "", 480}, {"RowanLitePlus", "", 480}, {"BirchPro", "", 518},
+        {"RowanPro", "", 480},  {"CedarPro", "", 588},  {"BirchProAir", "", 480},   {"Maple", "", 480},
+        {"Birch", "0999", 480}, {"RowanLite", "", 480}, {"RowanLitePlus", "", 480}, {"BirchPro", "", 518},
     };
     const std::string savedName = "Saved \xC3\x9C 2";
     const std::string editedName = "Renamed on the pad";
@@ -57,7 +57,8 @@ TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMa
     for (const auto& c : controllers) {
         json step;
         step["message"] = "03 02";
-        step["edit"] = {{"slot", 1}, {"offset", 0}, {"bytes", ScenarioImages::Hex(ScenarioImages::NameField(editedName))}};
+        step["edit"] = {
+            {"slot", 1}, {"offset", 0}, {"bytes", ScenarioImages::Hex(ScenarioImages::NameField(editedName))}};
         json controller;
         controller["model"] = c.model;
         if (!c.firmware.empty()) controller["firmware"] = c.firmware;
@@ -89,9 +90,12 @@ TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMa
             dumped2.push_back(static_cast<std::uint8_t>(std::stoul(saved2.substr(at, 2), nullptr, 16)));
         }
         EXPECT_EQ(ScenarioImages::Hex(dumped2), ScenarioImages::Hex(AllModelsRenamed(original2, savedName)));
-        EXPECT_EQ(dump["memory"]["1"], ScenarioImages::Hex(AllModelsRenamed(ScenarioImages::FactoryImage(c.model, 1), editedName)));
+        EXPECT_EQ(dump["memory"]["1"],
+                  ScenarioImages::Hex(AllModelsRenamed(ScenarioImages::FactoryImage(c.model, 1), editedName)));
         for (const int slot : {3, 4, 5}) {
-            EXPECT_EQ(dump["memory"][std::to_string(slot)], ScenarioImages::Hex(ScenarioImages::FactoryImage(c.model, slot))) << slot;
+            EXPECT_EQ(dump["memory"][std::to_string(slot)],
+                      ScenarioImages::Hex(ScenarioImages::FactoryImage(c.model, slot)))
+                << slot;
         }
 
         ASSERT_LT(dump["messagesReceived"].get<int>(), 4096) << "the dump no longer lists every message";
@@ -101,7 +105,8 @@ TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMa
             if (bytes.starts_with("03")) writes.push_back(std::to_string(message["type"].get<int>()) + " " + bytes);
         }
         std::vector<std::string> expectedWrites;
-        for (const auto& packet : ScenarioImages::WritePackets(2, original2, dumped2)) expectedWrites.push_back("15 " + packet);
+        for (const auto& packet : ScenarioImages::WritePackets(2, original2, dumped2))
+            expectedWrites.push_back("15 " + packet);
         EXPECT_EQ(writes, expectedWrites) << "only the changed range is written";
     }
 

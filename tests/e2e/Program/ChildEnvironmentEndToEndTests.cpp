@@ -63,7 +63,8 @@ TEST(ChildEnvironmentEndToEnd, TheBrowserAndTheLinkOpenerAreGivenNoneOfTheProgra
                                                      recorded.string() + ".part' '" + recorded.string() + "'\n");
     ::chmod((tools.Path() / "xdg-open").c_str(), 0700);
     const char* path = std::getenv("PATH");
-    const std::vector<std::string> secrets{"DRAVIN_LOG_UPLOAD_TOKEN", "DRAVIN_TEXT_CIPHER_KEY", "DRAVIN_TEXT_CIPHER_IV"};
+    const std::vector<std::string> secrets{"DRAVIN_LOG_UPLOAD_TOKEN", "DRAVIN_TEXT_CIPHER_KEY",
+                                           "DRAVIN_TEXT_CIPHER_IV"};
     RunningProgram program(
         "opens/index.html", local.Path(),
         {"DRAVIN_LOG_UPLOAD_TOKEN=eyJhbGciOiJIUzI1NiJ9.e30.c2lnbmF0dXJl",

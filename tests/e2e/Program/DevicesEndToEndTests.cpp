@@ -73,11 +73,11 @@ TEST(DevicesEndToEnd, ThePageHearsOfEachRecognisedControllerItsRemovalsAndEveryR
     EXPECT_TRUE(run.program->Wait(HangLimit).exited);
 
     const auto lines = run.LogLines();
-    const std::vector<std::string> keys{"deviceId", "productType", "deviceName", "AssetsFolder", "coverType",
-                                        "isLoading", "config",     "state",      "profiles"};
-    const std::vector<std::string> configKeys{"dfuPackageInfo", "connectionType", "mapping",
-                                              "mappingList",    "defaultMapping", "noBattery",
-                                              "minimumControllerVersion", "unsupported"};
+    const std::vector<std::string> keys{"deviceId",  "productType", "deviceName", "AssetsFolder", "coverType",
+                                        "isLoading", "config",      "state",      "profiles"};
+    const std::vector<std::string> configKeys{
+        "dfuPackageInfo", "connectionType",           "mapping",    "mappingList", "defaultMapping",
+        "noBattery",      "minimumControllerVersion", "unsupported"};
     std::vector<std::string> announced;
     for (const auto& device : PageReports(lines, "setDevice")) {
         EXPECT_EQ(device["keys"], json(keys)) << device.dump();
@@ -86,13 +86,12 @@ TEST(DevicesEndToEnd, ThePageHearsOfEachRecognisedControllerItsRemovalsAndEveryR
         announced.push_back(device["deviceId"].get<std::string>() + " " + device["productType"].get<std::string>() +
                             (device["unsupported"] == true ? " unsupported" : ""));
     }
-    EXPECT_THAT(announced, ::testing::UnorderedElementsAre("1 RowanPro", "2 CedarPro", "3 Unsupported unsupported",
-                                                           "5 RowanPro"));
+    EXPECT_THAT(announced,
+                ::testing::UnorderedElementsAre("1 RowanPro", "2 CedarPro", "3 Unsupported unsupported", "5 RowanPro"));
 
     std::vector<json> removed = PageReports(lines, "removeDeviceById");
     EXPECT_EQ(removed, (std::vector<json>{1, 1, 2, 2}));
 }
-
 
 // The arrivals page's last record of the first actions it heard per controller id.
 json HeardPerController(const ScenarioProgram& run) {

@@ -145,8 +145,8 @@ TEST(ExitEndToEnd, EveryOrderlyEndSaysWhyAndWithWhichStatusInTheLogsLastLine) {
 // many script calls unanswered: they are counted into the one line of the cause, which
 // standard error repeats, instead of a failure line each.
 TEST(ExitEndToEnd, ABrowserThatDiesUnderLiveInputGivesItsCauseOnceWithTheCallsItDropped) {
-    ScenarioProgram run(R"({"from": "listening", "controllers": [{"model": "RowanPro", "inputRate": 1000}]})",
-                        false, "slowinput/index.html");
+    ScenarioProgram run(R"({"from": "listening", "controllers": [{"model": "RowanPro", "inputRate": 1000}]})", false,
+                        "slowinput/index.html");
     const auto logged = [&](const char* marker) {
         return ScenarioProgram::WaitUntil([&] { return run.LogText().find(marker) != std::string::npos; });
     };
@@ -172,8 +172,9 @@ TEST(ExitEndToEnd, ABrowserThatDiesUnderLiveInputGivesItsCauseOnceWithTheCallsIt
     std::istringstream errors(run.program->ErrorText());
     for (std::string line; std::getline(errors, line);) errorLines.push_back(line);
     EXPECT_EQ(matching(errorLines, "^dravin: " + cause), 1) << run.program->ErrorText();
-    EXPECT_THAT(lastLineAndEnds(lines),
-                ::testing::Pair(::testing::EndsWith("The application ends (the browser process ended); exit status 1"), 1));
+    EXPECT_THAT(
+        lastLineAndEnds(lines),
+        ::testing::Pair(::testing::EndsWith("The application ends (the browser process ended); exit status 1"), 1));
 }
 
 }  // namespace

@@ -165,8 +165,9 @@ TEST(FirmwareUpdateEndToEnd, ATwinPluggedBackDuringTheResetKeepsItsFirmwareAndTh
         EXPECT_FALSE(message["bytes"].get<std::string>().starts_with("F0")) << message.dump();
     }
     const std::string twinId = std::to_string(twinAfter["instanceId"].get<std::uint32_t>());
-    EXPECT_THAT(heard.lines, Contains(HasSubstr(twinId + " runs its application: it is not the controller being updated (" +
-                                                *updated + ")")))
+    EXPECT_THAT(heard.lines,
+                Contains(HasSubstr(twinId + " runs its application: it is not the controller being updated (" +
+                                   *updated + ")")))
         << run.LogText();
     EXPECT_THAT(run.ErrorsBut(firmwareRestartErrors), IsEmpty()) << run.LogText();
 }
@@ -190,7 +191,8 @@ TEST(FirmwareUpdateEndToEnd, AControllerInItsBootCodeArrivingDuringTheResetEndsT
     const FirmwareRun heard(run);
     EXPECT_EQ(heard.finished, std::vector<json>{json::parse(R"({"ret":-1})")}) << run.LogText();
     const auto refusal = std::ranges::find_if(heard.lines, [](const std::string& line) {
-        return line.find("[ERR]") != std::string::npos && line.find("The firmware update of 1 cannot go on: ") != std::string::npos;
+        return line.find("[ERR]") != std::string::npos &&
+               line.find("The firmware update of 1 cannot go on: ") != std::string::npos;
     });
     ASSERT_NE(refusal, heard.lines.end()) << run.LogText();
     for (const std::size_t index : {0u, 1u}) {
@@ -207,10 +209,11 @@ TEST(FirmwareUpdateEndToEnd, AnotherModelsPackageIsRefusedByTheController) {
                         {"FactoryImages", "FirmwarePackages/RowanPro"});
     const auto folder = run.install.Path() / "FirmwarePackages";
     for (const auto* variant : {"Key", "No_Key"}) {
-        std::filesystem::copy_file(ScenarioProgram::BuiltFolder() / "FirmwarePackages" / "CedarPro" /
-                                       (std::string("CEDAR_PRO_V191_") + variant + ".ufw"),
-                                   folder / "RowanPro" / "PCWireless" / (std::string("WB_PQ4203_DV_V999_") + variant + ".ufw"),
-                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(
+            ScenarioProgram::BuiltFolder() / "FirmwarePackages" / "CedarPro" /
+                (std::string("CEDAR_PRO_V191_") + variant + ".ufw"),
+            folder / "RowanPro" / "PCWireless" / (std::string("WB_PQ4203_DV_V999_") + variant + ".ufw"),
+            std::filesystem::copy_options::overwrite_existing);
     }
     const auto outcome = run.program->Wait(HangLimit);
     ASSERT_TRUE(outcome.exited) << "the page never heard the update end:\n" << run.LogText();

@@ -58,7 +58,8 @@ TEST(PageLogEndToEnd, AFloodOfConsoleLinesRollsNoEarlierDayAwayAndTheProgramsOwn
     });
     EXPECT_GT(pageLines, 0);
     EXPECT_LT(pageLines, 50) << "200 lines of 65 KB were posted; a megabyte of them fits in a minute";
-    EXPECT_THAT(run.logLines, Contains(HasSubstr("The page's log lines used up their budget of 1048576 bytes a minute")));
+    EXPECT_THAT(run.logLines,
+                Contains(HasSubstr("The page's log lines used up their budget of 1048576 bytes a minute")));
     EXPECT_THAT(run.logLines, Contains(HasSubstr("WebMessageReceived, exitApp")));
 }
 
@@ -120,7 +121,8 @@ TEST(PageLogEndToEnd, ControlCharactersFromThePageReachTheLogEscaped) {
     ASSERT_TRUE(run.outcome.exited) << "the program did not end by itself";
     EXPECT_EQ(run.outcome.status, 0);
     const auto& lines = run.logLines;
-    EXPECT_THAT(lines, Contains(HasSubstr(R"([Web]ctl:\x00\x07\x1B[31m\x09\x7F\u0085\u009B\u2028\u2029:end (u\x1Bv))")));
+    EXPECT_THAT(lines,
+                Contains(HasSubstr(R"([Web]ctl:\x00\x07\x1B[31m\x09\x7F\u0085\u009B\u2028\u2029:end (u\x1Bv))")));
     EXPECT_THAT(lines,
                 Contains(HasSubstr(R"(unexpected action: ctl\x1B[2J, actions: )" + std::string(GreetingAction) + ",")));
     EXPECT_THAT(lines, Contains(HasSubstr(R"(Set language code: de\x00DE)")));

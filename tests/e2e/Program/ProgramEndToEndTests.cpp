@@ -53,9 +53,8 @@ std::vector<std::size_t> positionsInOrder(const std::vector<std::string>& lines,
 }
 
 std::size_t countOf(const std::vector<std::string>& lines, const std::string& text) {
-    return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(),
-                      [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 // A folder the program may read but not change, for the time of a test: by its mode, or
@@ -240,10 +239,10 @@ TEST(ProgramEndToEnd, ASecondStartHandsItsAddressToTheFirstAndLeavesItsFilesAlon
 
     ASSERT_TRUE(secondOutcome.exited) << "the second start did not leave";
     EXPECT_EQ(secondOutcome.status, 0);
-    EXPECT_THAT(second.ErrorText(),
-                AllOf(HasSubstr("the application is already running for " + folders.Local().string()),
-                      HasSubstr("(process " + std::to_string(first.Pid()) + ")"),
-                      HasSubstr("the address was handed to it")));
+    EXPECT_THAT(
+        second.ErrorText(),
+        AllOf(HasSubstr("the application is already running for " + folders.Local().string()),
+              HasSubstr("(process " + std::to_string(first.Pid()) + ")"), HasSubstr("the address was handed to it")));
     EXPECT_TRUE(folders.WaitForLogLine(
         "A later start of the application was handed over as the activation velmora-dravin:open?from=second"));
     const auto lines = ProgramRun::LogLines(folders.Logs());

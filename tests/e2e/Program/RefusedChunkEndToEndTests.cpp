@@ -73,8 +73,9 @@ TEST(RefusedChunkEndToEnd, AControllerAnsweringItsSleepReadWithAChunkOutsideTheS
     EXPECT_EQ(refreshes[0]["profile"]["BasicInfo"]["ProfileName"], editedName);
 
     std::vector<std::string> refusals;
-    std::ranges::copy_if(lines, std::back_inserter(refusals),
-                         [](const std::string& line) { return line.find("PutDataToProfile exception: ") != std::string::npos; });
+    std::ranges::copy_if(lines, std::back_inserter(refusals), [](const std::string& line) {
+        return line.find("PutDataToProfile exception: ") != std::string::npos;
+    });
     EXPECT_THAT(refusals, ElementsAre(HasSubstr("[ERR]")));
     EXPECT_THAT(run.ErrorsBut({"PutDataToProfile exception: "}), IsEmpty());
     EXPECT_THAT(lines, Not(Contains(HasSubstr("Resend: ")))) << run.LogText();

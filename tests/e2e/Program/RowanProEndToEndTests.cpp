@@ -101,7 +101,9 @@ TEST(RowanProEndToEnd, ThePageSavesSwitchesRumblesCalibratesAndHearsOfAChangeMad
     // Memory: Profile2 as saved, Profile1 as edited on the controller, the rest untouched.
     EXPECT_EQ(dump["memory"]["2"], ScenarioImages::Hex(expected2));
     EXPECT_EQ(dump["memory"]["1"], ScenarioImages::Hex(expected1));
-    for (const int slot : {3, 4, 5}) EXPECT_EQ(dump["memory"][std::to_string(slot)], ScenarioImages::Hex(ScenarioImages::FactoryImage("RowanPro", slot)));
+    for (const int slot : {3, 4, 5})
+        EXPECT_EQ(dump["memory"][std::to_string(slot)],
+                  ScenarioImages::Hex(ScenarioImages::FactoryImage("RowanPro", slot)));
     EXPECT_EQ(dump["selectedSlot"], 3);
     EXPECT_EQ(dump["calMode"], 1) << "calibration did not end";
 

@@ -152,10 +152,10 @@ TEST_P(RefusedStartEndToEnd, EndsWithStatus2AndOneLineOnStandardErrorHavingWritt
     const auto before = filesUnder(work.Path());
     std::vector<std::string> arguments{"--headless"};
     arguments.insert(arguments.end(), setup.arguments.begin(), setup.arguments.end());
-    StartedProgram program(DRAVIN_PROGRAM, arguments,
-                           {"DRAVIN_INSTALL_DIR=" + install.Path().string(),
-                            "DRAVIN_LOCAL_DIR=" + local.Path().string()},
-                           install.Path() / "stderr.log", install.Path() / "stdout.log");
+    StartedProgram program(
+        DRAVIN_PROGRAM, arguments,
+        {"DRAVIN_INSTALL_DIR=" + install.Path().string(), "DRAVIN_LOCAL_DIR=" + local.Path().string()},
+        install.Path() / "stderr.log", install.Path() / "stdout.log");
     const auto outcome = program.Wait(HangLimit);
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 2);

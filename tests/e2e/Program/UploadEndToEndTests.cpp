@@ -50,9 +50,10 @@ TEST(UploadEndToEnd, TheNewestLogWithItsLatestLinesReachesTheBackendAndItsAnswer
     // Written a moment before the upload, well inside the log's flush interval.
     EXPECT_THAT(requests[0].Body, HasSubstr("WebMessageReceived, uploadLogs"));
     EXPECT_THAT(requests[0].Body, HasSubstr("Prepare logs finished"));
-    EXPECT_THAT(upload.logLines,
-                Contains(HasSubstr(R"([Web]answer: {"status":"success","data":{"uploadId":"261215A1B2C3",)"
-                                   R"("downloadUrl":"https://logs.example/d/secret-link","expiresAt":"2026-12-22"}})")));
+    EXPECT_THAT(
+        upload.logLines,
+        Contains(HasSubstr(R"([Web]answer: {"status":"success","data":{"uploadId":"261215A1B2C3",)"
+                           R"("downloadUrl":"https://logs.example/d/secret-link","expiresAt":"2026-12-22"}})")));
     // The page's own line aside, neither the link nor the credential is logged.
     for (const auto& line : upload.logLines) {
         EXPECT_THAT(line, Not(HasSubstr("e2e-token")));
@@ -64,13 +65,13 @@ TEST(UploadEndToEnd, TheNewestLogWithItsLatestLinesReachesTheBackendAndItsAnswer
 
 TEST(UploadEndToEnd, WithoutAnAccessTokenNothingIsSentAndThePageIsToldWhy) {
     LoopbackHttpServer backend;
-    const auto upload =
-        ProgramRun::RunPage("upload/index.html", {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin()});
+    const auto upload = ProgramRun::RunPage("upload/index.html", {"DRAVIN_LOG_UPLOAD_ENDPOINT=" + backend.Origin()});
 
     ASSERT_TRUE(upload.outcome.exited) << "the program did not end by itself";
     EXPECT_THAT(backend.Requests(), IsEmpty());
-    EXPECT_THAT(upload.logLines, Contains(HasSubstr(R"([Web]answer: {"status":"error","data":{"message":)"
-                                                 R"("上传过程中发生错误: the log upload has no access token configured"}})")));
+    EXPECT_THAT(upload.logLines,
+                Contains(HasSubstr(R"([Web]answer: {"status":"error","data":{"message":)"
+                                   R"("上传过程中发生错误: the log upload has no access token configured"}})")));
 }
 
 TEST(UploadEndToEnd, ControlCharactersInTheBackendsRefusalReachTheLogEscaped) {
@@ -166,8 +167,8 @@ TEST(UploadEndToEnd, OnlyAnHttpsOrLoopbackEndpointGetsTheTokenAndALoopbackOneNoP
         }
         EXPECT_THAT(upload.logLines, Contains(HasSubstr("[Web]answer: " + c.answer)));
         if (!c.loopback) {
-            EXPECT_THAT(upload.logLines,
-                        Contains(AllOf(HasSubstr("[ERR]"), HasSubstr("日志上传失败: 上传过程中发生错误: the log upload's "
+            EXPECT_THAT(upload.logLines, Contains(AllOf(HasSubstr("[ERR]"),
+                                                        HasSubstr("日志上传失败: 上传过程中发生错误: the log upload's "
                                                                   "endpoint must be https"))));
         }
     }

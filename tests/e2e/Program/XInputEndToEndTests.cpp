@@ -56,9 +56,12 @@ TEST(XInputEndToEnd, ThePageHearsOfXInputControllersAndOfASwitchThatStoppedHalfW
     if (!states.empty() && states.front()["payload"] == false) states.erase(states.begin());
     EXPECT_EQ(states, (std::vector<json>{json::parse(R"({"action":"XInputStateChanged","payload":true})"),
                                          json::parse(R"({"action":"XInputStateChanged","payload":false})")}));
-    EXPECT_THAT(others, ::testing::UnorderedElementsAre(
-                            json::parse(R"({"action":"UnsupportedDeviceDetected","payload":{"deviceName":"Spruce","vid":14975,"pid":5379}})"),
-                            json::parse(R"({"action":"promptMsg","payload":"ResumingTips"})")));
+    EXPECT_THAT(
+        others,
+        ::testing::UnorderedElementsAre(
+            json::parse(
+                R"({"action":"UnsupportedDeviceDetected","payload":{"deviceName":"Spruce","vid":14975,"pid":5379}})"),
+            json::parse(R"({"action":"promptMsg","payload":"ResumingTips"})")));
     const auto text = run.LogText();
     EXPECT_NE(text.find("NotifyAsync XinputDetecionIssueFound"), std::string::npos) << text;
     // A heartbeat that meets a controller gone into XInput mode before its removal is reported
@@ -102,10 +105,11 @@ TEST(XInputEndToEnd, ArrivalsDuringASignatureLeaveOneSignatureSequence) {
     ASSERT_TRUE(run.WaitForLog("Simulator: BirchProAir plugged in")) << run.LogText();
     const auto signatureStarts = [&] {
         std::vector<double> starts;
-        for (const auto* name : {"controller-0-RowanPro", "controller-1-CedarPro", "controller-2-BirchPro",
-                                 "controller-3-BirchProAir"}) {
+        for (const auto* name :
+             {"controller-0-RowanPro", "controller-1-CedarPro", "controller-2-BirchPro", "controller-3-BirchProAir"}) {
             for (const auto& vibration : XInputDump(run, name).value("vibrations", json::array())) {
-                if (std::abs(vibration["left"].get<double>() - 'C' / 255.0) < 1e-9) starts.push_back(vibration["atMs"].get<double>());
+                if (std::abs(vibration["left"].get<double>() - 'C' / 255.0) < 1e-9)
+                    starts.push_back(vibration["atMs"].get<double>());
             }
         }
         std::ranges::sort(starts);

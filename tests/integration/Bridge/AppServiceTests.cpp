@@ -178,9 +178,8 @@ TEST_F(AppServiceTest, AFailingFocusReportGoesToTheUnhandledFailureHandlerOrElse
     UnobservedFailures unobserved;
     auto hub = MakeHub();
     const auto failing = EventBus::SubscribeNotification<Models::WebMessage>(
-        EType::Dispatch, [](const Models::WebMessage&) -> Architecture::Async::Task<> {
-            throw std::runtime_error("page gone");
-        });
+        EType::Dispatch,
+        [](const Models::WebMessage&) -> Architecture::Async::Task<> { throw std::runtime_error("page gone"); });
 
     Focus(*hub, true);
     EXPECT_TRUE(hub->AppFocused());
@@ -223,10 +222,10 @@ TEST_F(AppServiceTest, TheActivationWatchLogsTheModeOnceAndThenOnlyItsChanges) {
     page->mode = CoreWindowActivationMode::ActivatedNotForeground;
     second();
 
-    EXPECT_THAT(Log(), ElementsAre(Entry{LogEventLevel::Information, "App activation mode: ActivatedInForeground"},
-                                   Entry{LogEventLevel::Information, "App activation mode changed: Deactivated"},
-                                   Entry{LogEventLevel::Information,
-                                         "App activation mode changed: ActivatedNotForeground"}));
+    EXPECT_THAT(Log(),
+                ElementsAre(Entry{LogEventLevel::Information, "App activation mode: ActivatedInForeground"},
+                            Entry{LogEventLevel::Information, "App activation mode changed: Deactivated"},
+                            Entry{LogEventLevel::Information, "App activation mode changed: ActivatedNotForeground"}));
     EXPECT_FALSE(hub->AppFocused()) << "the watch only logs";
 }
 

@@ -71,7 +71,8 @@ protected:
     std::shared_ptr<Services::SettingServices> settings_ = std::make_shared<Services::SettingServices>();
     std::shared_ptr<Services::DeviceService> deviceService_ =
         std::make_shared<Services::DeviceService>(IdleDevicePorts::Instance());
-    std::shared_ptr<Services::WebMessageService> bridge_ = Services::WebMessageService::Create(settings_, deviceService_);
+    std::shared_ptr<Services::WebMessageService> bridge_ =
+        Services::WebMessageService::Create(settings_, deviceService_);
     std::atomic<int> exits_{0};
 };
 

@@ -88,10 +88,14 @@ TEST_F(ClipboardActionTest, ACopyIsEncipheredUnlessAskedForTheOriginalAndVerifie
     };
     const std::string cipher = Cryptography::Encrypt("abc");
     for (const Case& c : {
-             Case{R"({"content":"abc","oringinal":true})", "abc", {LogEventLevel::Debug, "copyToClipboard, target length:3"}},
-             Case{R"({"content":"abc","oringinal":false})", cipher,
+             Case{R"({"content":"abc","oringinal":true})",
+                  "abc",
+                  {LogEventLevel::Debug, "copyToClipboard, target length:3"}},
+             Case{R"({"content":"abc","oringinal":false})",
+                  cipher,
                   {LogEventLevel::Debug, "copyToClipboard, target length:24, target content: " + cipher}},
-             Case{R"("{\"content\":\"abc\"}")", cipher,
+             Case{R"("{\"content\":\"abc\"}")",
+                  cipher,
                   {LogEventLevel::Debug, "copyToClipboard, target length:24, target content: " + cipher}},
          }) {
         SCOPED_TRACE(c.payload);
@@ -125,7 +129,8 @@ TEST_F(ClipboardActionTest, AHugeCopyIsWholeOnTheClipboardAndCutInTheLog) {
 }
 
 TEST_F(ClipboardActionTest, ACopyThenAPasteGivesBackTheContent) {
-    const std::string content = "{\"name\":\"配置 1\",\"keys\":[1,2,3],\"note\":\"longer than one block of the cipher\"}";
+    const std::string content =
+        "{\"name\":\"配置 1\",\"keys\":[1,2,3],\"note\":\"longer than one block of the cipher\"}";
     SendInVirtualTime(R"({"action":"copyToClipboard","payload":{"content":)" + nlohmann::json(content).dump() + "}}");
     EXPECT_NE(clipboard_->Text(), content);
     page_.Clear();
@@ -152,9 +157,8 @@ TEST_F(ClipboardActionTest, AHeldClipboardIsTriedThreeTimesWithGrowingPauses) {
          }) {
         SCOPED_TRACE(c.name);
         ForgetRepeatedLines();
-        auto clipboard = std::make_shared<FakeClipboard>([this, start = time_.Timers().Now()] {
-            return time_.Timers().Now() - start;
-        });
+        auto clipboard = std::make_shared<FakeClipboard>(
+            [this, start = time_.Timers().Now()] { return time_.Timers().Now() - start; });
         Platform::Storage::Clipboard::SetCurrent(clipboard);
         clipboard->FailNext(c.held, ClipboardException::CLIPBRD_E_CANT_OPEN);
         page_.Clear();
@@ -163,8 +167,9 @@ TEST_F(ClipboardActionTest, AHeldClipboardIsTriedThreeTimesWithGrowingPauses) {
         SendInVirtualTime(R"({"action":"copyToClipboard","payload":{"content":"abc","oringinal":true}})");
 
         EXPECT_THAT(Times(clipboard->Accesses()), ::testing::ElementsAreArray(c.accessTimes));
-        EXPECT_THAT(Answers(), ElementsAre("sendFromBackend(copyComplete,{\"result\":" +
-                                           std::string(c.result ? "true" : "false") + "})"));
+        EXPECT_THAT(
+            Answers(),
+            ElementsAre("sendFromBackend(copyComplete,{\"result\":" + std::string(c.result ? "true" : "false") + "})"));
         const auto log = ActionLog();
         std::vector<Entry> lines(log.begin() + static_cast<std::ptrdiff_t>(before) + 1, log.end());
         std::vector<std::string> expected;
@@ -176,8 +181,7 @@ TEST_F(ClipboardActionTest, AHeldClipboardIsTriedThreeTimesWithGrowingPauses) {
                                                          ": OpenClipboard failed: the clipboard is held by another "
                                                          "application"}));
             EXPECT_EQ(lines[2 * (attempt - 1) + 1].first, LogEventLevel::Warning);
-            EXPECT_THAT(lines[2 * (attempt - 1) + 1].second,
-                        HasSubstr("Clipboard access attempt " + n + " failed: "));
+            EXPECT_THAT(lines[2 * (attempt - 1) + 1].second, HasSubstr("Clipboard access attempt " + n + " failed: "));
             EXPECT_THAT(lines[2 * (attempt - 1) + 1].second, HasSubstr("ClipboardException: OpenClipboard failed"));
         }
         if (c.result) {
@@ -229,21 +233,29 @@ TEST_F(ClipboardActionTest, APasteAnswersEmptyContentUnlessTheClipboardHoldsOurT
     };
     const std::string foreign = "a password from elsewhere";
     for (const Case& c : {
-             Case{"our text", [](FakeClipboard& cb) { cb.HoldText(Cryptography::Encrypt("abc")); }, "abc",
+             Case{"our text",
+                  [](FakeClipboard& cb) { cb.HoldText(Cryptography::Encrypt("abc")); },
+                  "abc",
                   {{LogEventLevel::Debug, "pasteFromClipboard, text length:24"}}},
              Case{"our text wrapped by an editor",
                   [](FakeClipboard& cb) {
                       const std::string cipher = Cryptography::Encrypt("abc");
                       cb.HoldText(cipher.substr(0, 12) + "\r\n" + cipher.substr(12) + "\r\n");
                   },
-                  "abc", {{LogEventLevel::Debug, "pasteFromClipboard, text length:28"}}},
+                  "abc",
+                  {{LogEventLevel::Debug, "pasteFromClipboard, text length:28"}}},
              Case{"our text indented and ended by a line break",
-                  [](FakeClipboard& cb) { cb.HoldText("  " + Cryptography::Encrypt("abc") + "\n"); }, "abc",
+                  [](FakeClipboard& cb) { cb.HoldText("  " + Cryptography::Encrypt("abc") + "\n"); },
+                  "abc",
                   {{LogEventLevel::Debug, "pasteFromClipboard, text length:27"}}},
              Case{"nothing", [](FakeClipboard& cb) { cb.HoldFormats({}); }, "", {}},
-             Case{"a picture", [](FakeClipboard& cb) { cb.HoldFormats({std::string(StandardDataFormats::Bitmap)}); },
-                  "", {}},
-             Case{"no view", [](FakeClipboard& cb) { cb.GiveNoView(); }, "",
+             Case{"a picture",
+                  [](FakeClipboard& cb) { cb.HoldFormats({std::string(StandardDataFormats::Bitmap)}); },
+                  "",
+                  {}},
+             Case{"no view",
+                  [](FakeClipboard& cb) { cb.GiveNoView(); },
+                  "",
                   {{LogEventLevel::Warning, "dataPackageView returns null"}}},
          }) {
         SCOPED_TRACE(c.name);
@@ -323,14 +335,13 @@ TEST_F(ClipboardActionTest, APasteFromAHeldClipboardGivesUpAfterThreeReads) {
     EXPECT_THAT(Times(clipboard_->Accesses()), ElementsAre(0ms, 100ms, 300ms));
     EXPECT_THAT(Answers(), ElementsAre(R"(sendFromBackend(pasteFromClipboard,{"content":""}))"));
     const std::string held = "OpenClipboard failed: the clipboard is held by another application";
-    EXPECT_THAT(ActionLog(),
-                ElementsAre(Entry{LogEventLevel::Warning, "Clipboard read failed on attempt 1: " + held},
-                            Entry{LogEventLevel::Warning, "Clipboard read attempt 1 failed: " + held},
-                            Entry{LogEventLevel::Warning, "Clipboard read failed on attempt 2: " + held},
-                            Entry{LogEventLevel::Warning, "Clipboard read attempt 2 failed: " + held},
-                            Entry{LogEventLevel::Warning, "Clipboard read failed on attempt 3: " + held},
-                            Entry{LogEventLevel::Warning, "Clipboard read attempt 3 failed: " + held},
-                            Entry{LogEventLevel::Error, "Failed to read clipboard after 3 attempts"}));
+    EXPECT_THAT(ActionLog(), ElementsAre(Entry{LogEventLevel::Warning, "Clipboard read failed on attempt 1: " + held},
+                                         Entry{LogEventLevel::Warning, "Clipboard read attempt 1 failed: " + held},
+                                         Entry{LogEventLevel::Warning, "Clipboard read failed on attempt 2: " + held},
+                                         Entry{LogEventLevel::Warning, "Clipboard read attempt 2 failed: " + held},
+                                         Entry{LogEventLevel::Warning, "Clipboard read failed on attempt 3: " + held},
+                                         Entry{LogEventLevel::Warning, "Clipboard read attempt 3 failed: " + held},
+                                         Entry{LogEventLevel::Error, "Failed to read clipboard after 3 attempts"}));
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ TEST_F(BridgeTest, HugeConsoleLinesStayOneBoundedLineEachAndRollNoFileAway) {
 
     const std::string line = written.substr(0, written.find("\r\n"));
     EXPECT_THAT(line, HasSubstr("] [Web]\\nxxx"));
-    EXPECT_TRUE(line.ends_with("… [" + std::to_string(message.size() - limit) +
-                               " bytes left out] (http://dravin.localhost/)"))
+    EXPECT_TRUE(
+        line.ends_with("… [" + std::to_string(message.size() - limit) + " bytes left out] (http://dravin.localhost/)"))
         << line.substr(line.size() - 80);
 }
 
@@ -80,8 +80,8 @@ TEST_F(BridgeTest, PageTextCannotStartALineOfItsOwn) {
     for (const Case& c : {
              Case{webViewLog(forged, "u\nv"), {LogEventLevel::Error, "[Web]" + escaped + " (u\\nv)"}},
              Case{action(forged, nullptr),
-                  {LogEventLevel::Warning, "unexpected action: " + escaped + ", actions: " +
-                                               Services::WebMessageService::ActionNames()}},
+                  {LogEventLevel::Warning,
+                   "unexpected action: " + escaped + ", actions: " + Services::WebMessageService::ActionNames()}},
              Case{"not json " + forged, {LogEventLevel::Warning, "unexpected message: not json " + escaped}},
              Case{action("setLanguage", forged), {LogEventLevel::Information, "Set language code: " + escaped}},
          }) {

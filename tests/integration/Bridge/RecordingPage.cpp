@@ -12,8 +12,8 @@ using Architecture::Event::Object;
 
 RecordingPage::RecordingPage(std::shared_ptr<Platform::AppModel::CoreDispatcher> dispatcher)
     : dispatcher_(std::move(dispatcher)) {
-    for (const auto& [type, function] : {std::pair{EType::SendMessageToWeb, "sendFromBackend"},
-                                         std::pair{EType::Dispatch, "dispatch"}}) {
+    for (const auto& [type, function] :
+         {std::pair{EType::SendMessageToWeb, "sendFromBackend"}, std::pair{EType::Dispatch, "dispatch"}}) {
         const std::string name = function;
         tokens_.emplace_back(type, EventBus::SubscribeNotification<Models::WebMessage>(
                                        type, [this, name](const Models::WebMessage& message) {

@@ -153,18 +153,19 @@ private:
 
 TEST_F(UploadLogsActionTest, ASuccessSendsTheBackendsThreeValuesInOrderAndDisposesTheUploader) {
     Answer([] {
-        return LogUploadResult{.DownloadUrl = "https://logs.example/d/1", .ExpiresAt = "2026-12-22T00:00:00Z",
-                               .UploadId = "261215A1B2C3"};
+        return LogUploadResult{
+            .DownloadUrl = "https://logs.example/d/1", .ExpiresAt = "2026-12-22T00:00:00Z", .UploadId = "261215A1B2C3"};
     });
     Send(R"({"action":"uploadLogs","payload":{"ignored":1}})");
     Answer([] { return LogUploadResult{.DownloadUrl = {}, .ExpiresAt = {}, .UploadId = "261215FFFFFF"}; });
     Send(R"({"action":"uploadLogs"})");
 
-    EXPECT_THAT(Answers(),
-                ElementsAre(R"(sendFromBackend(ResponseUploadLogs,{"status":"success","data":{"uploadId":"261215A1B2C3",)"
-                            R"("downloadUrl":"https://logs.example/d/1","expiresAt":"2026-12-22T00:00:00Z"}}))",
-                            R"(sendFromBackend(ResponseUploadLogs,{"status":"success","data":{"uploadId":"261215FFFFFF",)"
-                            R"("downloadUrl":null,"expiresAt":null}}))"));
+    EXPECT_THAT(
+        Answers(),
+        ElementsAre(R"(sendFromBackend(ResponseUploadLogs,{"status":"success","data":{"uploadId":"261215A1B2C3",)"
+                    R"("downloadUrl":"https://logs.example/d/1","expiresAt":"2026-12-22T00:00:00Z"}}))",
+                    R"(sendFromBackend(ResponseUploadLogs,{"status":"success","data":{"uploadId":"261215FFFFFF",)"
+                    R"("downloadUrl":null,"expiresAt":null}}))"));
     ASSERT_EQ(uploaders_.size(), 2u);
     for (const auto& uploader : uploaders_) EXPECT_EQ(uploader->disposals.load(), 1);
     EXPECT_THAT(Log(), ElementsAre(Entry{LogEventLevel::Debug, "WebMessageReceived, uploadLogs"},
@@ -197,8 +198,8 @@ TEST_F(UploadLogsActionTest, EachKindOfFailureGivesItsTextToThePageAndItsLineToT
          "日志上传失败", "存储上传失败，请检查配置"},
         {"other status", [](auto& t) { t.Fail(HttpRequestException("上传失败: NotFound Not Found - nothing")); },
          "日志上传失败", "上传失败: NotFound Not Found - nothing"},
-        {"not JSON", [](auto& t) { t.Fail(InvalidOperationException("上传过程中发生错误: bad json")); },
-         "日志上传失败", "上传过程中发生错误: bad json"},
+        {"not JSON", [](auto& t) { t.Fail(InvalidOperationException("上传过程中发生错误: bad json")); }, "日志上传失败",
+         "上传过程中发生错误: bad json"},
         // An invalid operation that merely mentions the network is taken for one.
         {"mentions the network", [](auto& t) { t.Fail(InvalidOperationException("上传过程中发生错误: 网络")); },
          "网络连接失败", "网络连接失败，请检查网络设置"},
@@ -243,8 +244,9 @@ TEST_F(UploadLogsActionTest, UploadsRunOneAtATimeAndRequestsBeyondTheWaitingFewA
     std::vector<Task<>> requests;
     for (std::size_t i = 0; i < admitted + 2; ++i) requests.push_back(Deliver(R"({"action":"uploadLogs"})"));
 
-    ASSERT_TRUE(UiThread::WaitUntil([&] { return requests[admitted].IsCompleted() && requests[admitted + 1].IsCompleted(); }))
-        << "the requests beyond the line were not answered at once";
+    ASSERT_TRUE(UiThread::WaitUntil([&] {
+        return requests[admitted].IsCompleted() && requests[admitted + 1].IsCompleted();
+    })) << "the requests beyond the line were not answered at once";
     ui_.Drain();
     EXPECT_THAT(Answers(), ElementsAre(ErrorAnswer("上传失败"), ErrorAnswer("上传失败")));
     const std::string refused = "The log upload is refused: one is under way and 3 more wait their turn";

@@ -97,10 +97,9 @@ TEST_F(BridgeTest, TheGreetingIsAnsweredWithTheHostInfoInDeclaredOrder) {
     Platform::Storage::ApplicationLanguages::PrimaryLanguageOverride("");
 
     const std::string version = Environment::Utils::GetAppVersion();
-    EXPECT_THAT(page_.Script(),
-                ElementsAre("sendFromBackend(helloFromBackend,{\"AppVersion\":\"" + version +
-                            "\",\"IsInXBox\":false,\"Languages\":[\"fr-FR\",\"en-US\",\"fr-FR\"],"
-                            "\"SelectedLanguage\":\"\",\"Theme\":\"dark\",\"Config\":\"{}\"})"));
+    EXPECT_THAT(page_.Script(), ElementsAre("sendFromBackend(helloFromBackend,{\"AppVersion\":\"" + version +
+                                            "\",\"IsInXBox\":false,\"Languages\":[\"fr-FR\",\"en-US\",\"fr-FR\"],"
+                                            "\"SelectedLanguage\":\"\",\"Theme\":\"dark\",\"Config\":\"{}\"})"));
     EXPECT_THAT(Log(), ElementsAre(received(std::string(GreetingAction))));
 }
 
@@ -160,9 +159,9 @@ TEST_F(BridgeTest, ASettingTheStoreRefusesFailsTheMessageAndKeepsTheOldValue) {
     EXPECT_EQ(entries[2].first, LogEventLevel::Warning);
     EXPECT_THAT(entries[2].second, ::testing::StartsWith("The setting Config (65537 bytes) was not stored: "));
     // The message is longer than a log line takes.
-    EXPECT_EQ(entries[3], (Entry{LogEventLevel::Warning, "unexpected message: " + json.substr(0, 65536) +
-                                                             "… [" + std::to_string(json.size() - 65536) +
-                                                             " bytes left out]"}));
+    EXPECT_EQ(entries[3],
+              (Entry{LogEventLevel::Warning, "unexpected message: " + json.substr(0, 65536) + "… [" +
+                                                 std::to_string(json.size() - 65536) + " bytes left out]"}));
     EXPECT_EQ(entries[4].first, LogEventLevel::Error);
     EXPECT_THAT(entries[4].second, HasSubstr("refuses the value of \"Config\""));
 }
@@ -179,8 +178,9 @@ TEST_F(BridgeTest, CommonReqReachesTheControllersHandlerWithTheInnerPayloadUncha
         "18");
     const auto inner = nlohmann::ordered_json::parse(R"({"profileId":"P2","keys":[{"z":1,"a":[true,null]}],"n":2.5})");
 
-    auto request = Deliver(R"({"action":"commonReq","payload":{"requestType":"saveProfile","deviceId":"18","payload":)" +
-                           inner.dump() + "}}");
+    auto request =
+        Deliver(R"({"action":"commonReq","payload":{"requestType":"saveProfile","deviceId":"18","payload":)" +
+                inner.dump() + "}}");
     auto handedOn = seen.get_future();
     ASSERT_EQ(handedOn.wait_for(HangLimit), std::future_status::ready);
     EXPECT_EQ(handedOn.get().dump(), inner.dump());
@@ -242,7 +242,8 @@ TEST_F(BridgeTest, OpenLinkPromptsOnlyWhenTheLauncherDeclines) {
 
     launcher_->Answer(false);
     Send(R"({"action":"openLink","payload":"{\"content\":\"http://example.com\"}"})");
-    EXPECT_THAT(page_.Script(), ElementsAre(R"(sendFromBackend(promptMsg,"Cannot open the link: http://example.com"))"));
+    EXPECT_THAT(page_.Script(),
+                ElementsAre(R"(sendFromBackend(promptMsg,"Cannot open the link: http://example.com"))"));
 
     ASSERT_EQ(launcher_->Calls().size(), 2u);
     EXPECT_EQ(launcher_->Calls()[0].target, "https://example.com/a?b=1");
@@ -250,7 +251,8 @@ TEST_F(BridgeTest, OpenLinkPromptsOnlyWhenTheLauncherDeclines) {
 }
 
 TEST_F(BridgeTest, OpenLinkRefusesEveryLinkButWebLinks) {
-    for (const std::string link : {"file:///etc/passwd", "javascript:alert(1)", "ms-settings:privacy", "smb://host/x"}) {
+    for (const std::string link :
+         {"file:///etc/passwd", "javascript:alert(1)", "ms-settings:privacy", "smb://host/x"}) {
         SCOPED_TRACE(link);
         page_.Clear();
         ForgetRepeatedLines();
@@ -309,7 +311,8 @@ TEST_F(BridgeTest, RedirectToLegacyAppFallsBackToTheStoreWebPage) {
     for (const Case& c : {
              Case{[&] { launcher_->Answer(true); }, {protocol}},
              Case{[&] { launcher_->Answer(false); }, {protocol, webPage}},
-             Case{[&] { launcher_->Fail(std::make_exception_ptr(std::runtime_error("no store"))); }, {protocol, webPage}},
+             Case{[&] { launcher_->Fail(std::make_exception_ptr(std::runtime_error("no store"))); },
+                  {protocol, webPage}},
          }) {
         const auto before = launcher_->Calls().size();
         c.answer();
@@ -372,8 +375,9 @@ TEST_F(BridgeTest, OutgoingMessagesReachThePageFromAnyThread) {
         bridge_->SendMsgToWeb("XInputStateChanged", true).Get();
         EventBus::NotifyAsync(Architecture::Event::EType::PromptMsg, std::string("ResumingTips")).Get();
     }).join();
-    EXPECT_THAT(page_.Script(), ElementsAre("sendFromBackend(reqSyncProfile)", "sendFromBackend(XInputStateChanged,true)",
-                                            R"(sendFromBackend(promptMsg,"ResumingTips"))"));
+    EXPECT_THAT(page_.Script(),
+                ElementsAre("sendFromBackend(reqSyncProfile)", "sendFromBackend(XInputStateChanged,true)",
+                            R"(sendFromBackend(promptMsg,"ResumingTips"))"));
 }
 
 TEST_F(BridgeTest, KeyChangesReachEverySubscriberOnTheRaisingThread) {
@@ -381,7 +385,8 @@ TEST_F(BridgeTest, KeyChangesReachEverySubscriberOnTheRaisingThread) {
     bridge_->RaiseKeyChanged(args);  // nobody subscribed yet
 
     std::vector<std::string> seen;
-    const auto first = bridge_->OnKeyChanged.Add([&](const Models::KeyStateArgs& a) { seen.push_back("1:" + a.deviceId); });
+    const auto first =
+        bridge_->OnKeyChanged.Add([&](const Models::KeyStateArgs& a) { seen.push_back("1:" + a.deviceId); });
     bridge_->OnKeyChanged.Add([&](const Models::KeyStateArgs& a) { seen.push_back("2:" + a.deviceId); });
     bridge_->RaiseKeyChanged(args);
     bridge_->OnKeyChanged.Remove(first);

@@ -183,11 +183,14 @@ TEST_F(BirchProAirTest, ALightNoticeOutsideTheImageIsRefusedAndReadsNothing) {
         std::string warning;
     };
     const std::vector<Case> cases{
-        {"before the image", {0x0F, 0x20, 0x00, 0x00, 0x00, 0x15},
+        {"before the image",
+         {0x0F, 0x20, 0x00, 0x00, 0x00, 0x15},
          "ProfileChanged refused, profileNum: 32, offset: 0, length: 21: the range leaves the profile"},
-        {"just before the image", {0x0F, 0x20, 0x0E, 0xAA, 0x00, 0x02},
+        {"just before the image",
+         {0x0F, 0x20, 0x0E, 0xAA, 0x00, 0x02},
          "ProfileChanged refused, profileNum: 32, offset: 3754, length: 2: the range leaves the profile"},
-        {"past the image", {0x0F, 0x20, 0x0E, 0xAB, 0x00, 0x16},
+        {"past the image",
+         {0x0F, 0x20, 0x0E, 0xAB, 0x00, 0x16},
          "ProfileChanged refused, profileNum: 32, offset: 3755, length: 22: the range leaves the profile"},
     };
     const auto controller = PlugLoaded("BirchProAir");
@@ -239,10 +242,8 @@ TEST_F(BirchProAirTest, OnlyAnswersRetireTheHeadOfItsQueue) {
         bool answers;
     };
     const std::vector<Case> cases{
-        {"busy 06 01", {0x06, 0x01}, false},
-        {"light status answer 0E", {0x0E, 0x00}, false},
-        {"change notice 0F", {0x0F, 0x30}, false},
-        {"plain ack 06 00", {0x06, 0x00}, true},
+        {"busy 06 01", {0x06, 0x01}, false},       {"light status answer 0E", {0x0E, 0x00}, false},
+        {"change notice 0F", {0x0F, 0x30}, false}, {"plain ack 06 00", {0x06, 0x00}, true},
         {"ack with busy 61", {0x61, 0x01}, true},
     };
     const Bytes head{0x07, 0x02};

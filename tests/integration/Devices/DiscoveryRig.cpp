@@ -131,7 +131,8 @@ void DiscoveryTest::PlugIn(const Controller& controller) {
 
 void DiscoveryTest::AdvanceUntilLoaded(const Controller& controller) {
     const auto id = controller->Device()->InstanceId();
-    for (auto waited = std::chrono::milliseconds(0); waited < std::chrono::seconds(10); waited += std::chrono::milliseconds(4)) {
+    for (auto waited = std::chrono::milliseconds(0); waited < std::chrono::seconds(10);
+         waited += std::chrono::milliseconds(4)) {
         const auto proxy = Proxies().Find(id);
         if (proxy && !proxy->GetDeviceState().isLoading) return;
         Advance(std::chrono::milliseconds(4));

@@ -45,9 +45,9 @@ public:
 };
 
 std::shared_ptr<D4XDevice> SecondObjectOf(const D4XDevice& device) {
-    return std::make_shared<D4XDevice>(D4XDeviceIdentity{device.InstanceId(), device.HardwareVendorId(),
-                                                         device.HardwareProductId(), device.Views()},
-                                       std::make_shared<UnusedLink>());
+    return std::make_shared<D4XDevice>(
+        D4XDeviceIdentity{device.InstanceId(), device.HardwareVendorId(), device.HardwareProductId(), device.Views()},
+        std::make_shared<UnusedLink>());
 }
 
 // The id a page call is about: the removal's number or the payload's "deviceId".
@@ -241,10 +241,12 @@ TEST_F(DiscoveryTest, ThePageHearsOfAControllerBeforeAnythingItsArrivalSent) {
         std::vector<std::string> firstActions;
     };
     const std::vector<Case> cases{
-        {"found gone at the start-up message", "RowanPro",
+        {"found gone at the start-up message",
+         "RowanPro",
          [](const Controller& c) { c->SetFaults({.SendFails = Simulator::Controllers::SendFailure::NotConnected}); },
          {"setDevice", "removeDeviceById"}},
-        {"old firmware, whose properties go out during the arrival", "Maple",
+        {"old firmware, whose properties go out during the arrival",
+         "Maple",
          [](const Controller& c) {
              c->Update([](Simulator::Controllers::ControllerState& state) { state.FirmwareDigits = "0154"; });
          },

@@ -39,7 +39,8 @@ std::vector<Bytes> oldFirmwareFamilyReads(std::uint8_t slot, int length) {
 // The messages without the heartbeats among them.
 std::vector<Bytes> oldFirmwareFamilyCommands(const std::vector<Bytes>& received) {
     std::vector<Bytes> commands;
-    std::ranges::copy_if(received, std::back_inserter(commands), [](const Bytes& m) { return m.empty() || m[0] != 0xF2; });
+    std::ranges::copy_if(received, std::back_inserter(commands),
+                         [](const Bytes& m) { return m.empty() || m[0] != 0xF2; });
     return commands;
 }
 
@@ -115,7 +116,8 @@ TEST_F(OldFirmwareFamilyTest, EachModelReadsItsOwnStartUpListThenHeartbeats) {
         std::vector<Bytes> expected{{0x09}};
         if (c.lightAt == LightAt::Second) expected.insert(expected.end(), c.lightReads.begin(), c.lightReads.end());
         for (const std::uint8_t slot : {1, 2, 3, 4, 5}) {
-            if (slot == 5 && c.lightAt == LightAt::BeforeShift) expected.insert(expected.end(), c.lightReads.begin(), c.lightReads.end());
+            if (slot == 5 && c.lightAt == LightAt::BeforeShift)
+                expected.insert(expected.end(), c.lightReads.begin(), c.lightReads.end());
             const auto reads = oldFirmwareFamilyReads(slot, 480);
             expected.insert(expected.end(), reads.begin(), reads.end());
         }

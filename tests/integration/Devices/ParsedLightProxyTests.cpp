@@ -101,26 +101,42 @@ std::optional<Bytes> parsedLightBytesOf(const Profile::Templates::IDeviceProfile
 
 ParsedLightModel cedarProModel() {
     namespace Cedar = Profile::Templates::CedarPro;
-    return {"CedarPro", 588, 635, false, 69, "Current profile index: 1", false,
-            parsedLightModelOf<Cedar::RgbProfileInfo, Cedar::Parsers::RgbProfileParser>,
-            parsedLightImageOf<Cedar::RgbProfileInfo, Cedar::Parsers::RgbProfileParser, Cedar::Models::PageLightProfile>,
-            parsedLightBytesOf<Cedar::RgbProfileInfo>, parsedLightReserialized<Cedar::RgbProfileInfo>,
-            [](Json& model) {
-                auto& colour = model["LED"]["Animations"][0]["Color"];
-                colour["H"] = colour["H"].get<double>() < 180 ? 240.0 : 60.0;
-            }};
+    return {
+        "CedarPro",
+        588,
+        635,
+        false,
+        69,
+        "Current profile index: 1",
+        false,
+        parsedLightModelOf<Cedar::RgbProfileInfo, Cedar::Parsers::RgbProfileParser>,
+        parsedLightImageOf<Cedar::RgbProfileInfo, Cedar::Parsers::RgbProfileParser, Cedar::Models::PageLightProfile>,
+        parsedLightBytesOf<Cedar::RgbProfileInfo>,
+        parsedLightReserialized<Cedar::RgbProfileInfo>,
+        [](Json& model) {
+            auto& colour = model["LED"]["Animations"][0]["Color"];
+            colour["H"] = colour["H"].get<double>() < 180 ? 240.0 : 60.0;
+        }};
 }
 
 ParsedLightModel birchProModel() {
     namespace Birch = Profile::Templates::BirchPro;
-    return {"BirchPro", 518, 534, true, 62, "ReadCurrentProfileAck: 1 => 1", true,
-            parsedLightModelOf<Birch::RgbProfileInfo, Birch::Parsers::RgbProfileParser>,
-            parsedLightImageOf<Birch::RgbProfileInfo, Birch::Parsers::RgbProfileParser, Birch::Models::LightProfileModel>,
-            parsedLightBytesOf<Birch::RgbProfileInfo>, parsedLightReserialized<Birch::RgbProfileInfo>,
-            [](Json& model) {
-                auto& colour = model["Animations"][0]["Home"];
-                colour["H"] = colour["H"].get<int>() < 32768 ? 40000 : 1000;
-            }};
+    return {
+        "BirchPro",
+        518,
+        534,
+        true,
+        62,
+        "ReadCurrentProfileAck: 1 => 1",
+        true,
+        parsedLightModelOf<Birch::RgbProfileInfo, Birch::Parsers::RgbProfileParser>,
+        parsedLightImageOf<Birch::RgbProfileInfo, Birch::Parsers::RgbProfileParser, Birch::Models::LightProfileModel>,
+        parsedLightBytesOf<Birch::RgbProfileInfo>,
+        parsedLightReserialized<Birch::RgbProfileInfo>,
+        [](Json& model) {
+            auto& colour = model["Animations"][0]["Home"];
+            colour["H"] = colour["H"].get<int>() < 32768 ? 40000 : 1000;
+        }};
 }
 
 std::vector<Bytes> parsedLightReads(std::uint8_t slot, int length) {

@@ -181,13 +181,17 @@ TEST_F(RowanProChangeTest, ANoticeOfNoRangeOfAProfileIsRefusedAndReadsNothing) {
         std::string warning;
     };
     const std::vector<Case> cases{
-        {"an empty range", {0x0F, 0x01, 0x00, 0x10, 0x00, 0x00},
+        {"an empty range",
+         {0x0F, 0x01, 0x00, 0x10, 0x00, 0x00},
          "ProfileChanged refused, profileNum: 1, offset: 16, length: 0: the range is empty"},
-        {"a range past the slot", {0x0F, 0x01, 0x01, 0xD0, 0x00, 0x20},
+        {"a range past the slot",
+         {0x0F, 0x01, 0x01, 0xD0, 0x00, 0x20},
          "ProfileChanged refused, profileNum: 1, offset: 464, length: 32: the range leaves the profile"},
-        {"a range past the light slot", {0x0F, 0x20, 0x01, 0xF0, 0x00, 0x20},
+        {"a range past the light slot",
+         {0x0F, 0x20, 0x01, 0xF0, 0x00, 0x20},
          "ProfileChanged refused, profileNum: 32, offset: 496, length: 32: the range leaves the profile"},
-        {"a slot the model lacks", {0x0F, 0x07, 0x00, 0x00, 0x00, 0x10},
+        {"a slot the model lacks",
+         {0x0F, 0x07, 0x00, 0x00, 0x00, 0x10},
          "ProfileChanged refused, profileNum: 7, offset: 0, length: 16: the controller has no such profile"},
     };
     const auto controller = PlugLoaded("RowanPro");

@@ -159,11 +159,10 @@ TEST_F(RowanProRequestTest, BackToLastAfterTheLightProfileGoesToProfileOneAndTel
     EXPECT_EQ(sent[1], (RowanProSent{{0x07, 0x01}, 15}));
     EXPECT_EQ(controller_->State().SelectedSlot, 1);
     EXPECT_EQ(Proxy()->LastProfileNumber(), 1);
-    EXPECT_THAT(rowanProSwitchCalls(Calls()),
-                ElementsAre("dispatch setDeviceProfileIndex " + rowanProIndex("1").dump(),
-                            "sendFromBackend reqSyncProfile",
-                            "dispatch setDeviceProfileIndex " + rowanProIndex(1).dump(),
-                            "sendFromBackend reqSyncProfile"));
+    EXPECT_THAT(
+        rowanProSwitchCalls(Calls()),
+        ElementsAre("dispatch setDeviceProfileIndex " + rowanProIndex("1").dump(), "sendFromBackend reqSyncProfile",
+                    "dispatch setDeviceProfileIndex " + rowanProIndex(1).dump(), "sendFromBackend reqSyncProfile"));
 }
 
 TEST_F(RowanProRequestTest, RumbleAndCalibrationGoOutAtOnceAsTheirMessages) {

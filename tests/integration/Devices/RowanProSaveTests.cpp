@@ -28,8 +28,8 @@ constexpr std::size_t rowanProRightMotorAt = 33;
 
 // A 60-byte write packet of one image byte.
 Bytes rowanProWrite(std::uint8_t slot, std::size_t offset, std::uint8_t value) {
-    Bytes packet{0x03, slot, static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset & 0xFF), 1,
-                 value};
+    Bytes packet{0x03, slot, static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset & 0xFF),
+                 1,    value};
     packet.resize(D4XDevice::MessageLength, 0);
     return packet;
 }

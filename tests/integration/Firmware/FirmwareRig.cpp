@@ -112,7 +112,8 @@ public:
         if (firmwareRigStarted) firmwareRigStarted->simulator.reset();
     }
 };
-[[maybe_unused]] const auto* const firmwareRigEnvironment = ::testing::AddGlobalTestEnvironment(new FirmwareRigEnvironment);
+[[maybe_unused]] const auto* const firmwareRigEnvironment =
+    ::testing::AddGlobalTestEnvironment(new FirmwareRigEnvironment);
 
 FirmwarePageCall firmwareRigParse(const std::string& script) {
     constexpr std::string_view prefix = "window.vueApp.";

@@ -27,7 +27,8 @@ namespace Dravin::Testing {
 inline constexpr std::string_view FirmwareRestartSendError = "The device is not connected: ";
 // How the library's host logs a write over the connection a reset closed, when the library
 // tries to re-open before the controller is back.
-inline constexpr std::string_view FirmwareReopenWriteError = "writeGipDevice: Dravin::Platform::Accessory::D4XDeviceException: 0x80070006: ";
+inline constexpr std::string_view FirmwareReopenWriteError =
+    "writeGipDevice: Dravin::Platform::Accessory::D4XDeviceException: 0x80070006: ";
 
 // One page call as the page receives it.
 struct FirmwarePageCall {
@@ -79,8 +80,7 @@ protected:
     // The same, plugged in.
     Controller Plug(std::uint16_t productId, const std::function<void(const Controller&)>& prepare = {});
     // The same, waiting until its proxy has read its profiles.
-    Controller PlugLoaded(std::uint16_t productId,
-                          const std::function<void(const Controller&)>& prepare = {});
+    Controller PlugLoaded(std::uint16_t productId, const std::function<void(const Controller&)>& prepare = {});
     void Unplug(const Controller& controller);
     // Runs `job` on the accessory's event thread right after the removal of the controller's
     // next reset by its boot code is reported.

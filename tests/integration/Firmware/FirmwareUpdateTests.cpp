@@ -125,8 +125,7 @@ TEST_F(FirmwareUpdateTest, AWirelessRowanProIsFollowedAcrossItsResetMidWay) {
     // id it came back with.
     std::vector<std::string> links;
     for (const auto& line : LogLines()) {
-        if (line.starts_with("FirmwareUpgrade_Gip更新设备句柄") ||
-            line.starts_with("Update finished with result: ")) {
+        if (line.starts_with("FirmwareUpgrade_Gip更新设备句柄") || line.starts_with("Update finished with result: ")) {
             links.push_back(line);
         }
     }
@@ -213,7 +212,8 @@ TEST_F(FirmwareUpdateTest, ATwinPluggedBackDuringTheResetIsLeftAloneAndTheUpdate
     const auto twinAfter = twin->State();
     EXPECT_EQ(twinAfter.FirmwareDigits, twinBefore.FirmwareDigits);
     EXPECT_EQ(twinAfter.DongleDigits, twinBefore.DongleDigits);
-    for (const std::uint8_t slot : {1, 2, 3, 4, 5}) EXPECT_EQ(twinAfter.Memory.Slot(slot), twinBefore.Memory.Slot(slot));
+    for (const std::uint8_t slot : {1, 2, 3, 4, 5})
+        EXPECT_EQ(twinAfter.Memory.Slot(slot), twinBefore.Memory.Slot(slot));
     EXPECT_TRUE(WaitFor([&] {
         for (const auto& profiles : Payloads("setProfile")) {
             if (profiles.value("deviceId", "") == std::to_string(twinId)) return true;
@@ -435,9 +435,8 @@ TEST_F(FirmwareUpdateTest, ASecondRequestWhileOneRunsIsRefused) {
     Request("requestToUpdate", firstId);
     Request("requestToUpdate", secondId);
     ASSERT_EQ(WaitForFinished(), firmwareTestSucceeded) << LogText();
-    EXPECT_THAT(LogLines(Level::Warning),
-                Contains("A firmware update is running already; the update of " + std::to_string(secondId) +
-                         " is refused"));
+    EXPECT_THAT(LogLines(Level::Warning), Contains("A firmware update is running already; the update of " +
+                                                   std::to_string(secondId) + " is refused"));
     EXPECT_EQ(Payloads("UDiskUpgradeStarted"), std::vector{firmwareTestStarted});
     EXPECT_EQ(Payloads("UDiskUpgradeFinished").size(), 1u);
     EXPECT_EQ(LinkMessagesReceived(second), 0u);

@@ -33,11 +33,11 @@ using Dravin::Environment::LogUploader;
 using Testing::CapturedLog;
 using Testing::LoopbackHttpServer;
 using Reply = Testing::LoopbackHttpServer::Reply;
-using Testing::TempFolder;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
 using ::testing::StartsWith;
+using Testing::TempFolder;
 
 // The default uploader's log folder is under this local data folder.
 const Testing::LocalDataFolder localFolder;
@@ -215,9 +215,9 @@ TEST_F(LogUploaderTest, PostsTheLogAndTheApplicationFactsAsOneFormAndReturnsTheR
     const auto information = Messages(LogEventLevel::Information);
     ASSERT_EQ(information.size(), 3u);
     EXPECT_EQ(information[0], "开始日志上传，上传ID: " + uploadId);
-    EXPECT_THAT(information[1], MatchesRegex("选择日志文件: " + file.string() + ", 大小: " +
-                                             std::to_string(content.size()) +
-                                             " 字节, 修改时间: [0-9]{1,2}/[0-9]{1,2}/[0-9]{4} [0-9]{1,2}:[0-9]{2}:[0-9]{2} [AP]M"));
+    EXPECT_THAT(information[1],
+                MatchesRegex("选择日志文件: " + file.string() + ", 大小: " + std::to_string(content.size()) +
+                             " 字节, 修改时间: [0-9]{1,2}/[0-9]{1,2}/[0-9]{4} [0-9]{1,2}:[0-9]{2}:[0-9]{2} [AP]M"));
     EXPECT_EQ(information[2], "日志上传成功: 250307A1B2C3, 过期时间: 2025-03-14T06:02:11Z");
     EXPECT_THAT(AllMessages(), Not(HasSubstr(token)));
     EXPECT_THAT(AllMessages(), Not(HasSubstr("files.example"))) << "the download address stays out of the log";
@@ -260,7 +260,8 @@ TEST_F(LogUploaderTest, SendsTheNewestLogFileByLastWriteTime) {
         {"the later name written earlier",
          {{"Log - 20250307.log", 1h}, {"Log - 20250308_001.log", 2h}},
          "Log - 20250307.log"},
-        {"equal times: the later name", {{"Log - 20250307.log", 1h}, {"Log - 20250307_001.log", 1h}},
+        {"equal times: the later name",
+         {{"Log - 20250307.log", 1h}, {"Log - 20250307_001.log", 1h}},
          "Log - 20250307_001.log"},
         {"other names and folders are not log files",
          {{"Log - 20250301.log", 5h}, {"Log - 20250309.txt", 0h}, {"other.log", 0h}, {"sub/Log - 20250310.log", 0h}},
@@ -297,7 +298,11 @@ TEST_F(LogUploaderTest, SendsAtMostTheLastFiveMebibytesBehindATruncationHeader) 
         {"a character cut at the start", "\xC3\xA9" + lines.substr(0, limit - 1),
          header + "\xEF\xBF\xBD" + lines.substr(0, limit - 1)},
         {"a byte-order mark is skipped", "\xEF\xBB\xBFline\n", "line\n"},
-        {"bytes that are not UTF-8", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+        {"bytes that are not UTF-8",
+         "a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -328,19 +333,18 @@ TEST_F(LogUploaderTest, EachFailureReachesTheCallerAsItsKindWithItsText) {
     const std::string noRecord =
         "上传过程中发生错误: the log upload's reply holds no record (its body is empty or null)";
     const std::vector<Case> cases{
-        {"no reply in time", Reply::Stall(), Kind::Timeout,
-         "上传超时（1秒），请检查网络连接", false, false},
+        {"no reply in time", Reply::Stall(), Kind::Timeout, "上传超时（1秒），请检查网络连接", false, false},
         {"the connection closes", Reply::Close(), Kind::InvalidOperation,
          "网络连接失败，请检查网络设置: Empty reply from server", false, false},
         {"nobody listens", Reply::Ok(""), Kind::InvalidOperation, "网络连接失败，请检查网络设置: ...", false, true},
         {"a reply too long to take in", Reply::Ok(std::string(16 * 1024 * 1024 + 1, 'x')), Kind::InvalidOperation,
          "网络连接失败，请检查网络设置: The HTTP reply is longer than 16777216 bytes", false, false},
-        {"a conflict", Reply::Answer(409, "Conflict", R"({"error":"Upload ID already exists"})"),
-         Kind::HttpRequest, R"(上传失败: Conflict Conflict - {"error":"Upload ID already exists"})", false, false},
-        {"not found, no body", Reply::Answer(404, "Not Found"), Kind::HttpRequest,
-         "上传失败: NotFound Not Found - ", false, false},
-        {"a status without a name", Reply::Answer(599, "Odd", "x"), Kind::HttpRequest,
-         "上传失败: 599 Odd - x", false, false},
+        {"a conflict", Reply::Answer(409, "Conflict", R"({"error":"Upload ID already exists"})"), Kind::HttpRequest,
+         R"(上传失败: Conflict Conflict - {"error":"Upload ID already exists"})", false, false},
+        {"not found, no body", Reply::Answer(404, "Not Found"), Kind::HttpRequest, "上传失败: NotFound Not Found - ",
+         false, false},
+        {"a status without a name", Reply::Answer(599, "Odd", "x"), Kind::HttpRequest, "上传失败: 599 Odd - x", false,
+         false},
         {"a redirect is not followed", Reply::Answer(302, "Found", "elsewhere"), Kind::HttpRequest,
          "上传失败: Found Found - elsewhere", false, false},
         {"a reply that is not JSON", Reply::Ok("<html>busy</html>"), Kind::InvalidOperation,
@@ -468,7 +472,8 @@ TEST_F(LogUploaderTest, WithoutALogFileTheUploadFailsWithNoFileFound) {
         std::string firstError;             // "..." ends a prefix
     };
     const std::vector<Case> cases{
-        {"no folder", [this] { return folder_.Path() / "missing"; }, "日志目录不存在: " + (folder_.Path() / "missing").string()},
+        {"no folder", [this] { return folder_.Path() / "missing"; },
+         "日志目录不存在: " + (folder_.Path() / "missing").string()},
         {"no matching file",
          [this] {
              WriteLog("Log - 20250307.txt", "x");
@@ -508,8 +513,7 @@ TEST_F(LogUploaderTest, WithoutALogFileTheUploadFailsWithNoFileFound) {
 }
 
 TEST_F(LogUploaderTest, AnUnreadableLogFileIsTriedThreeTimesWithWaitsBetween) {
-    const std::string locked =
-        "The process cannot access the file because it is being used by another process.";
+    const std::string locked = "The process cannot access the file because it is being used by another process.";
     struct Case {
         std::string title;
         std::string failure;

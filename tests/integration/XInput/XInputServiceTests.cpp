@@ -66,11 +66,11 @@ protected:
                 page_.push_back({message.action, message.payload.ToJson()});
                 return Task<>::CompletedTask();
             });
-        issueToken_ = EventBus::SubscribeNotification<std::string>(EType::XinputDetecionIssueFound,
-                                                                   [this](const std::string&) {
-                                                                       ++issues_;
-                                                                       return Task<>::CompletedTask();
-                                                                   });
+        issueToken_ =
+            EventBus::SubscribeNotification<std::string>(EType::XinputDetecionIssueFound, [this](const std::string&) {
+                ++issues_;
+                return Task<>::CompletedTask();
+            });
     }
     ~XInputServiceTest() override {
         // Its pending waits end, so nothing of it outlives the test.
@@ -85,7 +85,8 @@ protected:
             AppService::Instance(), Dravin::Architecture::Async::TimerService::Current(),
             [this] {
                 return std::chrono::system_clock::time_point(std::chrono::hours(24 * 20000)) +
-                       std::chrono::duration_cast<std::chrono::system_clock::duration>(time_.Timers().Now()) + wallShift_;
+                       std::chrono::duration_cast<std::chrono::system_clock::duration>(time_.Timers().Now()) +
+                       wallShift_;
             },
             [this] { return updating_; });
         service_->Init();
@@ -118,7 +119,9 @@ protected:
         }
         return found;
     }
-    std::vector<std::string> Debug(std::string_view prefix) const { return log_.Messages(LogEventLevel::Debug, prefix); }
+    std::vector<std::string> Debug(std::string_view prefix) const {
+        return log_.Messages(LogEventLevel::Debug, prefix);
+    }
 
     ManualTimeScope time_;
     CapturedLog log_;
@@ -256,7 +259,8 @@ TEST_F(XInputServiceTest, AListedUnsupportedControllerIsReportedAndItsRemovalArm
 TEST_F(XInputServiceTest, ASwitchThatCompletesIsShownAndReportsNoIssue) {
     auto controller = Plug("RowanPro");
     Start();
-    EXPECT_THAT(Debug("Gamepad_GamepadAdded D4XDevice"), ElementsAre("Gamepad_GamepadAdded D4XDevice.FromGameController != null"));
+    EXPECT_THAT(Debug("Gamepad_GamepadAdded D4XDevice"),
+                ElementsAre("Gamepad_GamepadAdded D4XDevice.FromGameController != null"));
 
     simulator_.SwitchToXInput(controller);
     Advance(3s);
@@ -266,7 +270,10 @@ TEST_F(XInputServiceTest, ASwitchThatCompletesIsShownAndReportsNoIssue) {
     EXPECT_THAT(Debug("ShouldBeAddedXInputPid"), ElementsAre("ShouldBeAddedXInputPid: 0x2101"));
     const auto checks = Debug("Remove: ");
     ASSERT_EQ(checks.size(), 1u);
-    EXPECT_THAT(checks[0], ::testing::MatchesRegex(R"(Remove: [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\[True\], HidUpdated: [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\[True\], Added: [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\[False\],)"));
+    EXPECT_THAT(
+        checks[0],
+        ::testing::MatchesRegex(
+            R"(Remove: [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\[True\], HidUpdated: [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\[True\], Added: [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\[False\],)"));
     EXPECT_EQ(issues_, 0);
     EXPECT_FALSE(controller->Vibrations().empty());
 }
@@ -303,7 +310,10 @@ TEST_F(XInputSwitchFailureTest, IsPublishedOnceThenRateLimitedForTenSeconds) {
     EXPECT_EQ(issues_, 1);
     const auto skipped = Debug("Skip NotifyAsync");
     ASSERT_EQ(skipped.size(), 1u);
-    EXPECT_THAT(skipped[0], ::testing::MatchesRegex(R"(Skip NotifyAsync XinputDetecionIssueFound due to rate limit \(last notify: [0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\))"));
+    EXPECT_THAT(
+        skipped[0],
+        ::testing::MatchesRegex(
+            R"(Skip NotifyAsync XinputDetecionIssueFound due to rate limit \(last notify: [0-9][0-9]/[0-9][0-9]/[0-9][0-9][0-9][0-9] [0-9][0-9]:[0-9][0-9]:[0-9][0-9]\))"));
 
     // Exactly ten seconds after the first publication.
     Advance(3700ms);
@@ -341,7 +351,8 @@ TEST_F(XInputSwitchFailureTest, DuringAFirmwareUpdateOnlyTheSkipIsLogged) {
     updating_ = true;
     FailASwitch(controller);
     EXPECT_EQ(issues_, 0);
-    EXPECT_THAT(Debug("Skip CheckIfXinputAdded"), ElementsAre("Skip CheckIfXinputAdded due to firmware update in progress"));
+    EXPECT_THAT(Debug("Skip CheckIfXinputAdded"),
+                ElementsAre("Skip CheckIfXinputAdded due to firmware update in progress"));
     EXPECT_THAT(Debug("NotifyAsync"), IsEmpty());
 }
 
@@ -372,8 +383,8 @@ TEST(XInputCatalogue, ProductIdsInXInputModeComeFromTheFirstMatchingMode) {
         std::optional<std::int32_t> xinputPid;
     };
     const Case cases[] = {
-        {std::nullopt, std::nullopt}, {0x1101, 0x2101}, {0x1104, 0x2102}, {0x1602, 0x2602},
-        {0x1901, 0x2901},             {0x11F0, std::nullopt},
+        {std::nullopt, std::nullopt}, {0x1101, 0x2101}, {0x1104, 0x2102}, {0x1602, 0x2602}, {0x1901, 0x2901},
+        {0x11F0, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(XInputDeviceService::GetXInputPid(c.productId), c.xinputPid) << c.productId.value_or(-1);
@@ -383,8 +394,9 @@ TEST(XInputCatalogue, ProductIdsInXInputModeComeFromTheFirstMatchingMode) {
     EXPECT_FALSE(XInputDeviceService::IsAConfiguredDevice(0x045E, 0x2101));
     EXPECT_FALSE(XInputDeviceService::IsAConfiguredDevice(nullptr));
     EXPECT_EQ(XInputDeviceService::GetVibrationData(255, 51), (GamepadVibration{1.0, 0.2, 0, 0}));
-    EXPECT_EQ(XInputDeviceService::HidWatcherFilter(),
-              R"(System.Devices.InterfaceClassGuid:="{4D1E55B2-F16F-11CF-88CB-001111000030}" AND System.DeviceInterface.Hid.VendorId:=14975)");
+    EXPECT_EQ(
+        XInputDeviceService::HidWatcherFilter(),
+        R"(System.Devices.InterfaceClassGuid:="{4D1E55B2-F16F-11CF-88CB-001111000030}" AND System.DeviceInterface.Hid.VendorId:=14975)");
 }
 
 }  // namespace

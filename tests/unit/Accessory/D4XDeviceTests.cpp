@@ -63,7 +63,9 @@ public:
         if (versionFails) throw std::runtime_error("version read failed");
         return {.Major = 0, .Minor = 0, .Build = 0x327, .Revision = 0};
     }
-    GameControllerVersionInfo HardwareVersionInfo() const override { return {.Major = 1, .Minor = 30, .Build = 0, .Revision = 0}; }
+    GameControllerVersionInfo HardwareVersionInfo() const override {
+        return {.Major = 1, .Minor = 30, .Build = 0, .Revision = 0};
+    }
 
     std::vector<std::vector<std::uint8_t>> sent;
     std::vector<std::uint8_t> types;
@@ -74,7 +76,8 @@ public:
 std::shared_ptr<D4XDevice> MakeDevice(std::uint32_t id, std::shared_ptr<RecordingLink> link = {}) {
     if (!link) link = std::make_shared<RecordingLink>();
     return std::make_shared<D4XDevice>(
-        D4XDeviceIdentity{.InstanceId = id, .HardwareVendorId = 0x3A7F, .HardwareProductId = 0x1101, .Views = {.Gamepad = true}},
+        D4XDeviceIdentity{
+            .InstanceId = id, .HardwareVendorId = 0x3A7F, .HardwareProductId = 0x1101, .Views = {.Gamepad = true}},
         std::move(link));
 }
 
@@ -122,7 +125,8 @@ TEST(D4XDevice, SendsMessagesOfOneToSixtyBytesUnchangedAndRefusesOthersNamingThe
                 device->SendMessage(message, 15);
                 ADD_FAILURE() << "a message of " << c.length << " bytes was sent";
             } catch (const ArgumentException& e) {
-                EXPECT_NE(std::string(e.what()).find(std::to_string(c.length) + " bytes"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find(std::to_string(c.length) + " bytes"), std::string::npos)
+                    << e.what();
             }
             EXPECT_TRUE(link->sent.empty());
         }
@@ -165,8 +169,9 @@ TEST(D4XDevice, EveryHandlerGetsEveryMessageUntilItsTokenIsRemoved) {
             EXPECT_EQ(sender, device);
             first.push_back(message);
         });
-    device->MessageBReceived.Add(
-        [&](const std::shared_ptr<D4XDevice>&, const std::vector<std::uint8_t>& message) { second.push_back(message); });
+    device->MessageBReceived.Add([&](const std::shared_ptr<D4XDevice>&, const std::vector<std::uint8_t>& message) {
+        second.push_back(message);
+    });
 
     device->MessageBReceived.Raise(device, {0x0A, 1});
     device->MessageBReceived.Raise(device, {0x05, 2});

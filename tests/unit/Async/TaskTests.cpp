@@ -231,8 +231,8 @@ TEST(WhenAll, WaitsForAllAndFailsWithTheFirstInOrder) {
     UnobservedFailures failures;
     TaskCompletionSource<> first, second, third;
     std::vector<std::string> order;
-    auto all = Task<>::WhenAll({FailAfter(first.GetTask(), "first"), FailAfter(second.GetTask(), "second"),
-                                third.GetTask()});
+    auto all =
+        Task<>::WhenAll({FailAfter(first.GetTask(), "first"), FailAfter(second.GetTask(), "second"), third.GetTask()});
     second.SetResult();  // the second fails before the first
     first.SetResult();
     EXPECT_FALSE(all.IsCompleted());

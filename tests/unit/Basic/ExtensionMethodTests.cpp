@@ -127,9 +127,19 @@ TEST(ExtensionMethod, RealConversionsGiveZeroForWhatDoesNotParse) {
         double value;
     };
     const std::vector<Case> cases = {
-        {"1.5", 1.5},     {" -2.25 ", -2.25}, {"+3", 3.0},      {"1,234.5", 1234.5}, {".5", 0.5},
-        {"1e3", 1000.0},  {"1e400", 0.0},     {"abc", 0.0},     {"", 0.0},           {"1.5x", 0.0},
-        {"inf", 0.0},     {"0x10", 0.0},      {"-Infinity", -std::numeric_limits<double>::infinity()},
+        {"1.5", 1.5},
+        {" -2.25 ", -2.25},
+        {"+3", 3.0},
+        {"1,234.5", 1234.5},
+        {".5", 0.5},
+        {"1e3", 1000.0},
+        {"1e400", 0.0},
+        {"abc", 0.0},
+        {"", 0.0},
+        {"1.5x", 0.0},
+        {"inf", 0.0},
+        {"0x10", 0.0},
+        {"-Infinity", -std::numeric_limits<double>::infinity()},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ExtensionMethod::ToDouble(c.text), c.value) << '"' << c.text << '"';

@@ -40,7 +40,8 @@ TEST(JsonString, WritesWhatTheLibraryWritesWithReplacement) {
         std::string(5000, '"'),
         std::string(3000, '\x01'),
     };
-    for (const auto& text : cases) EXPECT_EQ(writtenByJsonString(text), libraryDump(text)) << testing::PrintToString(text);
+    for (const auto& text : cases)
+        EXPECT_EQ(writtenByJsonString(text), libraryDump(text)) << testing::PrintToString(text);
 }
 
 TEST(JsonString, AgreesWithTheLibraryOnAnyBytes) {

@@ -77,9 +77,7 @@ TEST(HexHelper, KnowsThePlatformsNamesOfEachEncodingItWritesAndReads) {
     const std::vector<Case> cases{
         {{"us-ascii", "ascii", "US-ASCII", "Ascii", "us"}, {'A', '?', '?', '?'}, "A???"},
         {{"iso-8859-1", "latin1", "ISO-8859-1", "Latin1", "l1"}, {'A', 0xE9, '?', '?'}, "A\u00E9??"},
-        {{"utf-8", "utf8", "UTF-8", "Utf8"},
-         {'A', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80},
-         text},
+        {{"utf-8", "utf8", "UTF-8", "Utf8"}, {'A', 0xC3, 0xA9, 0xE2, 0x82, 0xAC, 0xF0, 0x9F, 0x98, 0x80}, text},
         {{"utf-16", "unicode", "utf-16le", "UTF-16LE", "Unicode", "ucs-2"},
          {'A', 0, 0xE9, 0, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE},
          text},

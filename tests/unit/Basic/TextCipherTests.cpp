@@ -41,7 +41,11 @@ TEST(Base64, EncodesAndDecodes) {
         std::string bytes;
         std::string text;
     };
-    for (const auto& c : std::vector<Case>{{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+    for (const auto& c : std::vector<Case>{{"", ""},
+                                           {"f", "Zg=="},
+                                           {"fo", "Zm8="},
+                                           {"foo", "Zm9v"},
+                                           {"foob", "Zm9vYg=="},
                                            {std::string("\xff\xfe\x00", 3), "//4A"}}) {
         EXPECT_EQ(Base64::Encode(c.bytes), c.text);
         const auto back = Base64::Decode(c.text);
@@ -120,9 +124,9 @@ TEST(Cryptography, ReadsACipherTextThatAnEditorWrappedOrIndented) {
     Cryptography::UseKey(testKey(), testIv());
     const std::string text = "手柄配置 profile";
     const std::string cipher = Cryptography::Encrypt(text);
-    for (const std::string& pasted : {cipher + "\r\n", "  " + cipher, cipher.substr(0, 20) + "\n" + cipher.substr(20),
-                                      "\t" + cipher.substr(0, 10) + "\r\n" + cipher.substr(10, 10) + " " +
-                                          cipher.substr(20) + "\n"}) {
+    for (const std::string& pasted :
+         {cipher + "\r\n", "  " + cipher, cipher.substr(0, 20) + "\n" + cipher.substr(20),
+          "\t" + cipher.substr(0, 10) + "\r\n" + cipher.substr(10, 10) + " " + cipher.substr(20) + "\n"}) {
         EXPECT_EQ(Cryptography::Decrypt(pasted), text) << pasted;
     }
 }
@@ -159,7 +163,8 @@ TEST(Cryptography, DecipheredBytesThatAreNotUtf8BecomeReplacementCharacters) {
     const auto iv = testIv();
     const std::vector<std::uint8_t> bytes{'a', 0xFF, 'b'};
     const std::string cipher = Base64::Encode(AESHelper::EncryptBytes(bytes, key, iv));
-    EXPECT_EQ(Cryptography::Decrypt(cipher), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(Cryptography::Decrypt(cipher), "a\xEF\xBF\xBD"
+                                             "b");
 }
 
 }  // namespace

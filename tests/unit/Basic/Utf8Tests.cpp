@@ -41,8 +41,8 @@ TEST(Utf8, EncodingStoresOnlyWellFormedText) {
 
 TEST(Utf8, BoundariesNeverSplitACharacter) {
     const Bytes text{0x61, 0xC3, 0xA9, 0xF0, 0x9F, 0x8E, 0xAE};  // "aé🎮"
-    const std::vector<std::pair<std::size_t, std::size_t>> cases{
-        {0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {6, 3}, {7, 7}, {50, 7}};
+    const std::vector<std::pair<std::size_t, std::size_t>> cases{{0, 0}, {1, 1}, {2, 1}, {3, 3},
+                                                                 {4, 3}, {6, 3}, {7, 7}, {50, 7}};
     for (const auto& [limit, cut] : cases) EXPECT_EQ(Utf8::BoundaryAtOrBefore(text, limit), cut) << limit;
 }
 
@@ -54,8 +54,8 @@ TEST(Utf8, Utf16LengthCountsSurrogatePairsAsTwo) {
 
 TEST(Utf8, CharacterLengthIsZeroWhereNoWellFormedCharacterStarts) {
     const Bytes text{0x61, 0xC3, 0xA9, 0xF0, 0x9F, 0x8E, 0xAE, 0x80, 0xE2, 0x82, 0xED, 0xA0, 0x80, 0xC2};
-    const std::vector<std::pair<std::size_t, std::size_t>> cases{
-        {0, 1}, {1, 2}, {2, 0}, {3, 4}, {4, 0}, {7, 0}, {8, 0}, {10, 0}, {13, 0}, {14, 0}};
+    const std::vector<std::pair<std::size_t, std::size_t>> cases{{0, 1}, {1, 2}, {2, 0},  {3, 4},  {4, 0},
+                                                                 {7, 0}, {8, 0}, {10, 0}, {13, 0}, {14, 0}};
     for (const auto& [at, length] : cases) EXPECT_EQ(Utf8::CharacterLength(text, at), length) << at;
 }
 

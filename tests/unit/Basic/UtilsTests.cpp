@@ -49,9 +49,9 @@ TEST(Utils, FirmwareVersionTexts) {
         std::optional<std::int32_t> number;
     };
     const std::vector<Case> cases = {
-        {0x123, "1.2.3", "1.2.3", 123}, {0x1A0, "1.a.0", "1.A.0", 0},        {0x0FF, "", "0.F.F", std::nullopt},
+        {0x123, "1.2.3", "1.2.3", 123},     {0x1A0, "1.a.0", "1.A.0", 0},       {0x0FF, "", "0.F.F", std::nullopt},
         {0x00A, "", "0.0.A", std::nullopt}, {0x000, "", "0.0.0", std::nullopt}, {0x1000, "", "", std::nullopt},
-        {0x327, "3.2.7", "3.2.7", 327}, {0xFFFF, "", "", std::nullopt},
+        {0x327, "3.2.7", "3.2.7", 327},     {0xFFFF, "", "", std::nullopt},
     };
     for (const auto& c : cases) {
         const FakeController controller(c.build);

@@ -405,9 +405,8 @@ TEST_F(DevToolsClientTest, AMessagePastTheLimitIsSkippedWithAWarningAndTheReadin
     auto sent = browser_.Read(1);
     ASSERT_EQ(sent.size(), 1u);
     // Written while the client reads, in many pieces: a console message of a page, say.
-    const std::string oversized = json{{"method", "Runtime.consoleAPICalled"},
-                                       {"params", {{"text", std::string(3 * messageLimit, 'x')}}}}
-                                      .dump();
+    const std::string oversized =
+        json{{"method", "Runtime.consoleAPICalled"}, {"params", {{"text", std::string(3 * messageLimit, 'x')}}}}.dump();
     browser_.WriteFrame(oversized);
     browser_.Write({{"id", sent[0]["id"]}, {"result", {{"value", 2}}}});
 

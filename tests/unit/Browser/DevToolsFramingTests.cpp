@@ -86,7 +86,8 @@ TEST(DevToolsFraming, AMessagePastTheLimitIsSkippedToItsEndAndTheNextOnesComeThr
     std::string stream;
     for (int i = 0; i < 100; ++i) DevToolsFraming::AppendFrame(stream, "{\"id\":1}");
     int count = 0;
-    many.Feed(stream, [&](std::string_view) { ++count; }, [](std::size_t) { ADD_FAILURE() << "nothing is too long"; });
+    many.Feed(
+        stream, [&](std::string_view) { ++count; }, [](std::size_t) { ADD_FAILURE() << "nothing is too long"; });
     EXPECT_EQ(count, 100);
 }
 

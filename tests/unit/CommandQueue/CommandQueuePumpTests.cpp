@@ -301,7 +301,7 @@ TEST(CommandQueueAnswers, ARepeatedAnswerDoesNotRetireTheNextMessageBeforeItIsSe
     rig.Add(second);
     rig.Ticks(1);  // sent at 4 ms, answered at 4 and 10 ms
     rig.controller->SetFaults({.NeverAnswer = true});
-    rig.Ticks(1);  // removed at 8 ms
+    rig.Ticks(1);      // removed at 8 ms
     rig.Advance(2ms);  // the repeat at 10 ms finds the second still waiting
     EXPECT_EQ(second->MessageStatus(), MessageStatus::Waiting);
     rig.Ticks(3);
@@ -421,9 +421,10 @@ TEST(CommandQueueDeviceGone, AnOtherSendFailureInATickIsTriedAgainLoggedOnceSumm
     errors = log.Messages(LogEventLevel::Error);
     ASSERT_EQ(errors.size(), 2u);
     const std::string id = std::to_string(rig.device->InstanceId());
-    EXPECT_THAT(errors[1], ::testing::MatchesRegex("Sending to device " + id +
-                                                   " still fails: 25[0-9][0-9] more failures in 10 s were not "
-                                                   "logged, the last: .*the simulated controller refused the message.*"));
+    EXPECT_THAT(errors[1],
+                ::testing::MatchesRegex("Sending to device " + id +
+                                        " still fails: 25[0-9][0-9] more failures in 10 s were not "
+                                        "logged, the last: .*the simulated controller refused the message.*"));
 
     rig.controller->SetFaults({});
     rig.Ticks(2);
@@ -431,7 +432,8 @@ TEST(CommandQueueDeviceGone, AnOtherSendFailureInATickIsTriedAgainLoggedOnceSumm
     EXPECT_FALSE(removed);
     EXPECT_EQ(log.Messages(LogEventLevel::Error).size(), 2u);
     EXPECT_THAT(log.Messages(LogEventLevel::Information),
-                ::testing::Contains(::testing::MatchesRegex("Sending to device " + id + " works again after 25[0-9][0-9] failed sends")));
+                ::testing::Contains(::testing::MatchesRegex("Sending to device " + id +
+                                                            " works again after 25[0-9][0-9] failed sends")));
 
     // A later failure is news again.
     rig.Add(QueuedRead(1));

@@ -34,8 +34,8 @@ std::string failureText(Action&& action) {
 
 TEST(UnsupportedDeviceConfigLoader, HardwareIdsInHexadecimalOrDecimal) {
     const std::vector<std::pair<std::string, std::int32_t>> cases = {
-        {"0X1f", 31},   {"31", 31},       {" 0x1F ", 31}, {"0x1F", 31},      {"\t42\n", 42},
-        {"+31", 31},    {"0x0000", 0},    {"0", 0},       {"0xFFFF", 65535}, {"65535", 65535},
+        {"0X1f", 31},       {"31", 31},    {" 0x1F ", 31}, {"0x1F", 31},      {"\t42\n", 42},
+        {"+31", 31},        {"0x0000", 0}, {"0", 0},       {"0xFFFF", 65535}, {"65535", 65535},
         {"0x3A7F", 0x3A7F}, {"00031", 31}, {"-0", 0},
     };
     for (const auto& [text, id] : cases) {
@@ -133,7 +133,7 @@ TEST(UnsupportedDeviceConfigLoader, TextThatIsNoJsonFailsSayingSo) {
 TEST(UnsupportedDeviceConfigLoader, BuiltInListHasTheTenEntriesInOrder) {
     const auto modes = UnsupportedDeviceConfigLoader::LoadModes();
     const std::vector<std::pair<std::string, std::size_t>> entries = {
-        {"Spruce", 4}, {"CedarPro", 2},  {"HazelPro", 2},  {"CedarSlim", 1},    {"Hazel2", 2},
+        {"Spruce", 4}, {"CedarPro", 2},  {"HazelPro", 2},  {"CedarSlim", 1},     {"Hazel2", 2},
         {"Larch", 2},  {"CedarMini", 2}, {"CedarCore", 2}, {"RowanProCore", 20}, {"Poplar_8K", 2},
     };
     std::vector<std::pair<std::string, std::size_t>> found;

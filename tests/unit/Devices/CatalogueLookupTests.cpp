@@ -53,12 +53,11 @@ constexpr std::int32_t makerVendorId = 0x3A7F;
 
 // A device that only tells its ids; nothing else of it is read by a lookup.
 std::shared_ptr<D4XDevice> deviceWithIds(std::int32_t vendorId, std::int32_t productId) {
-    return std::make_shared<D4XDevice>(
-        D4XDeviceIdentity{.InstanceId = 7,
-                          .HardwareVendorId = static_cast<std::uint16_t>(vendorId),
-                          .HardwareProductId = static_cast<std::uint16_t>(productId),
-                          .Views = {}},
-        nullptr);
+    return std::make_shared<D4XDevice>(D4XDeviceIdentity{.InstanceId = 7,
+                                                         .HardwareVendorId = static_cast<std::uint16_t>(vendorId),
+                                                         .HardwareProductId = static_cast<std::uint16_t>(productId),
+                                                         .Views = {}},
+                                       nullptr);
 }
 
 struct Lookup {

@@ -34,15 +34,16 @@ const char* const standardLabels = R"({
 })";
 
 TEST(MappingTables, KeyNameListsInOrder) {
-    const std::vector<std::string> standard = {"CRO", "CIR", "SQU", "TRI", "Up",  "Under", "Left",   "Right", "L1", "R1",
-                                               "L2",  "R2",  "L3",  "R3",  "Sel", "Sta",   "Camera", "Shift", "NC"};
+    const std::vector<std::string> standard = {"CRO",   "CIR", "SQU",    "TRI",   "Up", "Under", "Left",
+                                               "Right", "L1",  "R1",     "L2",    "R2", "L3",    "R3",
+                                               "Sel",   "Sta", "Camera", "Shift", "NC"};
     EXPECT_EQ(MappingTables::StandardMappingList(), standard);
     EXPECT_EQ(MappingTables::BirchProAirMappingList(),
               (std::vector<std::string>{"CRO", "CIR", "SQU", "TRI", "Up", "Under", "Left", "Right", "L1", "R1", "L2",
                                         "R2", "L3", "R3", "Sel", "Sta", "Camera", "NC"}));
     EXPECT_EQ(MappingTables::RowanProMappingList(),
-              (std::vector<std::string>{"CRO", "CIR", "SQU", "TRI", "Up", "Under", "Left", "Right", "L1", "R1", "L2",
-                                        "R2", "L3", "R3", "Sel", "Sta", "Camera", "Mute", "Shift", "NC"}));
+              (std::vector<std::string>{"CRO", "CIR", "SQU", "TRI", "Up",  "Under", "Left",   "Right", "L1",    "R1",
+                                        "L2",  "R2",  "L3",  "R3",  "Sel", "Sta",   "Camera", "Mute",  "Shift", "NC"}));
 }
 
 TEST(MappingTables, LabelsInThePagesOrder) {
@@ -71,8 +72,9 @@ TEST(MappingTables, LabelsInThePagesOrder) {
     EXPECT_EQ(pageObject(MappingTables::CedarProMapping()).dump(), cedarPro.dump());
 
     EXPECT_EQ(pageObject(MappingTables::StandardDefaultMapping()).dump(), R"({"FL1":"FL1","FR1":"FR1"})");
-    EXPECT_EQ(pageObject(MappingTables::CedarProDefaultMapping()).dump(),
-              R"({"FL1":"FL1","FR1":"FR1","C1":"Sel","C2":"Sel","C3":"Sta","C4":"Sta","C5":"Sta","C6":"Sel","C7":"Camera"})");
+    EXPECT_EQ(
+        pageObject(MappingTables::CedarProDefaultMapping()).dump(),
+        R"({"FL1":"FL1","FR1":"FR1","C1":"Sel","C2":"Sel","C3":"Sta","C4":"Sta","C5":"Sta","C6":"Sel","C7":"Camera"})");
 }
 
 TEST(MappingTables, EachModelsModesCarryItsTables) {
@@ -93,7 +95,8 @@ TEST(MappingTables, EachModelsModesCarryItsTables) {
          {MappingTables::StandardMappingList(), MappingTables::StandardMapping(),
           MappingTables::StandardDefaultMapping()}},
         {"Maple",
-         {MappingTables::StandardMappingList(), MappingTables::MapleMapping(), MappingTables::StandardDefaultMapping()}},
+         {MappingTables::StandardMappingList(), MappingTables::MapleMapping(),
+          MappingTables::StandardDefaultMapping()}},
         {"Birch",
          {MappingTables::StandardMappingList(), MappingTables::StandardMapping(),
           MappingTables::StandardDefaultMapping()}},

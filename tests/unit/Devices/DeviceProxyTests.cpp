@@ -76,7 +76,7 @@ Models::DeviceConfig handMadeModel() {
 TEST(DeviceProxyModel, AWiredModeGivesTheWholeModelInItsOrderWithoutAMinimumVersion) {
     const auto config = handMadeModel();
     auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x11), config, config.Modes[1],
-                                                     IdleDevicePorts::Ports());
+                                                    IdleDevicePorts::Ports());
     EXPECT_EQ(
         proxy->GetDeviceModel().dump(),
         R"({"deviceId":"7","productType":"HandMade","deviceName":"Wired A","AssetsFolder":"A","coverType":"Png",)"
@@ -96,7 +96,7 @@ TEST(DeviceProxyModel, AWirelessModeTakesTheMinimumOfTheFirstWiredModeOfItsTheme
     for (const Case& c : {Case{0x10, "1.2.3"}, Case{0x13, ""}, Case{0x15, ""}}) {
         SCOPED_TRACE(c.pid);
         auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, c.pid), config, config.Modes[0],
-                                                         IdleDevicePorts::Ports());
+                                                        IdleDevicePorts::Ports());
         const auto model = proxy->GetDeviceModel();
         EXPECT_EQ(model["config"]["connectionType"], "Wireless");
         EXPECT_EQ(model["config"]["minimumControllerVersion"], c.minimum);
@@ -113,7 +113,7 @@ TEST(DeviceProxyModel, TheFirmwareCallbackSeesTheProxyAndItsPackageIsWritten) {
         return std::shared_ptr<Models::FirmwareInfo>();
     };
     auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x11), config, config.Modes[1],
-                                                     IdleDevicePorts::Ports());
+                                                    IdleDevicePorts::Ports());
     EXPECT_TRUE(proxy->GetDeviceModel()["config"]["dfuPackageInfo"].is_null());
     EXPECT_EQ(seen, proxy.get());
 }
@@ -122,7 +122,7 @@ TEST(DeviceProxyModel, AnUnsupportedControllerShowsLoadingWhileItsStateSaysLoade
     auto config = handMadeModel();
     config.Unsupported = true;
     auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x11), config, config.Modes[1],
-                                                     IdleDevicePorts::Ports());
+                                                    IdleDevicePorts::Ports());
     proxy->Initialization();
     const auto model = proxy->GetDeviceModel();
     EXPECT_EQ(model["isLoading"], true);
@@ -161,7 +161,7 @@ TEST(DeviceProxyLog, TheDumpIsOneEntryOfCrLfLinesTheHeaderAndEachProfileLightPla
     CapturedLog log;
     const auto config = handMadeModel();
     auto proxy = std::make_shared<ProxyUnsupported>(handMadeDevice(7, 0x2F24, 0x10), config, config.Modes[0],
-                                                     IdleDevicePorts::Ports());
+                                                    IdleDevicePorts::Ports());
     const std::string header = "#7 - Hand Made/A, device: 1.0.0, dongle: 1.0.0, profile index: 1, charging: 0, 100%";
 
     proxy->GenerateLog().Get();

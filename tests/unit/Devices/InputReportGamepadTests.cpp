@@ -40,10 +40,10 @@ class Recorder {
 public:
     explicit Recorder(InputReportParser& parser)
         : parser_(parser),
-          token_(parser.KeyStateChanged.Add([this](const BaseControllerState& oldState,
-                                                   const BaseControllerState& newState) {
-              events.emplace_back(oldState, newState);
-          })) {}
+          token_(parser.KeyStateChanged.Add(
+              [this](const BaseControllerState& oldState, const BaseControllerState& newState) {
+                  events.emplace_back(oldState, newState);
+              })) {}
     ~Recorder() { parser_.KeyStateChanged.Remove(token_); }
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -85,9 +85,14 @@ const std::vector<Variant>& variants() {
 std::string dpadFlags(const KeyState& keys) {
     std::string flags;
     const std::pair<const char*, bool> named[] = {
-        {"Up", keys.DPad_Up},           {"Right", keys.DPad_Right},         {"Down", keys.DPad_Down},
-        {"Left", keys.DPad_Left},       {"Up_Right", keys.DPad_Up_Right},   {"Right_Down", keys.DPad_Right_Down},
-        {"Down_Left", keys.DPad_Down_Left}, {"Left_Up", keys.DPad_Left_Up},
+        {"Up", keys.DPad_Up},
+        {"Right", keys.DPad_Right},
+        {"Down", keys.DPad_Down},
+        {"Left", keys.DPad_Left},
+        {"Up_Right", keys.DPad_Up_Right},
+        {"Right_Down", keys.DPad_Right_Down},
+        {"Down_Left", keys.DPad_Down_Left},
+        {"Left_Up", keys.DPad_Left_Up},
     };
     for (const auto& [name, set] : named) {
         if (!set) continue;
@@ -99,8 +104,8 @@ std::string dpadFlags(const KeyState& keys) {
 
 TEST(GamepadReportParse, ConvertAxisRoundsToFourDecimalsWithTiesToEven) {
     const std::pair<int, double> cases[] = {
-        {0, -1.0},      {1, -0.9922},  {124, -0.0312}, {127, -0.0078}, {128, 0.0},
-        {129, 0.0079},  {200, 0.5669}, {254, 0.9921},  {255, 1.0},
+        {0, -1.0},     {1, -0.9922},  {124, -0.0312}, {127, -0.0078}, {128, 0.0},
+        {129, 0.0079}, {200, 0.5669}, {254, 0.9921},  {255, 1.0},
     };
     for (const auto& [value, expected] : cases) {
         const double axis = GamepadStateParseService::convertAxis(value);
@@ -132,8 +137,14 @@ TEST(GamepadReportParse, SticksOfBothHalvesComeFromTheirOwnBytes) {
 
 TEST(GamepadReportParse, HatValuesGiveTheirDirections) {
     const char* expected[16] = {
-        "Up", "Up Right Up_Right", "Right", "Right Down Right_Down", "Down", "Down Left Down_Left", "Left",
-        "Up Left Left_Up", "", "", "", "", "", "", "", "",
+        "Up",    "Up Right Up_Right",
+        "Right", "Right Down Right_Down",
+        "Down",  "Down Left Down_Left",
+        "Left",  "Up Left Left_Up",
+        "",      "",
+        "",      "",
+        "",      "",
+        "",      "",
     };
     for (int hat = 0; hat < 16; ++hat) {
         KeyState direct;
@@ -162,9 +173,9 @@ TEST(GamepadReportParse, FaceAndShoulderBitsReachTheirHalfOnly) {
         bool KeyState::*button;
     };
     const Case cases[] = {
-        {5, 4, &KeyState::SQU}, {5, 5, &KeyState::CRO},   {5, 6, &KeyState::CIR},     {5, 7, &KeyState::TRI},
-        {6, 0, &KeyState::L1},  {6, 1, &KeyState::R1},    {6, 2, &KeyState::L2},      {6, 3, &KeyState::R2},
-        {6, 4, &KeyState::Share}, {6, 5, &KeyState::Options}, {6, 6, &KeyState::L3}, {6, 7, &KeyState::R3},
+        {5, 4, &KeyState::SQU},   {5, 5, &KeyState::CRO},     {5, 6, &KeyState::CIR}, {5, 7, &KeyState::TRI},
+        {6, 0, &KeyState::L1},    {6, 1, &KeyState::R1},      {6, 2, &KeyState::L2},  {6, 3, &KeyState::R2},
+        {6, 4, &KeyState::Share}, {6, 5, &KeyState::Options}, {6, 6, &KeyState::L3},  {6, 7, &KeyState::R3},
     };
     const BaseControllerState neutral = parse(neutralReport());
     for (const Case& c : cases) {
@@ -238,12 +249,9 @@ TEST(GamepadReportParse, Byte54ExtraBitsDependOnTheModel) {
         bool KeyState::*birchProAir;
     };
     const Case cases[] = {
-        {2, none, &KeyState::FL3, &KeyState::FL3},
-        {3, none, &KeyState::FR3, &KeyState::FR3},
-        {4, none, &KeyState::Ext1, none},
-        {5, none, &KeyState::Ext2, none},
-        {6, none, &KeyState::Ext3, none},
-        {7, none, none, none},
+        {2, none, &KeyState::FL3, &KeyState::FL3}, {3, none, &KeyState::FR3, &KeyState::FR3},
+        {4, none, &KeyState::Ext1, none},          {5, none, &KeyState::Ext2, none},
+        {6, none, &KeyState::Ext3, none},          {7, none, none, none},
     };
     for (const Variant& variant : variants()) {
         const auto parser = variant.make();
@@ -253,7 +261,9 @@ TEST(GamepadReportParse, Byte54ExtraBitsDependOnTheModel) {
             report[54] = static_cast<std::uint8_t>(1 << c.bit);
             const BaseControllerState state = parse(*parser, report);
             const std::string model = variant.name;
-            bool KeyState::*button = model == "CedarPro" ? c.cedarPro : model == "BirchProAir" ? c.birchProAir : c.common;
+            bool KeyState::*button = model == "CedarPro"      ? c.cedarPro
+                                     : model == "BirchProAir" ? c.birchProAir
+                                                              : c.common;
             KeyState expected = neutral.Mapped;
             if (button) expected.*button = true;
             EXPECT_EQ(state.Mapped, expected) << model << " bit " << c.bit;
@@ -269,7 +279,8 @@ TEST(GamepadReportParse, EveryBitSetLeavesTheUnreportedMembersAlone) {
         const auto parser = variant.make();
         const BaseControllerState state = parse(*parser, report);
         for (const KeyState* keys : {&state.Mapped, &state.Original}) {
-            EXPECT_FALSE(keys->View || keys->Ext4 || keys->Ext5 || keys->Ext6 || keys->Ext7 || keys->Ext8) << variant.name;
+            EXPECT_FALSE(keys->View || keys->Ext4 || keys->Ext5 || keys->Ext6 || keys->Ext7 || keys->Ext8)
+                << variant.name;
             EXPECT_EQ(keys->GyroX | keys->GyroY | keys->GyroZ | keys->AccelX | keys->AccelY | keys->AccelZ, 0)
                 << variant.name;
             EXPECT_EQ(dpadFlags(*keys), "") << variant.name;
@@ -310,7 +321,7 @@ TEST(GamepadReportParse, StatusBytesAndColoursAreTakenAsTheyCome) {
     ASSERT_TRUE(state.RGBs.has_value());
     std::vector<std::pair<std::string, RGB>> colours(state.RGBs->begin(), state.RGBs->end());
     const std::vector<std::pair<std::string, RGB>> expected = {
-        {"rgb0", RGB(0, 10, 20)},     {"rgb1", RGB(30, 40, 50)},    {"rgb2", RGB(60, 70, 80)},
+        {"rgb0", RGB(0, 10, 20)},    {"rgb1", RGB(30, 40, 50)},    {"rgb2", RGB(60, 70, 80)},
         {"rgb3", RGB(90, 100, 110)}, {"rgb4", RGB(120, 130, 255)},
     };
     EXPECT_EQ(colours, expected);
@@ -343,7 +354,8 @@ TEST(GamepadReportParse, HandlersAllSeeTheOldStateAsPassedWhenOneReplacesIt) {
     GamepadStateParseService parser;
     BaseControllerState kept;
     kept.Battery = 10;
-    parser.KeyStateChanged.Add([&](const BaseControllerState&, const BaseControllerState& newState) { kept = newState; });
+    parser.KeyStateChanged.Add(
+        [&](const BaseControllerState&, const BaseControllerState& newState) { kept = newState; });
     Recorder later(parser);
     Report report = neutralReport();
     report[29] = 90;

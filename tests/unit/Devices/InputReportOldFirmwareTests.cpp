@@ -85,13 +85,8 @@ TEST(OldFirmwareReportParse, FaceAndDPadBitsWithDerivedDiagonals) {
 
 TEST(OldFirmwareReportParse, SticksAreSignedAndYIsNegated) {
     const std::pair<std::int16_t, double> cases[] = {
-        {0, 0.0},
-        {16383, 16383 / 32766.0},
-        {32766, 1.0},
-        {32767, 32767 / 32766.0},
-        {-1, -1 / 32767.0},
-        {-32767, -1.0},
-        {-32768, -32768 / 32767.0},
+        {0, 0.0},       {16383, 16383 / 32766.0},   {32766, 1.0}, {32767, 32767 / 32766.0}, {-1, -1 / 32767.0},
+        {-32767, -1.0}, {-32768, -32768 / 32767.0},
     };
     for (const auto& [value, expected] : cases) {
         Report report{};

@@ -23,8 +23,8 @@ using Dravin::Dfu::FirmwareUpgrade_Gip;
 using Dravin::Dfu::ProductLine;
 using Dravin::Dfu::QB_ErrorCode;
 using Dravin::Models::UpdateType;
-using Dravin::Testing::ManualTimeScope;
 using Dravin::Testing::CapturedLog;
+using Dravin::Testing::ManualTimeScope;
 using Dravin::Testing::Dfu::LinkFrame;
 using Dravin::Testing::Dfu::QueueRemovals;
 using Dravin::Testing::Dfu::RecordingLink;
@@ -174,8 +174,8 @@ TEST_F(FirmwareHostTest, AWriteWithoutAControllerIsRefusedWithAWarning) {
             int answer = 0;
             library.DuringUpgrade = [&] { answer = library.Write(LinkFrame(1)); };
             Upgrade();
-            const bool warned = log.Messages(LogEventLevel::Warning) ==
-                                std::vector<std::string>{"writeGipDevice device is null!"};
+            const bool warned =
+                log.Messages(LogEventLevel::Warning) == std::vector<std::string>{"writeGipDevice device is null!"};
             std::exit(answer == -1 && warned ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

@@ -199,8 +199,7 @@ TEST_F(FirmwareUpdateServiceTest, AKeyMismatchIsRetriedOnceWithTheNoKeyPackageAn
         // Success restarts the controller into the new firmware: it is reported removed.
         const std::vector<std::uint32_t> removals(Removed().begin() + static_cast<std::ptrdiff_t>(removedBefore),
                                                   Removed().end());
-        EXPECT_EQ(removals, c.answer ? std::vector<std::uint32_t>{51} : std::vector<std::uint32_t>{})
-            << c.results[0];
+        EXPECT_EQ(removals, c.answer ? std::vector<std::uint32_t>{51} : std::vector<std::uint32_t>{}) << c.results[0];
         if (c.completed == 2) {
             const std::string logged = "UpdateWithFirmwarePath, withKey: ";
             EXPECT_THAT(caseLog.Messages(LogEventLevel::Debug, logged),
@@ -364,8 +363,9 @@ TEST_F(FirmwareUpdateServiceTest, TheLinkMovesOnlyToTheArrivalWhoseFlashTheLibra
 
     EXPECT_THAT(answers, ElementsAre(0, 0, 0, 0, 0, 0));
     const std::vector<std::uint8_t> question{0xF3};
-    EXPECT_THAT(controller.SentBytes(), ElementsAre(ToControllerMessage(LinkFrame(1)), ToControllerMessage(LinkFrame(2)),
-                                                    ToControllerMessage(LinkFrame(3))));
+    EXPECT_THAT(controller.SentBytes(),
+                ElementsAre(ToControllerMessage(LinkFrame(1)), ToControllerMessage(LinkFrame(2)),
+                            ToControllerMessage(LinkFrame(3))));
     EXPECT_THAT(twin.SentBytes(), ElementsAre(question));
     EXPECT_THAT(stranger.SentBytes(), ElementsAre(question, ToControllerMessage(LinkFrame(4))));
     EXPECT_THAT(back.SentBytes(),

@@ -21,11 +21,15 @@ TEST(QuorbelBinding, ResultCodesAreNamedByTheLibrarysNamesAndOtherNumbersByValue
         std::string text;
     };
     const std::vector<Case> cases{
-        {0, "QB_ERROR_SUCCESS"},       {-1, "QB_ERROR_FAILED"},
-        {-3, "QB_ERROR_KEY_MISMATCH"}, {-5, "QB_ERROR_OPEN_DEVICE"},
-        {-17, "QB_ERROR_FINISH"},      {-18, "QB_ERROR_NO_FIRMWARE"},
+        {0, "QB_ERROR_SUCCESS"},
+        {-1, "QB_ERROR_FAILED"},
+        {-3, "QB_ERROR_KEY_MISMATCH"},
+        {-5, "QB_ERROR_OPEN_DEVICE"},
+        {-17, "QB_ERROR_FINISH"},
+        {-18, "QB_ERROR_NO_FIRMWARE"},
         {-27, "QB_ERROR_FIRMWARE_MISMATCHED"},
-        {12, "12"},                    {-28, "-28"},
+        {12, "12"},
+        {-28, "-28"},
         {87, "87"},
     };
     for (const auto& c : cases) EXPECT_EQ(ToString(static_cast<QB_ErrorCode>(c.code)), c.text) << c.code;

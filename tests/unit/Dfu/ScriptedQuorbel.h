@@ -154,9 +154,9 @@ private:
     }
 
     ScriptedQuorbel* const previous_;
-    const Dravin::Dfu::QuorbelLibrary table_{registerGipOperations, handleGipData,     setSdkAndToolId,
-                                             setDualUbootEnabled,   loadFirmwareData,  getFirmwarePidVid,
-                                             getFirmwareDataCRC,    openDevice,        closeDevice,
+    const Dravin::Dfu::QuorbelLibrary table_{registerGipOperations, handleGipData,        setSdkAndToolId,
+                                             setDualUbootEnabled,   loadFirmwareData,     getFirmwarePidVid,
+                                             getFirmwareDataCRC,    openDevice,           closeDevice,
                                              resetDevice,           upgradeDeviceByHandle};
     mutable std::mutex mutex_;
     std::vector<QuorbelCall> calls_;

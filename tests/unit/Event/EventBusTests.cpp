@@ -80,7 +80,8 @@ TEST(Notification, NamesAreCaseSensitive) {
 
 TEST(Request, MissingHandlerFailsTheTaskWithoutThrowing) {
     const auto name = Unique("saveProfile");
-    EventBus::Subscribe<Object>(name, [](const Object&) { return Done(); }, "18");
+    EventBus::Subscribe<Object>(
+        name, [](const Object&) { return Done(); }, "18");
     Task<> wrongKey, noKey;
     ASSERT_NO_THROW(wrongKey = EventBus::SendAsync(name, Object(), "17"));
     ASSERT_NO_THROW(noKey = EventBus::SendAsync(name, Object()));
@@ -92,15 +93,21 @@ TEST(Request, MissingHandlerFailsTheTaskWithoutThrowing) {
 TEST(Request, SecondHandlerIsRefusedAndTheFirstStays) {
     const auto name = Unique("identify");
     std::string answered;
-    EventBus::Subscribe<Object>(name, [&](const Object&) {
-        answered = "first";
-        return Done();
-    }, "18");
-    try {
-        EventBus::Subscribe<Object>(name, [&](const Object&) {
-            answered = "second";
+    EventBus::Subscribe<Object>(
+        name,
+        [&](const Object&) {
+            answered = "first";
             return Done();
-        }, "18");
+        },
+        "18");
+    try {
+        EventBus::Subscribe<Object>(
+            name,
+            [&](const Object&) {
+                answered = "second";
+                return Done();
+            },
+            "18");
         FAIL() << "a second handler must be refused";
     } catch (const InvalidOperationException& e) {
         EXPECT_EQ(std::string(e.what()), "Event " + name + "/18 already has a handler");
@@ -110,7 +117,8 @@ TEST(Request, SecondHandlerIsRefusedAndTheFirstStays) {
 
     EventBus::Unsubscribe(name, "18");
     EXPECT_NO_THROW(EventBus::Unsubscribe(name, "18"));
-    EXPECT_EQ(FailureText(EventBus::SendAsync(name, Object(), "18")), "No handler registered for event " + name + "/18");
+    EXPECT_EQ(FailureText(EventBus::SendAsync(name, Object(), "18")),
+              "No handler registered for event " + name + "/18");
 }
 
 TEST(Acceptance, PlainValuesReachOnlyTheirExactType) {
@@ -157,20 +165,26 @@ TEST(Acceptance, RecordsAndTextsReachObjectSubscribersBoxed) {
 TEST(Acceptance, AbsentPayloadIsDeliveredLikeAnyOther) {
     const auto name = Unique("absent");
     bool sawNull = false;
-    EventBus::Subscribe<Object>(name, [&](const Object& o) {
-        sawNull = o.IsNull();
-        return Done();
-    }, "3");
+    EventBus::Subscribe<Object>(
+        name,
+        [&](const Object& o) {
+            sawNull = o.IsNull();
+            return Done();
+        },
+        "3");
     EventBus::SendAsync(name, Object(), "3").Get();
     EXPECT_TRUE(sawNull);
 }
 
 TEST(Acceptance, APageRequestCannotReachAValueRecordHandler) {
     int progressCalls = 0;
-    EventBus::Subscribe<ProgressInfo>("updateProgressChanged", [&](const ProgressInfo& p) {
-        progressCalls += p.progress;
-        return Done();
-    }, "5");
+    EventBus::Subscribe<ProgressInfo>(
+        "updateProgressChanged",
+        [&](const ProgressInfo& p) {
+            progressCalls += p.progress;
+            return Done();
+        },
+        "5");
     auto fromPage = EventBus::SendAsync("updateProgressChanged", Object(nlohmann::ordered_json{{"ret", 0}}), "5");
     EXPECT_EQ(FailureText(fromPage), "Handler for updateProgressChanged/5 has incorrect type");
     EXPECT_THROW(fromPage.Get(), InvalidOperationException);
@@ -181,7 +195,8 @@ TEST(Acceptance, APageRequestCannotReachAValueRecordHandler) {
 TEST(Acceptance, ResultFormServesBothSendsButNotTheReverse) {
     const auto withResult = Unique("withResult");
     const auto withoutResult = Unique("withoutResult");
-    EventBus::Subscribe<std::string>(withResult, [](const std::string& s) { return Task<int>::FromResult(int(s.size())); });
+    EventBus::Subscribe<std::string>(withResult,
+                                     [](const std::string& s) { return Task<int>::FromResult(int(s.size())); });
     EventBus::Subscribe<std::string>(withoutResult, [](const std::string&) { return Done(); });
 
     EXPECT_EQ((EventBus::SendWithResAsync<std::string, int>(withResult, std::string("four")).Get()), 4);
@@ -294,7 +309,8 @@ TEST(Publish, VisitsChainSubscribersFromLastToFirstUntilFalse) {
 
     visited.clear();
     EventBus::NotifyAsync(EType::GipDataReceived, Object()).Get();
-    EXPECT_EQ(visited, (std::vector<std::string>{"A", "B", "plain", "C"})) << "chain subscribers also take notifications";
+    EXPECT_EQ(visited, (std::vector<std::string>{"A", "B", "plain", "C"}))
+        << "chain subscribers also take notifications";
 }
 
 TEST(Reentrancy, ASubscriberMayPublishAndSubscribeFromItsCallback) {
@@ -317,10 +333,11 @@ TEST(Lifetime, PayloadAndHandlerOutliveTheSenderAndTheRegistration) {
     const auto name = Unique("lifetime");
     TaskCompletionSource<> gate;
     std::string seen;
-    EventBus::Subscribe<std::string>(name, [&seen, g = gate.GetTask(), suffix = std::string("!")](const std::string& text) -> Task<> {
-        co_await g;
-        seen = text + suffix;
-    });
+    EventBus::Subscribe<std::string>(
+        name, [&seen, g = gate.GetTask(), suffix = std::string("!")](const std::string& text) -> Task<> {
+            co_await g;
+            seen = text + suffix;
+        });
     Task<> pending;
     {
         std::string payload(64, 'x');
@@ -342,10 +359,13 @@ TEST(Concurrency, RegistrationAndDeliveryFromManyThreads) {
         threads.emplace_back([&, t] {
             const auto key = std::to_string(t);
             for (int i = 0; i < 200; ++i) {
-                EventBus::Subscribe<Object>(request, [&](const Object&) {
-                    ++answered;
-                    return Done();
-                }, key);
+                EventBus::Subscribe<Object>(
+                    request,
+                    [&](const Object&) {
+                        ++answered;
+                        return Done();
+                    },
+                    key);
                 EventBus::SendAsync(request, Object(), key).Get();
                 EventBus::Unsubscribe(request, key);
                 auto token = EventBus::SubscribeNotification<int>(notice, [&](const int&) {

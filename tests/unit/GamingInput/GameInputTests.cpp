@@ -41,8 +41,9 @@ constexpr const char* hidWatcherFilter =
     R"(System.Devices.InterfaceClassGuid:="{4D1E55B2-F16F-11CF-88CB-001111000030}" AND System.DeviceInterface.Hid.VendorId:=14975)";
 
 HidInterface Hid(std::uint16_t vendorId, std::uint16_t productId, int instance = 1) {
-    return {fmt::format(R"(\\?\HID#VID_{0:04X}&PID_{1:04X}&IG_00#7&2b1c{2:X}&0&0000#{{4d1e55b2-f16f-11cf-88cb-001111000030}})",
-                        vendorId, productId, instance),
+    return {fmt::format(
+                R"(\\?\HID#VID_{0:04X}&PID_{1:04X}&IG_00#7&2b1c{2:X}&0&0000#{{4d1e55b2-f16f-11cf-88cb-001111000030}})",
+                vendorId, productId, instance),
             "pad", vendorId, productId};
 }
 
@@ -144,8 +145,8 @@ TEST(HidInterfaceFilter, RefusesWhatItCannotReadSayingWhat) {
          R"(the device filter "System.Devices.InterfaceClassGuid:={4D1E55B2-F16F-11CF-88CB-001111000030}" gives the interface class without double quotes)"},
         {"System.ItemNameDisplay:=pad",
          R"(the device filter "System.ItemNameDisplay:=pad" asks for the property "System.ItemNameDisplay", which a HID interface watcher does not know)"},
-        {std::string(hidWatcherFilter) + " AND ",
-         std::string(R"(the device filter ")") + hidWatcherFilter + R"( AND " has "", which is not of the form Property:=Value)"},
+        {std::string(hidWatcherFilter) + " AND ", std::string(R"(the device filter ")") + hidWatcherFilter +
+                                                      R"( AND " has "", which is not of the form Property:=Value)"},
     };
     for (const auto& [filter, failure] : cases) {
         try {
@@ -183,7 +184,8 @@ TEST_F(GameInputTest, AWatcherEnumeratesThePresentInterfacesThenFollowsChangesIn
     bus.ReportInterfaceRemoval("an id never reported");
     EXPECT_EQ(log.events.size(), 1u) << "reported inside the backend's call";
     backend->RunAll();
-    EXPECT_EQ(log.events, (std::vector<std::string>{"+" + first.Id, "+" + second.Id, "~" + switched.Id, "-" + second.Id}));
+    EXPECT_EQ(log.events,
+              (std::vector<std::string>{"+" + first.Id, "+" + second.Id, "~" + switched.Id, "-" + second.Id}));
 
     // The update stands: the old id is gone, the new one is what leaves.
     bus.ReportInterfaceRemoval(first.Id);
@@ -222,13 +224,18 @@ TEST_F(GameInputTest, RawControllersArriveAndLeaveOnTheEventThreadAndTheirGamepa
     const auto removed = RawGameController::RawGameControllerRemoved().Add(
         [&](const std::shared_ptr<RawGameController>& c) { events.push_back("-" + c->DisplayName()); });
     const auto motors = std::make_shared<RecordingMotors>();
-    const auto pad = std::make_shared<RawGameController>(
-        RawGameControllerIdentity{
-            .HardwareVendorId = 0x3A7F, .HardwareProductId = 0x2101, .DisplayName = "pad", .IsGamepad = true, .AccessoryInstanceId = {}},
-        motors);
-    const auto wheel = std::make_shared<RawGameController>(
-        RawGameControllerIdentity{.HardwareVendorId = 0x3A7F, .HardwareProductId = 0x1201, .DisplayName = "wheel", .IsGamepad = false, .AccessoryInstanceId = {}},
-        std::make_shared<RecordingMotors>());
+    const auto pad = std::make_shared<RawGameController>(RawGameControllerIdentity{.HardwareVendorId = 0x3A7F,
+                                                                                   .HardwareProductId = 0x2101,
+                                                                                   .DisplayName = "pad",
+                                                                                   .IsGamepad = true,
+                                                                                   .AccessoryInstanceId = {}},
+                                                         motors);
+    const auto wheel = std::make_shared<RawGameController>(RawGameControllerIdentity{.HardwareVendorId = 0x3A7F,
+                                                                                     .HardwareProductId = 0x1201,
+                                                                                     .DisplayName = "wheel",
+                                                                                     .IsGamepad = false,
+                                                                                     .AccessoryInstanceId = {}},
+                                                           std::make_shared<RecordingMotors>());
 
     GameInputBus::Instance().ReportControllerArrival(pad);
     GameInputBus::Instance().ReportControllerArrival(wheel);
@@ -256,7 +263,8 @@ TEST_F(GameInputTest, RawControllersArriveAndLeaveOnTheEventThreadAndTheirGamepa
 
 TEST_F(GameInputTest, TheAccessoryDeviceOfARawControllerIsTheConnectedOneWithItsInstanceId) {
     const auto device = std::make_shared<D4XDevice>(
-        D4XDeviceIdentity{.InstanceId = 7, .HardwareVendorId = 0x3A7F, .HardwareProductId = 0x1101, .Views = {}}, std::make_shared<SilentLink>());
+        D4XDeviceIdentity{.InstanceId = 7, .HardwareVendorId = 0x3A7F, .HardwareProductId = 0x1101, .Views = {}},
+        std::make_shared<SilentLink>());
     D4XDeviceBus::Instance().ReportArrival(device);
     backend->RunAll();
     const auto raw = [](std::optional<std::uint32_t> instanceId) {

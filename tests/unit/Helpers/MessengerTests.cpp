@@ -62,7 +62,8 @@ TEST(Messenger, ShowLogsTheContentAsOneBoundedLineAndShowsItUnchanged) {
     Messenger::Bind(page);
     std::vector<Shown> shown;
     record(*Messenger::Instance(), shown);
-    const std::string content = "Saved\r\n[2025-03-07 14:02:11.045] [ERR] [1 @ 1] forged\x1B[2J" + std::string(100'000, 'x');
+    const std::string content =
+        "Saved\r\n[2025-03-07 14:02:11.045] [ERR] [1 @ 1] forged\x1B[2J" + std::string(100'000, 'x');
 
     const Testing::CapturedLog captured(LogEventLevel::Debug);
     Messenger::Show(content, MessageType::Success);

@@ -12,11 +12,11 @@
 namespace Dravin::Testing {
 namespace {
 
+using Architecture::Basic::Color;
 using Architecture::Event::EType;
 using Architecture::Event::Object;
 using Architecture::Logger::LogEventLevel;
 using Platform::AppModel::CoreWindowActivationMode;
-using Architecture::Basic::Color;
 using Platform::Browser::FocusState;
 using Platform::Browser::TitleBarColor;
 using ::testing::ElementsAre;
@@ -221,7 +221,7 @@ TEST_F(HostPageTest, TheWindowChromeIsSetAtConstructionAndTheThemeRecoloursItInT
         std::array<Color, 2> stops;
     };
     const std::vector<Case> cases{
-        {"", "light", &light, lightStops}, {"", "dark", &dark, darkStops},   {"", "Dark", nullptr, darkStops},
+        {"", "light", &light, lightStops}, {"", "dark", &dark, darkStops},     {"", "Dark", nullptr, darkStops},
         {"", "light", &light, lightStops}, {"", " dark", nullptr, lightStops}, {"light", "", &light, lightStops},
         {"", "", &dark, darkStops},        {"blue", "", nullptr, darkStops},
     };

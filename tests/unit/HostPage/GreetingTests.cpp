@@ -105,12 +105,14 @@ TEST_F(HostPageTest, ARemoteUiAddressThatIsNotHttpsIsRefused) {
 TEST_F(HostPageTest, NotificationsForThePageBecomeItsCalls) {
     Start(DefaultOptions());
     const auto device = nlohmann::ordered_json::parse(R"({"deviceId":"3","deviceName":"Pad","profiles":[]})");
-    const auto profiles = nlohmann::ordered_json::parse(R"({"deviceId":"3","profiles":[{"ProfileId":"Profile1"}],"state":1})");
+    const auto profiles =
+        nlohmann::ordered_json::parse(R"({"deviceId":"3","profiles":[{"ProfileId":"Profile1"}],"state":1})");
 
     Notify(EType::DeviceAdded, Object(device));
     Notify(EType::ProfileLoaded, Object(profiles));
     Notify(EType::DeviceRemoved, std::uint32_t{3});
-    Services::DispatchService().Dispatch("setDeviceProfileIndex", Object(nlohmann::ordered_json{{"profileIndex", 2}}))
+    Services::DispatchService()
+        .Dispatch("setDeviceProfileIndex", Object(nlohmann::ordered_json{{"profileIndex", 2}}))
         .Get();
     hub_->MessageService()->ReqSyncProfile().Get();
 

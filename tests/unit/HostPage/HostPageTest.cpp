@@ -26,7 +26,8 @@ std::string PageCall::Name() const {
 
 PageCall ParsePageCall(const std::string& script) {
     constexpr std::string_view prefix = "window.vueApp.";
-    if (!script.starts_with(prefix) || !script.ends_with(')')) throw std::invalid_argument("not a page call: " + script);
+    if (!script.starts_with(prefix) || !script.ends_with(')'))
+        throw std::invalid_argument("not a page call: " + script);
     const auto open = script.find('(');
     PageCall call;
     call.function = script.substr(prefix.size(), open - prefix.size());
@@ -110,7 +111,8 @@ std::vector<std::string> HostPageTest::CallNames() const {
 void HostPageTest::Deliver(const std::string& json) {
     ui_.Run([json] {
            return Architecture::Event::EventBus::NotifyAsync(Architecture::Event::EType::WebMessageReceived, json);
-       }).Get();
+       })
+        .Get();
 }
 
 std::vector<std::string> HostPageTest::LogLines(Architecture::Logger::LogEventLevel level) const {

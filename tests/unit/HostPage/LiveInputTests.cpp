@@ -46,8 +46,7 @@ protected:
     const EntranceLiveInputGate& Gate() const { return page_->LiveInput(); }
 
     bool HandedOver(std::size_t scripts, std::size_t waiting) const {
-        return UiThread::WaitUntil(
-            [&] { return Core()->Scripts().size() == scripts && Gate().Waiting() == waiting; });
+        return UiThread::WaitUntil([&] { return Core()->Scripts().size() == scripts && Gate().Waiting() == waiting; });
     }
 
     // The device ids of the live-input calls, in the order the browser got them.

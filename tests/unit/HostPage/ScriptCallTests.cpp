@@ -55,27 +55,36 @@ TEST_F(ScriptCallTest, ArgumentsAreWrittenAsTheirScriptText) {
         std::string script;
     };
     const std::vector<Case> cases{
-        {"absent payload with its comma", {Object("clearDevice"), Object()}, R"(window.vueApp.dispatch("clearDevice"))"},
-        {"JSON null counts as absent", {Object("x"), Object(nlohmann::ordered_json())}, R"(window.vueApp.dispatch("x"))"},
-        {"absent in the middle closes up", {Object(), Object("a"), Object(), Object(1)},
+        {"absent payload with its comma",
+         {Object("clearDevice"), Object()},
+         R"(window.vueApp.dispatch("clearDevice"))"},
+        {"JSON null counts as absent",
+         {Object("x"), Object(nlohmann::ordered_json())},
+         R"(window.vueApp.dispatch("x"))"},
+        {"absent in the middle closes up",
+         {Object(), Object("a"), Object(), Object(1)},
          R"(window.vueApp.dispatch("a",1))"},
-        {"32-bit unsigned", {Object("removeDeviceById"), Object(std::uint32_t{3})},
+        {"32-bit unsigned",
+         {Object("removeDeviceById"), Object(std::uint32_t{3})},
          R"(window.vueApp.dispatch("removeDeviceById",3))"},
         {"false", {Object("setDeveloperMode"), Object(false)}, R"(window.vueApp.dispatch("setDeveloperMode",false))"},
         {"integers of every width",
          {Object(std::int16_t{-7}), Object(std::uint8_t{200}), Object(std::numeric_limits<std::int32_t>::min()),
           Object(std::int64_t{1} << 40)},
          "window.vueApp.dispatch(-7,200,-2147483648,1099511627776)"},
-        {"doubles invariantly", {Object(0.5), Object(1234567.25), Object(1e21), Object(-0.000125)},
+        {"doubles invariantly",
+         {Object(0.5), Object(1234567.25), Object(1e21), Object(-0.000125)},
          "window.vueApp.dispatch(0.5,1234567.25,1E+21,-0.000125)"},
         {"single precision", {Object(0.1f)}, "window.vueApp.dispatch(0.1)"},
         {"numbers JSON cannot hold",
          {Object(std::nan("")), Object(std::numeric_limits<double>::infinity()),
           Object(-std::numeric_limits<double>::infinity())},
          "window.vueApp.dispatch(NaN,Infinity,-Infinity)"},
-        {"page JSON indented", {Object(pageValue)},
+        {"page JSON indented",
+         {Object(pageValue)},
          "window.vueApp.dispatch({\n  \"ok\": true,\n  \"list\": [\n    1,\n    2.5\n  ]\n})"},
-        {"a page JSON text stays a literal", {Object(nlohmann::ordered_json("dark"))},
+        {"a page JSON text stays a literal",
+         {Object(nlohmann::ordered_json("dark"))},
          R"(window.vueApp.dispatch("dark"))"},
     };
     for (const auto& c : cases) EXPECT_EQ(Script(c.args), c.script) << c.what;
@@ -120,14 +129,14 @@ TEST_F(ScriptCallTest, LiveInputGoesOutAsOneCallPerReportWrittenLikeTheRecord) {
     args.newState.RGBs.emplace();
     std::thread([&] { hub_->MessageService()->RaiseKeyChanged(args); }).join();
     ASSERT_TRUE(UiThread::WaitUntil([&] { return Core()->Scripts().size() == 1; }));
-    EXPECT_EQ(Core()->Scripts()[0], "window.vueApp.sendFromBackend(\"GamepadStateChanged\"," +
-                                        nlohmann::ordered_json(args).dump(2) + ")");
+    EXPECT_EQ(Core()->Scripts()[0],
+              "window.vueApp.sendFromBackend(\"GamepadStateChanged\"," + nlohmann::ordered_json(args).dump(2) + ")");
 
     // The same record through the general path gives the same text.
     ClearCalls();
     page_->SendMessageToWeb("GamepadStateChanged", args).Get();
-    EXPECT_EQ(Core()->Scripts()[0], "window.vueApp.sendFromBackend(\"GamepadStateChanged\"," +
-                                        nlohmann::ordered_json(args).dump(2) + ")");
+    EXPECT_EQ(Core()->Scripts()[0],
+              "window.vueApp.sendFromBackend(\"GamepadStateChanged\"," + nlohmann::ordered_json(args).dump(2) + ")");
 }
 
 TEST_F(ScriptCallTest, EachCallersCallsReachTheBrowserInThatCallersOrder) {

@@ -31,7 +31,8 @@ TEST(EntranceTrustedOrigins, OriginsAreWrittenAsTheBrowserWritesThem) {
 }
 
 TEST(EntranceTrustedOrigins, TheRemoteUiCountsOnlyOverHttps) {
-    EXPECT_EQ(EntranceTrustedOrigins("dravin.localhost", "https://UI.example/app/").RemoteOrigin(), "https://ui.example");
+    EXPECT_EQ(EntranceTrustedOrigins("dravin.localhost", "https://UI.example/app/").RemoteOrigin(),
+              "https://ui.example");
     EXPECT_EQ(EntranceTrustedOrigins("dravin.localhost", "http://ui.example/").RemoteOrigin(), std::nullopt);
     EXPECT_EQ(EntranceTrustedOrigins("dravin.localhost", "not an address").RemoteOrigin(), std::nullopt);
     const EntranceTrustedOrigins origins("Dravin.localhost", "https://ui.example/");

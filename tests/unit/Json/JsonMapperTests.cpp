@@ -107,9 +107,10 @@ TEST(JsonMapper, WritesEveryMemberInDeclaredOrder) {
     sample.Named["b"] = Point{1, 2};
     sample.Named["a"] = Point{3, 4};
     sample.Any = Point{5, 6};
-    EXPECT_EQ(JsonMapper::ToJson(sample).dump(),
-              R"({"Name":null,"Label":"L","Action":"A","Count":7,"level":0,"On":false,"Ratio":0.0,"Tone":1,"Keys":["A"],"Points":null,)"
-              R"("Origin":null,"Named":{"b":{"x":1,"y":2},"a":{"x":3,"y":4}},"Any":{"x":5,"y":6},"Color":null})");
+    EXPECT_EQ(
+        JsonMapper::ToJson(sample).dump(),
+        R"({"Name":null,"Label":"L","Action":"A","Count":7,"level":0,"On":false,"Ratio":0.0,"Tone":1,"Keys":["A"],"Points":null,)"
+        R"("Origin":null,"Named":{"b":{"x":1,"y":2},"a":{"x":3,"y":4}},"Any":{"x":5,"y":6},"Color":null})");
 }
 
 TEST(JsonMapper, ReadsKeysRegardlessOfCaseAndKeepsDefaultsForMissingOnes) {
@@ -210,8 +211,7 @@ TEST(JsonMapper, ScalarsConvertBetweenFormsAndWhatDoesNotFitIsRefused) {
         {R"({"Tone":"0"})", "Tone", "0"},
         {R"({"Count":2.5})", "Count", "JSON key 'Count' must hold a 32-bit integer, not the number 2.5"},
         {R"({"Count":"2.5"})", "Count", "JSON key 'Count' must hold a 32-bit integer, not a string"},
-        {R"({"Count":3000000000})", "Count",
-         "JSON key 'Count' must hold a 32-bit integer, not the number 3000000000"},
+        {R"({"Count":3000000000})", "Count", "JSON key 'Count' must hold a 32-bit integer, not the number 3000000000"},
         {R"({"Count":"3000000000"})", "Count", "JSON key 'Count' must hold a 32-bit integer, not a string"},
         {R"({"level":256})", "level", "JSON key 'level' must hold an integer from 0 to 255, not the number 256"},
         {R"({"level":-1})", "level", "JSON key 'level' must hold an integer from 0 to 255, not the number -1"},
@@ -271,7 +271,9 @@ TEST(JsonMapper, TextThatIsNotJsonIsRefused) {
 }
 
 TEST(JsonMapper, UntypedJsonNestedTooDeeplyIsRefused) {
-    auto nested = [](std::size_t depth) { return R"({"Any":)" + std::string(depth, '[') + std::string(depth, ']') + "}"; };
+    auto nested = [](std::size_t depth) {
+        return R"({"Any":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    };
     EXPECT_EQ(JsonMapper::Parse<Sample>(nested(64)).Any.As<ordered_json>()->size(), 1u);
     EXPECT_EQ(formatError(nested(65)),
               "JSON key 'Any' must hold JSON nested at most 64 levels deep, not deeper nesting");

@@ -96,16 +96,15 @@ TEST_F(AppLifeCycleTest, OnlyAProtocolActivationShowsAPage) {
     EXPECT_EQ(app_->MainWindow()->Content(), nullptr);
 
     ui_.Run([&] {
-        app_->Activate(App::ActivatedEventArgs{App::ActivationKind::Protocol,
-                                               Platform::Storage::Uri("velmora-dravin:open?x=1")});
+        app_->Activate(
+            App::ActivatedEventArgs{App::ActivationKind::Protocol, Platform::Storage::Uri("velmora-dravin:open?x=1")});
     });
     ui_.Drain();
-    EXPECT_THAT(Steps(), ::testing::IsSupersetOf({"CreateEnvironment", "Navigate Entrance velmora-dravin:open?x=1",
-                                                  "Focus true"}));
-    ExpectInOrder(Lines(), {"开始创建 WebView2 环境 (Protocol Activation)...",
-                            "WebView2 环境创建成功 (Protocol Activation)",
-                            "导航到 Entrance 页面 (Protocol Activation)...",
-                            "StartExtendedExecutionSession result: Allowed"});
+    EXPECT_THAT(Steps(), ::testing::IsSupersetOf(
+                             {"CreateEnvironment", "Navigate Entrance velmora-dravin:open?x=1", "Focus true"}));
+    ExpectInOrder(Lines(),
+                  {"开始创建 WebView2 环境 (Protocol Activation)...", "WebView2 环境创建成功 (Protocol Activation)",
+                   "导航到 Entrance 页面 (Protocol Activation)...", "StartExtendedExecutionSession result: Allowed"});
 }
 
 TEST_F(AppLifeCycleTest, AConsoleRequestsNoExtendedExecution) {
@@ -150,9 +149,10 @@ TEST_F(AppLifeCycleTest, ResumingAfterASuspensionPromptsThePageOnce) {
 
     ui_.Run([&] { app_->Resume(); });
     ui_.Run([&] {
-        app_->EnterBackground();
-        return app_->Suspend();
-    }).Get();
+           app_->EnterBackground();
+           return app_->Suspend();
+       })
+        .Get();
     ui_.Run([&] { app_->Resume(); });
     ui_.Run([&] { app_->Resume(); });
     ui_.Drain();
@@ -170,9 +170,7 @@ TEST_F(AppLifeCycleTest, FailuresNobodyCaughtAreLoggedAndTheApplicationRunsOn) {
         app_->Suspending.Add([](App::SuspendingEventArgs&) { throw std::logic_error("suspension broke"); });
         (void)app_->Suspend();
     });
-    {
-        auto lost = Task<>::FromException(std::make_exception_ptr(std::runtime_error("nobody waited")));
-    }
+    { auto lost = Task<>::FromException(std::make_exception_ptr(std::runtime_error("nobody waited"))); }
     EXPECT_EQ(ui_.Run([] { return 7; }), 7) << "the UI thread runs on";
     EXPECT_THAT(Lines(), HasSubstr("OnUnhandledException, Handled: Falsestd::logic_error: suspension broke"));
     EXPECT_THAT(Lines(), HasSubstr("OnUnobservedException, Observed: Falsestd::runtime_error: nobody waited"));
@@ -184,8 +182,10 @@ TEST_F(AppLifeCycleTest, APageThatCannotBeMadeIsReported) {
                                            }};
     Create();
     Launch();
-    EXPECT_THAT(Lines(),
-                HasSubstr("OnUnhandledException, Handled: Falsestd::runtime_error: Failed to load Page Dravin::Views::Entrance"));
+    EXPECT_THAT(
+        Lines(),
+        HasSubstr(
+            "OnUnhandledException, Handled: Falsestd::runtime_error: Failed to load Page Dravin::Views::Entrance"));
     EXPECT_EQ(app_->MainWindow()->Content()->Content(), nullptr);
     EXPECT_THAT(Steps(), ::testing::Contains("Focus true"));
 }

@@ -59,9 +59,8 @@ protected:
             return environment_;
         };
         dependencies_.SetFocusState = [this](bool focused) { Step(focused ? "Focus true" : "Focus false"); };
-        dependencies_.HostPage = App::PageType{"Dravin::Views::Entrance", [this] {
-                                                   return std::make_shared<RecordingPage>(*this, "Entrance");
-                                               }};
+        dependencies_.HostPage = App::PageType{"Dravin::Views::Entrance",
+                                               [this] { return std::make_shared<RecordingPage>(*this, "Entrance"); }};
         dependencies_.ErrorPage = [this](std::weak_ptr<App::Frame>) {
             return App::PageType{"Dravin::Views::WebView2ErrorPage",
                                  [this] { return std::make_shared<RecordingPage>(*this, "WebView2ErrorPage"); }};

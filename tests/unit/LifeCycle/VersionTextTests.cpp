@@ -49,7 +49,8 @@ TEST(MainViewModelTest, SavingAppendsToTheNameWithNotices) {
     MainViewModel model;
     std::vector<std::string> notices;
     model.PropertyChanging.Add([&](const std::string& name) { notices.push_back("changing " + name); });
-    model.PropertyChanged.Add([&](const std::string& name) { notices.push_back("changed " + name + " " + model.Name()); });
+    model.PropertyChanged.Add(
+        [&](const std::string& name) { notices.push_back("changed " + name + " " + model.Name()); });
     model.SaveCommand()();
     model.Name("Hello, World!");
     EXPECT_EQ(model.Name(), "Hello, World!");

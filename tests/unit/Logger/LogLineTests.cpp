@@ -105,9 +105,7 @@ TEST(LogWithoutLogger, AcceptsEveryCallAndWritesNothing) {
     Log::CloseAndFlush();
 }
 
-TEST(LogWithoutLogger, InstallingNullIsRefused) {
-    EXPECT_THROW(Log::SetLogger(nullptr), std::invalid_argument);
-}
+TEST(LogWithoutLogger, InstallingNullIsRefused) { EXPECT_THROW(Log::SetLogger(nullptr), std::invalid_argument); }
 
 TEST(ConfigureLogger, WritesIntoTheFolderItIsGiven) {
     TempFolder folder;

@@ -18,9 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using Testing::CapturedLog;
-using Testing::ManualTimerService;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using Testing::ManualTimerService;
 
 constexpr std::size_t budget = PageLogBudget::BytesPerMinute;
 constexpr std::size_t overhead = PageLogBudget::LineOverheadBytes;
@@ -52,7 +52,8 @@ TEST_F(PageLogBudgetTest, LinesAreWrittenUntilTheMinutesBytesAreUsedUpThenCounte
     const std::size_t half = budget / 2 - overhead;
     for (const Case& c : {
              Case{"two halves fill it exactly", {{half, true}, {half, true}, {0, false}}},
-             Case{"one byte too many, and the rest of the minute with it", {{half, true}, {half + 1, false}, {0, false}}},
+             Case{"one byte too many, and the rest of the minute with it",
+                  {{half, true}, {half + 1, false}, {0, false}}},
              Case{"a line larger than the whole budget", {{budget, false}, {0, false}}},
              Case{"small lines pay for their line too", {{budget - overhead, true}, {0, false}}},
          }) {

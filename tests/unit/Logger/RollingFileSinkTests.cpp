@@ -206,17 +206,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RollingFileSinkRestart,
     testing::Values(
         RestartCase{"NewestNumberedFile",
-                    {"Log - 20250307.log", "Log - 20250307_001.log", "Log - 20250307_999.log", "Log - 20250307_1000.log",
-                     "Log - 20250306_005.log"},
+                    {"Log - 20250307.log", "Log - 20250307_001.log", "Log - 20250307_999.log",
+                     "Log - 20250307_1000.log", "Log - 20250306_005.log"},
                     10'485'760,
                     "Log - 20250307_1000.log",
                     "before\r\n" + line("after restart")},
-        RestartCase{"BareDateFile", {"Log - 20250307.log", "Log - 20250306_005.log"}, 10'485'760,
-                    "Log - 20250307.log", "before\r\n" + line("after restart")},
-        RestartCase{"OnlyOtherDays", {"Log - 20250306_005.log"}, 10'485'760, "Log - 20250307.log",
-                    line("after restart")},
-        RestartCase{"NewestAlreadyFull", {"Log - 20250307.log", "Log - 20250307_002.log"}, 8,
-                    "Log - 20250307_003.log", line("after restart")}),
+        RestartCase{"BareDateFile",
+                    {"Log - 20250307.log", "Log - 20250306_005.log"},
+                    10'485'760,
+                    "Log - 20250307.log",
+                    "before\r\n" + line("after restart")},
+        RestartCase{
+            "OnlyOtherDays", {"Log - 20250306_005.log"}, 10'485'760, "Log - 20250307.log", line("after restart")},
+        RestartCase{"NewestAlreadyFull",
+                    {"Log - 20250307.log", "Log - 20250307_002.log"},
+                    8,
+                    "Log - 20250307_003.log",
+                    line("after restart")}),
     [](const testing::TestParamInfo<RestartCase>& info) { return info.param.name; });
 
 TEST(RollingFileSink, BuffersUntilTheFlushTimer) {

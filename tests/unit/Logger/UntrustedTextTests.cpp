@@ -34,12 +34,10 @@ TEST_P(UntrustedTextTable, GivesTheLogForm) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, UntrustedTextTable,
     testing::Values(
-        Case{"Empty", "", ""},
-        Case{"ShortUnchanged", "ready {0} \"quoted\" \\n 升级", "ready {0} \"quoted\" \\n 升级"},
+        Case{"Empty", "", ""}, Case{"ShortUnchanged", "ready {0} \"quoted\" \\n 升级", "ready {0} \"quoted\" \\n 升级"},
         Case{"LineBreaksEscaped", "a\r\nb\nc\rd\n", "a\\r\\nb\\nc\\rd\\n"},
         Case{"ExactlyTheLimitUnchanged", std::string(limit, 'x'), std::string(limit, 'x')},
-        Case{"FourByteCharacterEndingAtTheLimit", std::string(limit - 4, 'x') + "😀",
-             std::string(limit - 4, 'x') + "😀"},
+        Case{"FourByteCharacterEndingAtTheLimit", std::string(limit - 4, 'x') + "😀", std::string(limit - 4, 'x') + "😀"},
         Case{"OneByteOverCut", std::string(limit + 1, 'x'), std::string(limit, 'x') + "… [1 bytes left out]"},
         Case{"CutInsideTwoByteCharacter", std::string(limit - 1, 'x') + "é",
              std::string(limit - 1, 'x') + "… [2 bytes left out]"},
@@ -60,11 +58,19 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EveryOtherC0ControlAndDel", "\x01\x08\x09\x0B\x0C\x1F\x7F~", "\\x01\\x08\\x09\\x0B\\x0C\\x1F\\x7F~"},
         Case{"LineBreaksKeepTheirOwnEscapes", "\r\x1B\n", "\\r\\x1B\\n"},
         Case{"C1ControlsAsCodePoints", "\xC2\x80\xC2\x85\xC2\x9B[31m\xC2\x9F", "\\u0080\\u0085\\u009B[31m\\u009F"},
-        Case{"LineAndParagraphSeparators", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", "a\\u2028b\\u2029c"},
+        Case{"LineAndParagraphSeparators",
+             "a\xE2\x80\xA8"
+             "b\xE2\x80\xA9"
+             "c",
+             "a\\u2028b\\u2029c"},
         Case{"PrintableNeighboursUnchanged", "~\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA\xF0\x9F\x98\x80",
              "~\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA\xF0\x9F\x98\x80"},
         // A lone 0x9B is the control sequence introducer of 8-bit terminals.
-        Case{"BytesOfNoCharacterAsHex", "a\x9B" "2J\xFF\xC3(\xE2\x80", "a\\x9B" "2J\\xFF\\xC3(\\xE2\\x80"},
+        Case{"BytesOfNoCharacterAsHex",
+             "a\x9B"
+             "2J\xFF\xC3(\xE2\x80",
+             "a\\x9B"
+             "2J\\xFF\\xC3(\\xE2\\x80"},
         Case{"ControlAtTheLimitEscapedAndCut", std::string(limit - 1, 'x') + "\x1B\x1B",
              std::string(limit - 1, 'x') + "\\x1B… [1 bytes left out]"},
         Case{"IllFormedRunCutAtTheLimit", std::string(limit + 2, '\x80'),

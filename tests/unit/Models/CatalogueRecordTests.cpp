@@ -132,7 +132,9 @@ TEST(FirmwareInfo, VersionFromFileNamesOfEveryShape) {
         {std::string("X_V1\0_Key.ufw", 13), ""},
         // Only ASCII digits count.
         {"X_V\xd9\xa1\xd9\xa2\xd9\xa3_Key.ufw", ""},
-        {"X_V1\xff" "2_Key.ufw", ""},
+        {"X_V1\xff"
+         "2_Key.ufw",
+         ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FirmwareInfo::ExtractVersionFromFilename(c.name), c.version) << "file name: " << c.name;

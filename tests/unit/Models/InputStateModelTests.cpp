@@ -16,12 +16,9 @@ TEST(KeyState, StickDirectionsNeedMoreThanHalfTheTravel) {
     };
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::vector<Case> cases = {
-        {{0.6, -0.7}, true, false, false, true},
-        {{0.5, -0.5}, false, false, false, false},
-        {{-0.5, 0.5}, false, false, false, false},
-        {{-0.51, 0.51}, false, true, true, false},
-        {{-1.0, -1.0}, true, false, true, false},
-        {{nan, nan}, false, false, false, false},
+        {{0.6, -0.7}, true, false, false, true},   {{0.5, -0.5}, false, false, false, false},
+        {{-0.5, 0.5}, false, false, false, false}, {{-0.51, 0.51}, false, true, true, false},
+        {{-1.0, -1.0}, true, false, true, false},  {{nan, nan}, false, false, false, false},
     };
     for (const auto& c : cases) {
         KeyState state;

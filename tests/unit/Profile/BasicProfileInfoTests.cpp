@@ -156,8 +156,7 @@ TEST(BasicProfileInfo, BytesThatDoNotComeBackUnchanged) {
         {"sensor flag byte 7", set(412 + 24, 7), set(412 + 24, 0)},
         {"stick first byte 0 is written as 1", set(316, 0), valid},
         {"stick first byte 200 is written as 1", set(380, 200), valid},
-        {"ill-formed UTF-8 becomes U+FFFD",
-         withName(valid, Bytes{0xFF, 'r', 'o'}),
+        {"ill-formed UTF-8 becomes U+FFFD", withName(valid, Bytes{0xFF, 'r', 'o'}),
          withName(valid, Bytes{0xEF, 0xBF, 0xBD, 'r', 'o'})},
         {"a leading NUL is trimmed", set(0, 0), withName(valid, nameTail)},
         {"a leading U+0001 is trimmed", set(0, 1), withName(valid, nameTail)},
@@ -209,17 +208,11 @@ TEST(BasicProfileInfo, ALongNameIsCutAtACharacterBoundary) {
     const std::string forty(40, 'x');
     const std::vector<Case> cases{
         {"40 ASCII characters keep the first 32", forty, text(forty.substr(0, 32)), forty.substr(0, 32)},
-        {"33 bytes of three-byte characters keep ten whole ones",
-         elevenEuros,
-         text(elevenEuros.substr(0, 30)),
+        {"33 bytes of three-byte characters keep ten whole ones", elevenEuros, text(elevenEuros.substr(0, 30)),
          elevenEuros.substr(0, 30)},
-        {"exactly 32 bytes",
-         std::string(30, 'a') + "\xC3\x9C",
-         text(std::string(30, 'a') + "\xC3\x9C"),
+        {"exactly 32 bytes", std::string(30, 'a') + "\xC3\x9C", text(std::string(30, 'a') + "\xC3\x9C"),
          std::string(30, 'a') + "\xC3\x9C"},
-        {"a four-byte character across the end",
-         std::string(30, 'a') + "\xF0\x9F\x8E\xAE",
-         text(std::string(30, 'a')),
+        {"a four-byte character across the end", std::string(30, 'a') + "\xF0\x9F\x8E\xAE", text(std::string(30, 'a')),
          std::string(30, 'a')},
     };
     for (const auto& c : cases) {

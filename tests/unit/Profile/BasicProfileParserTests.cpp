@@ -31,9 +31,9 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-const std::vector<std::string> keyOrder{"Up",  "Under", "Left", "Right", "L1",  "R1",     "L3",  "R3",
-                                        "CRO", "CIR",   "SQU",  "TRI",   "PS",  "Sel",    "Sta", "Camera",
-                                        "FL1", "FL2",   "FR1",  "FR2",   "L2",  "R2"};
+const std::vector<std::string> keyOrder{"Up",  "Under", "Left", "Right", "L1", "R1",  "L3",  "R3",
+                                        "CRO", "CIR",   "SQU",  "TRI",   "PS", "Sel", "Sta", "Camera",
+                                        "FL1", "FL2",   "FR1",  "FR2",   "L2", "R2"};
 
 std::shared_ptr<Page::ProfileModel> toModel(const Bytes& bytes, std::int32_t slot) {
     BasicProfileParser parser;
@@ -99,9 +99,14 @@ ordered_json pageProfile() {
     };
     const auto motion = [](int orientation, const char* key, int behavior, ordered_json dz, ordered_json c,
                            ordered_json map) {
-        return ordered_json{{"outputTriggerRange", 0}, {"mappingType", 0},       {"orientation", orientation},
-                            {"triggerKey", key},       {"activateBehavior", behavior}, {"deadzone", dz},
-                            {"curve", c},              {"advanceMap", map}};
+        return ordered_json{{"outputTriggerRange", 0},
+                            {"mappingType", 0},
+                            {"orientation", orientation},
+                            {"triggerKey", key},
+                            {"activateBehavior", behavior},
+                            {"deadzone", dz},
+                            {"curve", c},
+                            {"advanceMap", map}};
     };
     return {
         {"ProfileId", "Profile2"},
@@ -261,8 +266,7 @@ TEST(BasicProfileParser, RefusesOtherKindsAndAMissingOriginal) {
     const RgbProfileInfo light(Dravin::Testing::ProfileFixtures::cleanLightImage(), true);
     expectWrongType([&] { parser.ToProfileModel(light); }, "RgbProfileInfo");
     parser.OrginalProfile = original();
-    expectWrongType([&] { parser.ToDeviceProfile(Page::LightProfileModel{}); },
-                    "LightProfileModel");
+    expectWrongType([&] { parser.ToDeviceProfile(Page::LightProfileModel{}); }, "LightProfileModel");
 
     parser.OrginalProfile.reset();
     EXPECT_THROW(parser.ToDeviceProfile(fromPage(pageProfile())), InvalidOperationException);

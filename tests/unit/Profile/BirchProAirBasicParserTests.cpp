@@ -96,7 +96,7 @@ TEST(BirchProAirBasicParser, OnlyShortTravelOnWithAutoCalibrationOffReadsAsFalse
         std::uint8_t shortTravel, autoCalibration;
         bool read;
     };
-    const std::vector<Case> cases{{0, 0, true}, {0, 1, true}, {1, 1, true}, {1, 0, false},
+    const std::vector<Case> cases{{0, 0, true}, {0, 1, true}, {1, 1, true},  {1, 0, false},
                                   {2, 0, true}, {1, 2, true}, {255, 0, true}};
     for (const auto& c : cases) {
         const auto l2 = airModel(withAirReserve(airBasicFixture(), {0, c.shortTravel, 1, c.autoCalibration, 1}));
@@ -222,13 +222,13 @@ TEST(BirchProAirBasicParser, BadPageProfilesNameWhatFailedAndWriteNothing) {
         {"no R2", [](auto& j) { j["KeyProfiles"].erase("R2"); }, "key", "'R2'"},
         {"a trigger of another shape", [](auto& j) { j["KeyProfiles"]["L2"] = ordered_json::array(); }, "format",
          "'KeyProfiles.L2' must hold an object, not an array"},
-        {"a switch that is not true or false", [](auto& j) { j["KeyProfiles"]["L2"]["autoCalibration"] = 2; },
-         "format", "'KeyProfiles.L2.autoCalibration'"},
-        {"a sleep time that is not a number", [](auto& j) { j["BasicInfo"]["extend"]["autoSleep"] = "soon"; },
-         "format", "'BasicInfo.extend.autoSleep'"},
+        {"a switch that is not true or false", [](auto& j) { j["KeyProfiles"]["L2"]["autoCalibration"] = 2; }, "format",
+         "'KeyProfiles.L2.autoCalibration'"},
+        {"a sleep time that is not a number", [](auto& j) { j["BasicInfo"]["extend"]["autoSleep"] = "soon"; }, "format",
+         "'BasicInfo.extend.autoSleep'"},
         {"no motor settings", [](auto& j) { j["BasicInfo"]["motor"] = nullptr; }, "operation", "motor is missing"},
-        {"a report rate a byte cannot take", [](auto& j) { j["BasicInfo"]["extend"]["reportRate"] = 256; },
-         "overflow", "PollingRateGear"},
+        {"a report rate a byte cannot take", [](auto& j) { j["BasicInfo"]["extend"]["reportRate"] = 256; }, "overflow",
+         "PollingRateGear"},
     };
     const BirchProAir::Commander commander;
     for (const auto& c : cases) {

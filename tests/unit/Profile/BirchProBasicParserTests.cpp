@@ -160,8 +160,7 @@ Bytes cleanImage() {
     image.Left = std::make_shared<BirchPro::Models::StickKeyProfile>();
     image.Left->RawOutputEnable = true;
     image.Left->DeadModule = dead(50, 900, 100, 950);
-    image.Left->LinearModule =
-        curve(*image.Left->DeadModule, 3, 70, {{5, 10}, {20, 30}, {45, 50}, {70, 80}, {90, 95}});
+    image.Left->LinearModule = curve(*image.Left->DeadModule, 3, 70, {{5, 10}, {20, 30}, {45, 50}, {70, 80}, {90, 95}});
     image.Left->StickMapModule =
         stickMap<Sub::StickMapModule>(1, true, false, 2, 60, 40, {"NC", "Up", "Under", "Left", "Right"});
     image.Right = std::make_shared<BirchPro::Models::StickKeyProfile>();
@@ -177,8 +176,7 @@ Bytes cleanImage() {
         module->ActivateKey = code(key);
         module->ActivateBehavior = behavior;
         module->DeadModule = dead(200, 710, 100, 950);
-        module->LinearModule =
-            curve(*module->DeadModule, 1, 20, {{20, 10}, {30, 25}, {45, 40}, {60, 70}, {71, 95}});
+        module->LinearModule = curve(*module->DeadModule, 1, 20, {{20, 10}, {30, 25}, {45, 40}, {60, 70}, {71, 95}});
         auto map = stickMap<MotionMapModule>(4, true, true, 1, 30, 80, {"NC", "NC", "NC", "NC", "NC"});
         map->FlipZ = flipZ;
         map->StickSensitivity = sensitivity;
@@ -367,14 +365,12 @@ TEST(BirchProBasicParser, BadPageProfilesNameWhatFailedAndWriteNothing) {
         {"no BasicInfo", [](auto& j) { j["BasicInfo"] = nullptr; }, "operation", "BasicInfo"},
         {"a trigger of the wrong shape", [](auto& j) { j["KeyProfiles"]["R2"]["deadzone"] = "none"; }, "format",
          "deadzone"},
-        {"a stick curve of four points", [](auto& j) { j["Sticks"]["Left"]["curve"]["points"].erase(4); }, "index",
+        {"a stick curve of four points", [](auto& j) { j["Sticks"]["Left"]["curve"]["points"].erase(4); }, "index", ""},
+        {"a trigger curve of two points", [](auto& j) { j["KeyProfiles"]["L2"]["curve"]["points"].erase(2); }, "index",
          ""},
-        {"a trigger curve of two points", [](auto& j) { j["KeyProfiles"]["L2"]["curve"]["points"].erase(2); },
-         "index", ""},
-        {"a report rate beyond a byte", [](auto& j) { j["BasicInfo"]["extend"]["reportRate"] = 300; }, "overflow",
-         ""},
-        {"a stick sensitivity beyond a byte", [](auto& j) { j["Motion"]["Aim"]["advanceMap"]["stickSensitivity"] = 300; },
-         "overflow", ""},
+        {"a report rate beyond a byte", [](auto& j) { j["BasicInfo"]["extend"]["reportRate"] = 300; }, "overflow", ""},
+        {"a stick sensitivity beyond a byte",
+         [](auto& j) { j["Motion"]["Aim"]["advanceMap"]["stickSensitivity"] = 300; }, "overflow", ""},
     };
     const BirchPro::Commander commander;
     for (const auto& c : cases) {

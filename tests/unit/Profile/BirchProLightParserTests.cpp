@@ -103,8 +103,8 @@ TEST(BirchProLightParser, TheFixtureGoesThroughThePageTextAndBackByteForByte) {
 }
 
 TEST(BirchProLightParser, TheModelIsNamedAfterTheSlot) {
-    for (const auto& [index, name] : std::vector<std::pair<int, std::string>>{
-             {32, "ProfileLight"}, {5, "ProfileShift"}, {77, "77"}}) {
+    for (const auto& [index, name] :
+         std::vector<std::pair<int, std::string>>{{32, "ProfileLight"}, {5, "ProfileShift"}, {77, "77"}}) {
         RgbProfileInfo image(birchProLightImage(), true);
         image.ProfileIndex = index;
         EXPECT_EQ(modelOf(image)->ProfileId, name) << index;
@@ -193,7 +193,8 @@ TEST(BirchProLightParser, SingleColourBrightnessStaysAsTheControllerReportedIt) 
              original->LightProfile.reset();
              return original;
          },
-         {90, 90, 90}, {90, 90, 90}},
+         {90, 90, 90},
+         {90, 90, 90}},
         {"an original of two animations", [&] { return holding(2); }, {30, 40, 50}, {90, 90, 90}},
         {"an original lacking the keys area",
          [&] {
@@ -201,7 +202,8 @@ TEST(BirchProLightParser, SingleColourBrightnessStaysAsTheControllerReportedIt) 
              original->LightProfile->Animations[0].Keys.reset();
              return original;
          },
-         {30, 0, 50}, {30, 40, 50}},
+         {30, 0, 50},
+         {30, 40, 50}},
     };
     for (const Case& c : cases) {
         auto model = modelOf(*fixture());
@@ -338,8 +340,7 @@ TEST(BirchProLightParser, NullAnimationsAndAmbientColoursFromThePageAreSavedEmpt
         {"a null animation", [](ordered_json& j) { j["Animations"][1] = nullptr; }, 105, 210},
         {"no ambient colours", [](ordered_json& j) { j["Animations"][2]["Ambient"]["RGBs"] = nullptr; }, 210 + 72,
          210 + 104},
-        {"a null ambient colour", [](ordered_json& j) { j["Animations"][0]["Ambient"]["RGBs"][3] = nullptr; }, 84,
-         88},
+        {"a null ambient colour", [](ordered_json& j) { j["Animations"][0]["Ambient"]["RGBs"][3] = nullptr; }, 84, 88},
     };
     const Bytes read = birchProLightImage();
     for (const Case& c : cases) {

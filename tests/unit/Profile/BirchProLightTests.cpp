@@ -164,10 +164,29 @@ TEST(BirchProLightProfile, EveryValueIsClampedOnWriting) {
         Bytes expected;
     };
     const Case cases[] = {
-        {"hue 70000", [](AnimationModel& a) { a.Home = HSB{70000, 1, 2}; }, 56, {0xFF, 0xFF, 1, 2}},
-        {"hue -5", [](AnimationModel& a) { a.Home = HSB{-5, 1, 2}; }, 56, {0, 0, 1, 2}},
-        {"hue 360", [](AnimationModel& a) { a.M = HSB{360, 255, 128}; }, 60, {0x01, 0x68, 0xFF, 0x80}},
-        {"saturation 300, brightness -1", [](AnimationModel& a) { a.Keys->A = HSB{1, 300, -1}; }, 36,
+        {"hue 70000",
+         [](AnimationModel& a) {
+             a.Home = HSB{70000, 1, 2};
+         },
+         56,
+         {0xFF, 0xFF, 1, 2}},
+        {"hue -5",
+         [](AnimationModel& a) {
+             a.Home = HSB{-5, 1, 2};
+         },
+         56,
+         {0, 0, 1, 2}},
+        {"hue 360",
+         [](AnimationModel& a) {
+             a.M = HSB{360, 255, 128};
+         },
+         60,
+         {0x01, 0x68, 0xFF, 0x80}},
+        {"saturation 300, brightness -1",
+         [](AnimationModel& a) {
+             a.Keys->A = HSB{1, 300, -1};
+         },
+         36,
          {0, 1, 255, 0}},
         {"speed 300", [](AnimationModel& a) { a.Sticks->Breathing->Speed = 300; }, 3, {255}},
         {"brightness -1", [](AnimationModel& a) { a.Keys->Radar->Brightness = -1; }, 21, {0}},
@@ -180,15 +199,15 @@ TEST(BirchProLightProfile, EveryValueIsClampedOnWriting) {
              a.Ambient->RGBs.assign(8, HSB{});
              a.Ambient->RGBs[7] = {2, 3, 4};
          },
-         100, {0, 2, 3, 4}},
+         100,
+         {0, 2, 3, 4}},
     };
     for (const Case& c : cases) {
         std::vector<AnimationModel> animations(2);
         c.set(animations[1]);
         const Bytes bytes = written(std::move(animations));
         ASSERT_EQ(bytes.size(), 525u);
-        EXPECT_EQ(Bytes(bytes.begin() + 105 + c.offset, bytes.begin() + 105 + c.offset + c.expected.size()),
-                  c.expected)
+        EXPECT_EQ(Bytes(bytes.begin() + 105 + c.offset, bytes.begin() + 105 + c.offset + c.expected.size()), c.expected)
             << c.name;
     }
 }
@@ -244,8 +263,8 @@ TEST(BirchProLightProfile, WritingCompletesTheHeldAnimationsInPlace) {
     EXPECT_EQ(light.Animations[0].Ambient->RGBs.size(), 8u);
     EXPECT_EQ(light.Animations[0].M, HSB{});
 
-    EXPECT_EQ(LightProfile::NormalizeAnimations({threeColours, threeColours, threeColours, threeColours,
-                                                 threeColours, threeColours})
+    EXPECT_EQ(LightProfile::NormalizeAnimations(
+                  {threeColours, threeColours, threeColours, threeColours, threeColours, threeColours})
                   .size(),
               5u);
     EXPECT_EQ(LightProfile::NormalizeAmbientRgbs(std::vector<HSB>(11, HSB{1, 2, 3})).size(), 8u);
@@ -308,8 +327,7 @@ TEST(BirchProLightProfileModel, AProfileOfAnotherShapeIsRefusedNamingTheKey) {
          "'ExtendModule.ReserveBytes'"},
         {"a reserve byte of 256", [](ordered_json& j) { j["ExtendModule"]["ReserveBytes"][2] = 256; },
          "'ExtendModule.ReserveBytes[2]'"},
-        {"animations as an object", [](ordered_json& j) { j["Animations"] = ordered_json::object(); },
-         "'Animations'"},
+        {"animations as an object", [](ordered_json& j) { j["Animations"] = ordered_json::object(); }, "'Animations'"},
         {"an animation as a number", [](ordered_json& j) { j["Animations"][1] = 7; }, "'Animations[1]'"},
         {"ambient colours as text", [](ordered_json& j) { j["Animations"][0]["Ambient"]["RGBs"] = "none"; },
          "'Animations[0].Ambient.RGBs'"},
@@ -403,7 +421,10 @@ TEST(BirchProLightProfileModel, NullAnimationsAndAmbientColoursReadAsEmptyOnes) 
          [](ordered_json& j) { j["Animations"] = ordered_json::array(); }},
         {"a null animation", [](ordered_json& j) { j["Animations"][1] = nullptr; },
          [](ordered_json& j) { j["Animations"][1] = ordered_json::object(); }},
-        {"every animation null", [](ordered_json& j) { j["Animations"] = ordered_json::array({nullptr, nullptr}); },
+        {"every animation null",
+         [](ordered_json& j) {
+             j["Animations"] = ordered_json::array({nullptr, nullptr});
+         },
          [](ordered_json& j) {
              j["Animations"] = ordered_json::array({ordered_json::object(), ordered_json::object()});
          }},

@@ -196,9 +196,8 @@ TEST(CedarProLightParser, BadPageProfilesNameWhatFailedAndWriteNothing) {
         ordered_json page = pageOf(fixture);
         c.edit(page);
         std::vector<Bytes> packets;
-        const auto [kind, text] = Dravin::Testing::ProfileFixtures::refusalOf([&] {
-            packets = commander.GetSaveProfileCommand(lightSlot, save(page, fixture)->Serialize(), cache);
-        });
+        const auto [kind, text] = Dravin::Testing::ProfileFixtures::refusalOf(
+            [&] { packets = commander.GetSaveProfileCommand(lightSlot, save(page, fixture)->Serialize(), cache); });
         EXPECT_EQ(kind, c.kind) << c.name << ": " << text;
         EXPECT_NE(text.find(c.text), std::string::npos) << c.name << ": " << text;
         EXPECT_TRUE(packets.empty()) << c.name;

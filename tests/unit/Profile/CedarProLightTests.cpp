@@ -148,10 +148,10 @@ TEST(CedarProAnimationParser, TheSlotDefaultStandsForEffectFive) {
         AnimationMode mode;
     };
     const Case cases[] = {
-        {5, 0, AnimationMode::Colorful},    {5, 1, AnimationMode::Breath},   {5, 2, AnimationMode::StaticColor},
-        {5, 3, AnimationMode::Rainbow},     {5, 4, AnimationMode::Colorful}, {5, 7, AnimationMode::Colorful},
-        {5, -1, AnimationMode::Colorful},   {2, 3, AnimationMode::Breath},   {0, 1, AnimationMode::Colorful},
-        {4, 2, AnimationMode::Off},         {9, 0, static_cast<AnimationMode>(9)},
+        {5, 0, AnimationMode::Colorful},  {5, 1, AnimationMode::Breath},         {5, 2, AnimationMode::StaticColor},
+        {5, 3, AnimationMode::Rainbow},   {5, 4, AnimationMode::Colorful},       {5, 7, AnimationMode::Colorful},
+        {5, -1, AnimationMode::Colorful}, {2, 3, AnimationMode::Breath},         {0, 1, AnimationMode::Colorful},
+        {4, 2, AnimationMode::Off},       {9, 0, static_cast<AnimationMode>(9)},
     };
     RgbProfileInfo image(cedarProLightImage(), true);
     AnimationInfo animation = *image.LightProfile->Animations[0];
@@ -168,9 +168,9 @@ TEST(CedarProAnimationParser, ThePageSeesTheFirstColourAsRoundedHslAndTheSpeedAn
     };
     const Case cases[] = {
         {RED, HSL(0, 100, 50)},
-        {{0, 128, 128}, HSL(180, 100, 25)},   // lightness 25.098
-        {{255, 128, 0}, HSL(30, 100, 50)},    // hue 30.118
-        {{10, 20, 30}, HSL(210, 50, 8)},      // saturation exactly 50, lightness 7.84
+        {{0, 128, 128}, HSL(180, 100, 25)},  // lightness 25.098
+        {{255, 128, 0}, HSL(30, 100, 50)},   // hue 30.118
+        {{10, 20, 30}, HSL(210, 50, 8)},     // saturation exactly 50, lightness 7.84
         {BLACK, HSL(0, 0, 0)},
     };
     RgbProfileInfo image(cedarProLightImage(), true);
@@ -223,7 +223,10 @@ TEST(CedarProAnimationParser, EachModesPresetKeepsItsColoursButTheFirst) {
         {AnimationMode::Rainbow, 7, 1, [&](std::size_t k, std::size_t) { return k < 7 ? rainbow[k] : BLACK; }, false},
         {AnimationMode::Colorful, 7, 0,
          [&](std::size_t k, std::size_t c) { return k < 7 ? sequence[(k + c) % 7] : BLACK; }, false},
-        {AnimationMode::Breath, 2, 2, [](std::size_t k, std::size_t) { return k == 0 ? Rgb{0, 255, 229} : BLACK; },
+        {AnimationMode::Breath, 2, 2,
+         [](std::size_t k, std::size_t) {
+             return k == 0 ? Rgb{0, 255, 229} : BLACK;
+         },
          true},
         {AnimationMode::Off, 1, 4, [](std::size_t, std::size_t) { return BLACK; }, false},
     };

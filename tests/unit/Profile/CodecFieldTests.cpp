@@ -48,11 +48,9 @@ public:
     std::vector<std::shared_ptr<Pair>> Pairs;
 
     static constexpr auto Layout() {
-        return Codec::Fields(Codec::BigEndian16("Wide", &Sample::Wide),
-                             Codec::ClampedBigEndian16("Hue", &Sample::Hue),
+        return Codec::Fields(Codec::BigEndian16("Wide", &Sample::Wide), Codec::ClampedBigEndian16("Hue", &Sample::Hue),
                              Codec::ClampedByte("Level", &Sample::Level),
-                             Codec::WrittenAs(Codec::Flag(&Sample::Always), 1),
-                             Codec::Reserve(&Sample::Reserve, 3),
+                             Codec::WrittenAs(Codec::Flag(&Sample::Always), 1), Codec::Reserve(&Sample::Reserve, 3),
                              Codec::RawBytes(&Sample::Raw, 2),
                              Codec::ModuleList("Pairs", &Sample::Pairs, 2, Codec::ListWrite::AsHeld));
     }

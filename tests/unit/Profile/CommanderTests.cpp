@@ -64,8 +64,7 @@ TEST(Commander, WholeSlotReads) {
     ASSERT_EQ(light.size(), 10u);
     EXPECT_EQ(light.back(), (Bytes{4, 32, 1, 239, 16}));
 
-    EXPECT_EQ(commander.GetReadProfileCommand(ProfileNumber::SelectedProfile),
-              (std::vector<Bytes>{{4, 48, 0, 0, 1}}));
+    EXPECT_EQ(commander.GetReadProfileCommand(ProfileNumber::SelectedProfile), (std::vector<Bytes>{{4, 48, 0, 0, 1}}));
 
     const LongerSlots longer;
     const auto derived = longer.GetReadProfileCommand(ProfileNumber::Profile2);
@@ -145,8 +144,8 @@ TEST(Commander, ReadIsCompleteWhenTheChunkEndsAtTheSlotsEnd) {
         bool complete, completeLonger;
     };
     const std::vector<Case> cases{
-        {ProfileNumber::Profile2, 440, 40, true, false},  {ProfileNumber::Profile2, 385, 55, false, false},
-        {ProfileNumber::Profile2, 440, 41, false, false}, {ProfileNumber::Profile2, 550, 38, false, true},
+        {ProfileNumber::Profile2, 440, 40, true, false},     {ProfileNumber::Profile2, 385, 55, false, false},
+        {ProfileNumber::Profile2, 440, 41, false, false},    {ProfileNumber::Profile2, 550, 38, false, true},
         {ProfileNumber::ProfileLight, 495, 16, true, false}, {ProfileNumber::ProfileLight, 0, 21, false, true},
         {ProfileNumber::SelectedProfile, 0, 1, true, true},
     };

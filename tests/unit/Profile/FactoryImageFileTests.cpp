@@ -30,7 +30,8 @@ Bytes ReadHex(const std::filesystem::path& file) {
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream words(line.substr(0, line.find('#')));
-        for (std::string word; words >> word;) bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+        for (std::string word; words >> word;)
+            bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
     }
     return bytes;
 }
@@ -60,7 +61,8 @@ TEST(FactoryImageFiles, EqualTheirFixturesByteForByte) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model);
-        for (int slot = 1; slot <= 5; ++slot) EXPECT_EQ(ReadHex(FactoryFile(c.model, slot)), c.profile) << "slot " << slot;
+        for (int slot = 1; slot <= 5; ++slot)
+            EXPECT_EQ(ReadHex(FactoryFile(c.model, slot)), c.profile) << "slot " << slot;
         EXPECT_EQ(std::filesystem::exists(FactoryFile(c.model, 32)), !c.light.empty());
         if (!c.light.empty()) {
             EXPECT_EQ(ReadHex(FactoryFile(c.model, 32)), c.light);

@@ -81,18 +81,12 @@ TEST(MappingConfig, KeyboardKeysAreTheirPageValuePlusTwo) {
 
 TEST(MappingConfig, CodesOfNotableKeys) {
     const std::vector<std::pair<GamepadButtons, std::int32_t>> codes{
-        {GamepadButtons::KB_A, 92},
-        {GamepadButtons::MS_BUTTON4, 204},
-        {GamepadButtons::MS_BUTTON5, 203},
-        {GamepadButtons::FL2, 31},
-        {GamepadButtons::C10, 44},
-        {GamepadButtons::Shift, 231},
-        {GamepadButtons::NC, 255},
-        {GamepadButtons::Self, 0},
-        {GamepadButtons::DPad, 255},
-        {GamepadButtons::KB_NUM_MIC_MUTE, 255},
-        {GamepadButtons::TouchPad, 255},
-        {static_cast<GamepadButtons>(900), 255},
+        {GamepadButtons::KB_A, 92},        {GamepadButtons::MS_BUTTON4, 204},
+        {GamepadButtons::MS_BUTTON5, 203}, {GamepadButtons::FL2, 31},
+        {GamepadButtons::C10, 44},         {GamepadButtons::Shift, 231},
+        {GamepadButtons::NC, 255},         {GamepadButtons::Self, 0},
+        {GamepadButtons::DPad, 255},       {GamepadButtons::KB_NUM_MIC_MUTE, 255},
+        {GamepadButtons::TouchPad, 255},   {static_cast<GamepadButtons>(900), 255},
     };
     for (const auto& [button, code] : codes) {
         EXPECT_EQ(static_cast<std::int32_t>(MappingConfig::GetKeyIndex(button)), code) << ToString(button);
@@ -101,15 +95,9 @@ TEST(MappingConfig, CodesOfNotableKeys) {
 
 TEST(MappingConfig, ButtonsOfCodes) {
     const std::vector<std::pair<std::int32_t, GamepadButtons>> buttons{
-        {255, GamepadButtons::NC},
-        {29, GamepadButtons::NC},
-        {0, GamepadButtons::NC},
-        {33, GamepadButtons::NC},
-        {203, GamepadButtons::MS_BUTTON5},
-        {200, GamepadButtons::MS_LEFT_CLICK},
-        {19, GamepadButtons::L2},
-        {155, GamepadButtons::KB_NUM_MUTE},
-        {-1, GamepadButtons::NC},
+        {255, GamepadButtons::NC}, {29, GamepadButtons::NC},           {0, GamepadButtons::NC},
+        {33, GamepadButtons::NC},  {203, GamepadButtons::MS_BUTTON5},  {200, GamepadButtons::MS_LEFT_CLICK},
+        {19, GamepadButtons::L2},  {155, GamepadButtons::KB_NUM_MUTE}, {-1, GamepadButtons::NC},
         {256, GamepadButtons::NC},
     };
     for (const auto& [code, button] : buttons) {

@@ -148,8 +148,8 @@ TYPED_TEST(Level1000BasicImage, BytesThatDoNotComeBackUnchanged) {
     cases.push_back({"a leading NUL is trimmed", set(0, 0), withName(valid, nameTail)});
     cases.push_back({"a leading U+0001 is trimmed", set(0, 1), withName(valid, nameTail)});
     cases.push_back({"a trailing U+0001 is trimmed", set(TypeParam::name().size(), 1), valid});
-    cases.push_back({"U+0001 then NULs at the end: both go", withName(valid, text("AB\x01")),
-                     withName(valid, text("AB"))});
+    cases.push_back(
+        {"U+0001 then NULs at the end: both go", withName(valid, text("AB\x01")), withName(valid, text("AB"))});
     for (const auto& c : cases) {
         Image image(c.stored);
         EXPECT_EQ(image.Serialize(), c.written) << c.what;
@@ -324,9 +324,9 @@ TEST(CedarProBasicProfileInfo, ButtonsThenTouchPadKeysWithoutFR2) {
     using Image = CedarPro::BasicProfileInfo;
     EXPECT_EQ(Image::GetPacketLength(), 588);
     const Image image(CedarProBasicImage().bytes);
-    const std::vector<std::string> buttons{"Up",  "Under", "Left", "Right",  "L1",  "R1",  "L3",  "R3",  "CRO",
-                                           "CIR", "SQU",   "TRI",  "PS",     "Sel", "Sta", "Camera", "FL1", "FL2",
-                                           "FR1", "C1",    "C2",   "C3",     "C4",  "C5",  "C6",  "C7"};
+    const std::vector<std::string> buttons{"Up",  "Under", "Left", "Right", "L1",  "R1",  "L3",     "R3",  "CRO",
+                                           "CIR", "SQU",   "TRI",  "PS",    "Sel", "Sta", "Camera", "FL1", "FL2",
+                                           "FR1", "C1",    "C2",   "C3",    "C4",  "C5",  "C6",     "C7"};
     ASSERT_EQ(image.KeyProfiles.size(), buttons.size());
     for (std::size_t k = 0; k < buttons.size(); ++k) EXPECT_EQ(image.KeyProfiles[k]->KeyName, buttons[k]);
     const std::vector<std::string> touch{"TouchPadUp", "TouchPadDown", "TouchPadLeft", "TouchPadRight"};

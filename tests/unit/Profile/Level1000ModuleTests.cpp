@@ -59,7 +59,7 @@ TEST(Level1000DeadModule, WritingKeepsTheLowSixteenBitsWithoutFailing) {
         Bytes written;
     };
     const std::vector<Case> cases{
-        {1000, {0x03, 0xE8}}, {70000, {0x11, 0x70}}, {-1, {0xFF, 0xFF}},
+        {1000, {0x03, 0xE8}},  {70000, {0x11, 0x70}}, {-1, {0xFF, 0xFF}},
         {65535, {0xFF, 0xFF}}, {65536, {0x00, 0x00}}, {256, {0x01, 0x00}},
     };
     for (const auto& c : cases) {

@@ -44,10 +44,10 @@ TEST(ProfileSave, OnlyTheChangedRangeIsWritten) {
     EXPECT_EQ(cache.Get(ProfileNumber::ProfileLight), cleanLightImage());
 
     // The same profile again writes nothing.
-    EXPECT_TRUE(commander
-                    .GetSaveProfileCommand(ProfileNumber::ProfileLight,
-                                           RgbProfileInfo::FromPageJson(json)->Serialize(), cache)
-                    .empty());
+    EXPECT_TRUE(
+        commander
+            .GetSaveProfileCommand(ProfileNumber::ProfileLight, RgbProfileInfo::FromPageJson(json)->Serialize(), cache)
+            .empty());
 
     // One colour changed: one packet with its three bytes.
     const std::size_t at = 5 + 124 * 2 + 15 * 3 + 3 * 1;

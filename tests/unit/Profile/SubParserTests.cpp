@@ -59,13 +59,12 @@ Page::Curve pageCurve(std::int32_t type, std::vector<Page::Point> points) { retu
 }  // namespace
 
 TEST(BasicParser, MotorLevelsAndPercentages) {
-    const std::vector<std::pair<std::int32_t, std::int32_t>> levels{{0, 0},  {24, 0}, {25, 1},  {49, 1},  {50, 2},
-                                                                    {74, 2}, {75, 3}, {99, 3},  {100, 4}, {255, 4},
-                                                                    {-5, 0}};
+    const std::vector<std::pair<std::int32_t, std::int32_t>> levels{
+        {0, 0}, {24, 0}, {25, 1}, {49, 1}, {50, 2}, {74, 2}, {75, 3}, {99, 3}, {100, 4}, {255, 4}, {-5, 0}};
     for (const auto& [percentage, level] : levels) {
         EXPECT_EQ(BasicParser::parseMotorValue(percentage), level) << percentage;
     }
-    const std::vector<std::pair<std::int32_t, std::int32_t>> percentages{{-1, 0}, {0, 0},  {1, 25},  {2, 50},
+    const std::vector<std::pair<std::int32_t, std::int32_t>> percentages{{-1, 0}, {0, 0},   {1, 25}, {2, 50},
                                                                          {3, 75}, {4, 100}, {9, 100}};
     for (const auto& [level, percentage] : percentages) {
         EXPECT_EQ(BasicParser::reverseMotorValue(level), percentage) << level;
@@ -146,7 +145,7 @@ TEST(HairTriggerParser, StatusBits) {
         std::int32_t mode, begin, finish;
     };
     const std::vector<Case> reads{
-        {0x83, 30, 60, true, 2, 30, 60}, {0x81, 30, 60, true, 1, 30, 60}, {0x82, 1, 2, true, 2, 1, 2},
+        {0x83, 30, 60, true, 2, 30, 60}, {0x81, 30, 60, true, 1, 30, 60},  {0x82, 1, 2, true, 2, 1, 2},
         {0x80, 30, 60, true, 1, 30, 60}, {0x03, 30, 60, false, 1, 10, 90}, {0x00, 0, 0, false, 1, 10, 90},
     };
     for (const auto& c : reads) {
@@ -310,12 +309,12 @@ TEST(AdvanceMapParser, DisabledMapTakesTheStickName) {
     StickMapModule module;
     module.MapIndex = 4;
     module.AxisRatio = 1;
-    for (const auto& [name, output] : std::vector<std::pair<const char*, Page::MapOutputType>>{
-             {"Left", Page::MapOutputType::Left},
-             {"Right", Page::MapOutputType::Right},
-             {"Off", Page::MapOutputType::Off},
-             {"left", Page::MapOutputType::Off},
-             {"Aim", Page::MapOutputType::Off}}) {
+    for (const auto& [name, output] :
+         std::vector<std::pair<const char*, Page::MapOutputType>>{{"Left", Page::MapOutputType::Left},
+                                                                  {"Right", Page::MapOutputType::Right},
+                                                                  {"Off", Page::MapOutputType::Off},
+                                                                  {"left", Page::MapOutputType::Off},
+                                                                  {"Aim", Page::MapOutputType::Off}}) {
         const auto map = AdvanceMapParser::GetAppModel(module, name);
         EXPECT_EQ(map.outputType, output) << name;
         EXPECT_EQ(map.axisRatio, 50);
@@ -347,7 +346,7 @@ TEST(AdvanceMapParser, EnabledMapBothWays) {
 
 TEST(AdvanceMotionMapParser, YawIsFlipZ) {
     auto module = Dravin::Testing::ProfileFixtures::stickMap<MotionMapModule>(4, false, false, 0, 30, 80,
-                                                                            {"NC", "NC", "NC", "NC", "NC"});
+                                                                              {"NC", "NC", "NC", "NC", "NC"});
     module->FlipZ = true;
     auto map = AdvanceMotionMapParser::GetAppModel(*module, "Off");
     EXPECT_TRUE(map.reverseHorizontal_Yaw);

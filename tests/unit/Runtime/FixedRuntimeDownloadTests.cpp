@@ -147,7 +147,7 @@ TEST_F(FixedRuntimeDownloadTest, AFailedDownloadLeavesNothingBehind) {
         LocalHttpServer::Reply reply;
         std::string sha256;  // empty: the reply's own
         std::string failure;
-        bool configured;     // the page then blames the network, not the build
+        bool configured;  // the page then blames the network, not the build
     };
     const std::vector<Case> cases{
         {"not found", {404, "gone"}, "", "answered HTTP 404", true},

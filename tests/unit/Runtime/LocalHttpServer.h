@@ -73,7 +73,8 @@ private:
             std::lock_guard lock(mutex_);
             if (auto found = replies_.find(path); found != replies_.end()) reply = found->second;
         }
-        std::string head = "HTTP/1.1 " + std::to_string(reply.Status) + (reply.Status == 200 ? " OK" : " Error") + "\r\n";
+        std::string head =
+            "HTTP/1.1 " + std::to_string(reply.Status) + (reply.Status == 200 ? " OK" : " Error") + "\r\n";
         if (reply.SendLength) head += "Content-Length: " + std::to_string(reply.Body.size()) + "\r\n";
         head += "Connection: close\r\n\r\n";
         asio::write(socket, asio::buffer(head), error);

@@ -51,12 +51,14 @@ protected:
             }
             using Task = Architecture::Async::Task<WebView2Helper::Environment>;
             switch (outcome) {
-                case Outcome::Environment:
-                    return Task::FromResult(std::make_shared<Platform::Browser::CoreWebView2Environment>(
-                        folder / "chromium", "1.2.3.4", Local() / "BrowserProfile",
-                        Platform::Browser::CoreWebView2EnvironmentOptions{}));
-                case Outcome::None: return Task::FromResult(nullptr);
-                case Outcome::Failure: break;
+            case Outcome::Environment:
+                return Task::FromResult(std::make_shared<Platform::Browser::CoreWebView2Environment>(
+                    folder / "chromium", "1.2.3.4", Local() / "BrowserProfile",
+                    Platform::Browser::CoreWebView2EnvironmentOptions{}));
+            case Outcome::None:
+                return Task::FromResult(nullptr);
+            case Outcome::Failure:
+                break;
             }
             return Task::FromException(std::make_exception_ptr(std::runtime_error("creation failed at " + source)));
         };
@@ -77,7 +79,9 @@ protected:
 
     std::filesystem::path Local() const { return folder_.Path() / "Local"; }
     std::filesystem::path FixedFolder() const { return Local() / WebView2Helper::FixedRuntimeFolderName; }
-    std::filesystem::path RuntimeFolder() const { return FixedFolder() / WebView2Helper::FixedRuntimeVersionFolderName; }
+    std::filesystem::path RuntimeFolder() const {
+        return FixedFolder() / WebView2Helper::FixedRuntimeVersionFolderName;
+    }
     std::filesystem::path Archive() const { return FixedFolder() / WebView2Helper::FixedRuntimeArchiveName; }
 
     std::filesystem::path MakeFolder(const std::string& name) const {

@@ -15,10 +15,10 @@ namespace {
 
 using Architecture::Async::Task;
 using Architecture::Async::TaskCompletionSource;
-using Views::WebView2ErrorPage;
-using Views::WebView2ErrorPageTerminal;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using Views::WebView2ErrorPage;
+using Views::WebView2ErrorPageTerminal;
 
 class WebView2ErrorPageTerminalTest : public ::testing::Test {
 protected:

@@ -12,8 +12,8 @@ namespace {
 
 using Architecture::Async::Task;
 using Architecture::Async::TaskCompletionSource;
-using Views::WebView2ErrorPage;
 using ::testing::HasSubstr;
+using Views::WebView2ErrorPage;
 using namespace std::chrono_literals;
 
 // The page on a UI thread of its own, in virtual time, with the runtime, the download and
@@ -141,8 +141,8 @@ TEST_F(WebView2ErrorPageTest, ADownloadShowsItsProgressAndOutcome) {
         {"no archive configured", false, [](auto& done) { done.SetResult(false); }, "下载失败", "下载失败",
          std::string(WebView2ErrorPage::DownloadNotConfiguredText), WebView2ErrorPage::Red, 40},
         {"failed", true,
-         [](auto& done) { done.SetException(std::make_exception_ptr(std::runtime_error("disk full"))); },
-         "下载失败", "发生错误", "下载失败: disk full", WebView2ErrorPage::Red, 40},
+         [](auto& done) { done.SetException(std::make_exception_ptr(std::runtime_error("disk full"))); }, "下载失败",
+         "发生错误", "下载失败: disk full", WebView2ErrorPage::Red, 40},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -87,7 +87,8 @@ TEST_F(ZipExtractionTest, NothingIsWrittenThroughALinkInTheDestination) {
 }
 
 TEST_F(ZipExtractionTest, AWholeArchiveGoesIntoANamedLocalFolder) {
-    TempFolder::Write(folder_.Path() / "whole.zip", MakeZip({{"a/x.txt", "x", std::nullopt}, {"y.txt", "y", std::nullopt}}));
+    TempFolder::Write(folder_.Path() / "whole.zip",
+                      MakeZip({{"a/x.txt", "x", std::nullopt}, {"y.txt", "y", std::nullopt}}));
     std::filesystem::create_directories(Local() / "Unpacked" / "a");
     TempFolder::Write(Local() / "Unpacked" / "a" / "x.txt", "an older file");
     WebView2Helper::ExtractZipFile(folder_.Path() / "whole.zip", "Unpacked").Get();

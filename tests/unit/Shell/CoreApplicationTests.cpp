@@ -71,8 +71,7 @@ TEST(CoreApplication, ExitFlushesTheLogEndsTheBrowserAndSkipsStaticTeardownWithI
     // Appended piecewise: g++ 12 warns falsely on a chain of string additions here.
     std::string exitVariable = ExitVariable;
     exitVariable.append("=").append(folder.Path().string());
-    const auto child = Testing::ChildProgram::Run("/proc/self/exe", {}, {exitVariable},
-                                                  std::chrono::seconds(60));
+    const auto child = Testing::ChildProgram::Run("/proc/self/exe", {}, {exitVariable}, std::chrono::seconds(60));
     ASSERT_TRUE(child.exited);
     EXPECT_EQ(child.status, 3);
 

@@ -79,7 +79,9 @@ TEST(ControllerDump, TellsTheBootModeTheFlashsCrcAndTheLinkMessagesOfTheConnecti
     EXPECT_EQ(blank, flashCrc());
     EXPECT_EQ(blank.size(), 8u);
 
-    rig.controller->Firmware()->Boot().editFlash([](FlashMemory& flash) { flash.load(0xFFFF0, std::vector<std::uint8_t>{1, 2, 3}); });
+    rig.controller->Firmware()->Boot().editFlash([](FlashMemory& flash) {
+        flash.load(0xFFFF0, std::vector<std::uint8_t>{1, 2, 3});
+    });
     rig.simulator.Unplug(rig.controller);
     dump = DumpOf(rig);
     EXPECT_EQ(dump["linkMessagesThisConnection"], 2) << "the last connection's";

@@ -77,6 +77,7 @@ TEST(DefaultScenario, AControllersVersionsAreTheOnesItsScenarioGives) {
     EXPECT_EQ(rowan->FirmwareVersionInfo().Build, 0x299);
     EXPECT_EQ(rowan->HardwareVersionInfo().Minor, 30);
     const auto maple = runner.Controllers()[1]->Device();
-    EXPECT_EQ(maple->FirmwareVersionInfo().Build, 0x163) << "the model's own version, at its catalogue minimum or above";
+    EXPECT_EQ(maple->FirmwareVersionInfo().Build, 0x163)
+        << "the model's own version, at its catalogue minimum or above";
     EXPECT_EQ(maple->HardwareVersionInfo().Minor, 0);
 }

@@ -124,7 +124,8 @@ TEST(SimulatedDelivery, EachControllerAnswersOnItsOwnThreadInTheOrderItReceivedW
         const auto answers = inboxes[c]->WaitFor(reads.size());
         ASSERT_EQ(answers.size(), reads.size());
         for (std::size_t i = 0; i < reads.size(); ++i) {
-            EXPECT_EQ(Bytes(answers[i].begin() + 1, answers[i].begin() + 5), Bytes(reads[i].begin() + 1, reads[i].end()))
+            EXPECT_EQ(Bytes(answers[i].begin() + 1, answers[i].begin() + 5),
+                      Bytes(reads[i].begin() + 1, reads[i].end()))
                 << "answer " << i << " of controller " << c;
         }
         const auto threads = inboxes[c]->Threads();
@@ -290,7 +291,8 @@ TEST(SimulatedDelivery, FirmwareLinkMessagesGoToTheLinkPortWhichAnswersThroughTh
     rig.Send(frame, 9);
     rig.Pump();
     EXPECT_EQ(taken, std::vector<Bytes>{frame});
-    EXPECT_EQ(rig.Take(), (std::vector<Bytes>{Padded({0xF1, 0x00, 0x00, 0x00, 0x4C, 0x0A, 0x01}), Padded({0x0C, 0x01})}));
+    EXPECT_EQ(rig.Take(),
+              (std::vector<Bytes>{Padded({0xF1, 0x00, 0x00, 0x00, 0x4C, 0x0A, 0x01}), Padded({0x0C, 0x01})}));
     EXPECT_EQ(rig.controller->Received().size(), 3u);
 
     rig.controller->SetFirmwareLinkPort({});

@@ -94,7 +94,8 @@ TEST(DumpWriter, WritesOnItsOwnThreadAtMostEveryIntervalWhileChangesArriveAndThe
     const auto writes = log.Writes();
     EXPECT_LE(CountOf(writes, 0, from, until), mostPerDump) << changes << " changes";
     EXPECT_LE(CountOf(writes, 1, from, until), mostPerDump) << changes << " changes";
-    EXPECT_EQ(CountOf(writes, 2, Clock::time_point::min(), Clock::time_point::max()), 0u) << "an unchanged dump was written";
+    EXPECT_EQ(CountOf(writes, 2, Clock::time_point::min(), Clock::time_point::max()), 0u)
+        << "an unchanged dump was written";
     for (const auto& write : writes) EXPECT_NE(write.thread, test) << "written on the thread that reported the change";
 }
 

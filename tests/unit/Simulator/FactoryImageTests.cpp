@@ -39,7 +39,8 @@ Bytes ReadSlot(PumpedController& rig, std::uint8_t slot, std::size_t length) {
     Bytes bytes;
     for (std::size_t offset = 0; offset < length; offset += 55) {
         const auto count = static_cast<std::uint8_t>(std::min<std::size_t>(55, length - offset));
-        const Bytes header{0x05, slot, static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset), count};
+        const Bytes header{0x05, slot, static_cast<std::uint8_t>(offset >> 8), static_cast<std::uint8_t>(offset),
+                           count};
         rig.Send({0x04, slot, header[2], header[3], count});
         rig.Pump();
         const auto answers = rig.Take();
@@ -97,17 +98,31 @@ TEST(FactoryImages, RefuseWhatTheyCannotUseNamingTheFileAndTheFault) {
     };
     const std::vector<Case> cases = {
         {"no folder", {}, {"factory image folder", "does not exist"}},
-        {"unknown model", {{"Rowan/1.hex", HexText(480)}}, {"Rowan\"", "is not the folder of a simulated controller model"}},
+        {"unknown model",
+         {{"Rowan/1.hex", HexText(480)}},
+         {"Rowan\"", "is not the folder of a simulated controller model"}},
         {"model without memory", {{"Unsupported/1.hex", HexText(480)}}, {"Unsupported\"", "with profile memory"}},
         {"file beside the models", {{"notes.txt", "x"}}, {"notes.txt\"", "is not the folder"}},
-        {"slot past the profiles", {{"RowanPro/6.hex", HexText(480)}}, {"RowanPro/6.hex\"", "is not a slot file of RowanPro"}},
-        {"light of a model without one", {{"Birch/32.hex", HexText(480)}}, {"Birch/32.hex\"", "not a slot file of Birch"}},
+        {"slot past the profiles",
+         {{"RowanPro/6.hex", HexText(480)}},
+         {"RowanPro/6.hex\"", "is not a slot file of RowanPro"}},
+        {"light of a model without one",
+         {{"Birch/32.hex", HexText(480)}},
+         {"Birch/32.hex\"", "not a slot file of Birch"}},
         {"other extension", {{"RowanPro/1.bin", HexText(480)}}, {"RowanPro/1.bin\"", "not a slot file"}},
-        {"not a hexadecimal digit", {{"RowanPro/2.hex", "00 01\n02 zz 03\n"}}, {"RowanPro/2.hex\" line 2", "\"zz\" is not a byte"}},
+        {"not a hexadecimal digit",
+         {{"RowanPro/2.hex", "00 01\n02 zz 03\n"}},
+         {"RowanPro/2.hex\" line 2", "\"zz\" is not a byte"}},
         {"three digits", {{"RowanPro/2.hex", "00 abc"}}, {"RowanPro/2.hex\" line 1", "\"abc\" is not a byte"}},
-        {"one byte short", {{"RowanPro/1.hex", HexText(479)}}, {"RowanPro/1.hex\"", "holds 479 bytes, but slot 1 of RowanPro takes 480"}},
-        {"one byte long", {{"CedarPro/5.hex", HexText(589)}}, {"CedarPro/5.hex\"", "holds 589 bytes, but slot 5 of CedarPro takes 588"}},
-        {"light image of the whole slot", {{"BirchProAir/32.hex", HexText(3776)}}, {"holds 3776 bytes, but slot 32 of BirchProAir takes 21"}},
+        {"one byte short",
+         {{"RowanPro/1.hex", HexText(479)}},
+         {"RowanPro/1.hex\"", "holds 479 bytes, but slot 1 of RowanPro takes 480"}},
+        {"one byte long",
+         {{"CedarPro/5.hex", HexText(589)}},
+         {"CedarPro/5.hex\"", "holds 589 bytes, but slot 5 of CedarPro takes 588"}},
+        {"light image of the whole slot",
+         {{"BirchProAir/32.hex", HexText(3776)}},
+         {"holds 3776 bytes, but slot 32 of BirchProAir takes 21"}},
         {"empty file", {{"Maple/32.hex", ""}}, {"Maple/32.hex\"", "holds 0 bytes"}},
     };
     for (const auto& c : cases) {

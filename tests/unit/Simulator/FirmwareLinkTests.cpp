@@ -40,9 +40,9 @@ namespace {
 
 // The PID texts of the sample packages, from which the package tool derives their keys.
 const std::vector<std::string> samplePackagePids{
-    "WB_PQ4203_DV", "WB_PQ4203_DG", "WB_PQ4203_U_DV", "WB_PQ4203_U_DG", "CEDAR_PRO", "WB_BIRCHPRO_AIR",
-    "WB_PQ4201",    "WB_PQ4200",    "WB_Maple_1000hz", "WB_MAPLE_SURGE", "ROWANLITE_PLUS", "KR_BIRCH_PRO_DV",
-    "KR_BIRCH_PRO_DG"};
+    "WB_PQ4203_DV",    "WB_PQ4203_DG",    "WB_PQ4203_U_DV", "WB_PQ4203_U_DG",  "CEDAR_PRO",
+    "WB_BIRCHPRO_AIR", "WB_PQ4201",       "WB_PQ4200",      "WB_Maple_1000hz", "WB_MAPLE_SURGE",
+    "ROWANLITE_PLUS",  "KR_BIRCH_PRO_DV", "KR_BIRCH_PRO_DG"};
 
 std::uint16_t KeyOf(const std::string& pid) {
     return Quorbel::Checksums::deriveFirmwareKey(Quorbel::Checksums::keyMaterialFromText(pid));
@@ -84,7 +84,9 @@ public:
     std::shared_ptr<D4XDevice> Device() const { return devices.back(); }
 
     void Connect() { link.Connect(Device()); }
-    BootBlock::Block Command(std::uint8_t command, std::uint32_t first = 0) { return link.Command(Device(), command, first); }
+    BootBlock::Block Command(std::uint8_t command, std::uint32_t first = 0) {
+        return link.Command(Device(), command, first);
+    }
     std::int32_t DeviceInfoStatus(std::uint16_t key) { return link.DeviceInfoStatus(Device(), key); }
 
     ManualTimeScope time;
@@ -228,9 +230,8 @@ TEST(SimulatedFirmwareLink, BackFromAResetBeforeTheResultOnlyTheLinkAnswersAndAf
         EXPECT_TRUE(rig.received.empty()) << "a controller in boot mode answered";
         EXPECT_EQ(rig.controller->State().SelectedSlot, 1);
 
-        rig.controller->Firmware()->Boot().editFlash([&](FlashMemory& flash) {
-            flash.load(0x60000, Bytes(c.flashed.begin(), c.flashed.end()));
-        });
+        rig.controller->Firmware()->Boot().editFlash(
+            [&](FlashMemory& flash) { flash.load(0x60000, Bytes(c.flashed.begin(), c.flashed.end())); });
         rig.Connect();
         rig.Command(BootBlock::UpgradeResult);
         rig.Command(BootBlock::Reset);
@@ -258,19 +259,29 @@ TEST(SimulatedFirmwareLink, EachModeGetsTheLayoutAndOnlyTheKeyOfThePackageTheCat
         // Nocturne and Cindervale take the U packages.
         const bool u = wired == 0x1105 || wired == 0x1109;
         cases.push_back({wired, u ? "WB_PQ4203_U_DV" : "WB_PQ4203_DV", HeadKind::Triple, false});
-        cases.push_back({static_cast<std::uint16_t>(wired + 1), u ? "WB_PQ4203_U_DG" : "WB_PQ4203_DG", HeadKind::Plain, true});
+        cases.push_back(
+            {static_cast<std::uint16_t>(wired + 1), u ? "WB_PQ4203_U_DG" : "WB_PQ4203_DG", HeadKind::Plain, true});
     }
     const Case others[] = {
-        {0x1201, "CEDAR_PRO", HeadKind::Triple, false},       {0x1301, "WB_BIRCHPRO_AIR", HeadKind::Triple, false},
-        {0x1302, "WB_BIRCHPRO_AIR", HeadKind::Triple, false}, {0x1303, "WB_BIRCHPRO_AIR", HeadKind::Triple, false},
-        {0x1401, "WB_PQ4201", HeadKind::Plain, false},        {0x140B, "WB_PQ4201", HeadKind::Plain, false},
-        {0x140C, "WB_PQ4200", HeadKind::Triple, false},       {0x1601, "WB_Maple_1000hz", HeadKind::Plain, false},
-        {0x1602, "WB_MAPLE_SURGE", HeadKind::Plain, false},   {0x1801, "ROWANLITE_PLUS", HeadKind::Plain, false},
-        {0x1901, "KR_BIRCH_PRO_DV", HeadKind::Triple, false}, {0x1902, "KR_BIRCH_PRO_DG", HeadKind::Plain, true},
-        {0x1903, "KR_BIRCH_PRO_DV", HeadKind::Triple, false}, {0x1904, "KR_BIRCH_PRO_DG", HeadKind::Plain, true},
+        {0x1201, "CEDAR_PRO", HeadKind::Triple, false},
+        {0x1301, "WB_BIRCHPRO_AIR", HeadKind::Triple, false},
+        {0x1302, "WB_BIRCHPRO_AIR", HeadKind::Triple, false},
+        {0x1303, "WB_BIRCHPRO_AIR", HeadKind::Triple, false},
+        {0x1401, "WB_PQ4201", HeadKind::Plain, false},
+        {0x140B, "WB_PQ4201", HeadKind::Plain, false},
+        {0x140C, "WB_PQ4200", HeadKind::Triple, false},
+        {0x1601, "WB_Maple_1000hz", HeadKind::Plain, false},
+        {0x1602, "WB_MAPLE_SURGE", HeadKind::Plain, false},
+        {0x1801, "ROWANLITE_PLUS", HeadKind::Plain, false},
+        {0x1901, "KR_BIRCH_PRO_DV", HeadKind::Triple, false},
+        {0x1902, "KR_BIRCH_PRO_DG", HeadKind::Plain, true},
+        {0x1903, "KR_BIRCH_PRO_DV", HeadKind::Triple, false},
+        {0x1904, "KR_BIRCH_PRO_DG", HeadKind::Plain, true},
         // Birch and the unsupported controllers.
-        {0x1701, nullptr, HeadKind::Plain, false},            {0x1708, nullptr, HeadKind::Plain, false},
-        {0x1501, nullptr, HeadKind::Plain, false},            {0x1520, nullptr, HeadKind::Plain, false},
+        {0x1701, nullptr, HeadKind::Plain, false},
+        {0x1708, nullptr, HeadKind::Plain, false},
+        {0x1501, nullptr, HeadKind::Plain, false},
+        {0x1520, nullptr, HeadKind::Plain, false},
     };
     cases.insert(cases.end(), std::begin(others), std::end(others));
     for (const auto& c : cases) {

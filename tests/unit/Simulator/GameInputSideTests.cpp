@@ -51,12 +51,14 @@ public:
         added_ = RawGameController::RawGameControllerAdded().Add([this](const std::shared_ptr<RawGameController>& raw) {
             std::string entry = fmt::format("+raw {:04X}", raw->HardwareProductId());
             if (raw->HardwareVendorId() != 0x3A7F) entry += " wrong vendor";
-            if (const auto device = D4XDevice::FromGameController(*raw)) entry += fmt::format(" @{}", device->InstanceId());
+            if (const auto device = D4XDevice::FromGameController(*raw))
+                entry += fmt::format(" @{}", device->InstanceId());
             log.push_back(entry);
         });
-        removed_ = RawGameController::RawGameControllerRemoved().Add([this](const std::shared_ptr<RawGameController>& raw) {
-            log.push_back(fmt::format("-raw {:04X}", raw->HardwareProductId()));
-        });
+        removed_ =
+            RawGameController::RawGameControllerRemoved().Add([this](const std::shared_ptr<RawGameController>& raw) {
+                log.push_back(fmt::format("-raw {:04X}", raw->HardwareProductId()));
+            });
         watcher_->Added.Add([this](const std::shared_ptr<DeviceWatcher>&, const DeviceInformation& information) {
             log.push_back("+hid " + pidOf(information.Id));
         });
@@ -73,7 +75,9 @@ public:
         RawGameController::RawGameControllerRemoved().Remove(removed_);
     }
 
-    std::shared_ptr<SimulatedController> Add(const char* model) { return simulator.AddController(FindControllerModel(model)); }
+    std::shared_ptr<SimulatedController> Add(const char* model) {
+        return simulator.AddController(FindControllerModel(model));
+    }
     void Advance(milliseconds span) { time.Timers().Advance(span); }
     // The log so far, and forgets it.
     std::vector<std::string> Take() { return std::exchange(log, {}); }
@@ -139,8 +143,9 @@ TEST(SimulatedGameInput, ASwitchIntoXInputModeTakesTheControllerAwayUpdatesItsIn
     rig.Advance(milliseconds{10});
     rig.Take();
     std::vector<std::string> accessory;
-    const auto removed = D4XDevice::D4XDeviceRemoved().Add(
-        [&](const std::shared_ptr<D4XDevice>& device) { accessory.push_back("-" + std::to_string(device->InstanceId())); });
+    const auto removed = D4XDevice::D4XDeviceRemoved().Add([&](const std::shared_ptr<D4XDevice>& device) {
+        accessory.push_back("-" + std::to_string(device->InstanceId()));
+    });
 
     rig.simulator.SwitchToXInput(rowan);
     EXPECT_TRUE(rowan->InXInputMode());
@@ -294,8 +299,9 @@ TEST(SimulatedGameInput, VibrationsAreRecordedWithTheDeviceTimeWhileTheirRawCont
     ControllerDump(folder.Path() / "dump.json", "pad").Write(*rowan);
     const auto dump = nlohmann::json::parse(std::ifstream(folder.Path() / "dump.json"));
     EXPECT_EQ(dump["xinputMode"], false);
-    EXPECT_EQ(dump["vibrations"][0], nlohmann::json::parse(
-                                         R"({"atMs": 10.5, "left": 0.5, "right": 0.25, "leftTrigger": 0.0, "rightTrigger": 0.0})"));
+    EXPECT_EQ(dump["vibrations"][0],
+              nlohmann::json::parse(
+                  R"({"atMs": 10.5, "left": 0.5, "right": 0.25, "leftTrigger": 0.0, "rightTrigger": 0.0})"));
     EXPECT_EQ(dump["vibrations"][1]["leftTrigger"], 0.75);
     EXPECT_EQ(dump["vibrations"][1]["rightTrigger"], 0.125);
     EXPECT_EQ(dump["vibrations"][1]["atMs"], 410.5);

@@ -32,7 +32,8 @@ class ReportClock {
 public:
     ReportClock(PumpedController& rig, std::function<void(std::size_t)> onReport = {}) : rig_(rig) {
         rig.device->MessageBReceived.Add(
-            [this, onReport = std::move(onReport)](const std::shared_ptr<D4XDevice>&, const std::vector<std::uint8_t>& message) {
+            [this, onReport = std::move(onReport)](const std::shared_ptr<D4XDevice>&,
+                                                   const std::vector<std::uint8_t>& message) {
                 if (message.empty() || message[0] != 0xE0) return;
                 times.push_back(std::chrono::duration_cast<milliseconds>(rig_.time.Timers().Now()).count());
                 if (onReport) onReport(times.size());
@@ -124,8 +125,9 @@ TEST(InputPacing, OnlyReportsHandedOverWhileTheHostListensCountAsHeard) {
 
     std::size_t seen = 0;
     const auto device = controller->Device();
-    const auto token = device->MessageBReceived.Add(
-        [&seen](const std::shared_ptr<D4XDevice>&, const std::vector<std::uint8_t>& message) { seen += message[0] == 0xE0; });
+    const auto token =
+        device->MessageBReceived.Add([&seen](const std::shared_ptr<D4XDevice>&,
+                                             const std::vector<std::uint8_t>& message) { seen += message[0] == 0xE0; });
     time.Timers().Advance(milliseconds{40});
     device->MessageBReceived.Remove(token);
     time.Timers().Advance(milliseconds{20});

@@ -44,7 +44,8 @@ TEST(RecordHistory, KeepsTheLastRecordsInOrderOnceBoundedAndCountsThemAll) {
         }
         EXPECT_EQ(history.All(), c.all) << c.name;
         EXPECT_EQ(history.Total(), static_cast<std::size_t>(c.added)) << c.name;
-        EXPECT_EQ(history.Last(2), std::vector<int>(c.all.end() - std::min<std::ptrdiff_t>(2, c.all.size()), c.all.end()))
+        EXPECT_EQ(history.Last(2),
+                  std::vector<int>(c.all.end() - std::min<std::ptrdiff_t>(2, c.all.size()), c.all.end()))
             << c.name;
         EXPECT_EQ(history.Last(100), c.all) << c.name;
         EXPECT_TRUE(history.Last(0).empty()) << c.name;

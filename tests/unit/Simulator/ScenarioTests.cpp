@@ -142,17 +142,20 @@ TEST(Scenario, RefusesABrokenScenarioSayingWhereAndWhy) {
          "controllers[0].views: expected a list of Gamepad, RacingWheel, ArcadeStick or FlightStick"},
         {R"({"controllers": [{"model": "Maple", "views": ["Gamepad", "Joystick"]}]})",
          "controllers[0].views[1]: expected Gamepad, RacingWheel, ArcadeStick or FlightStick"},
-        {R"({"controllers": [{"model": "Maple", "faults": {"late": true}}]})", "controllers[0].faults.late: unknown member"},
+        {R"({"controllers": [{"model": "Maple", "faults": {"late": true}}]})",
+         "controllers[0].faults.late: unknown member"},
         {R"({"controllers": [{"model": "Maple", "faults": {"overlongAnswerTo": "03 02"}}]})",
          "controllers[0].faults.overlongAnswerTo: expected the bytes a read (04 or 10) begins with"},
         {R"({"controllers": [{"model": "Maple", "faults": {"overlongAnswerTo": "04 2"}}]})",
          "controllers[0].faults.overlongAnswerTo: expected bytes as pairs of hexadecimal digits, such as \"03 02\""},
         {R"({"controllers": [{"model": "Maple", "plugAt": 100, "unplugAt": 50}]})",
          "controllers[0].unplugAt: comes before plugAt"},
-        {R"({"controllers": [{"model": "Maple", "replugAt": 50}]})", "controllers[0].replugAt: needs an earlier unplugAt"},
+        {R"({"controllers": [{"model": "Maple", "replugAt": 50}]})",
+         "controllers[0].replugAt: needs an earlier unplugAt"},
         {R"({"controllers": [{"model": "Maple", "busy": 1}], "extra": 1})", "controllers[0].busy: unknown member"},
         {R"({"controllers": [], "from": "later"})", "from: expected start or listening"},
-        {R"({"controllers": [{"model": "Maple", "xinputMode": 1}]})", "controllers[0].xinputMode: expected true or false"},
+        {R"({"controllers": [{"model": "Maple", "xinputMode": 1}]})",
+         "controllers[0].xinputMode: expected true or false"},
         {R"({"controllers": [{"model": "Maple", "plugAt": 100, "xinputAt": 100}]})",
          "controllers[0].xinputAt: needs to come after plugAt"},
         {R"({"controllers": [{"model": "Maple", "xinputMode": true, "xinputAt": 100}]})",
@@ -161,8 +164,10 @@ TEST(Scenario, RefusesABrokenScenarioSayingWhereAndWhy) {
          "controllers[0].xinputSwitchFails: needs an xinputAt"},
         {R"({"controllers": [{"model": "Maple", "xinputProductId": 65536}]})",
          "controllers[0].xinputProductId: expected a number up to 65535"},
-        {R"({"controllers": [{"model": "Maple", "bootMode": "yes"}]})", "controllers[0].bootMode: expected true or false"},
-        {R"({"controllers": [{"model": "Maple", "keylessBoot": 1}]})", "controllers[0].keylessBoot: expected true or false"},
+        {R"({"controllers": [{"model": "Maple", "bootMode": "yes"}]})",
+         "controllers[0].bootMode: expected true or false"},
+        {R"({"controllers": [{"model": "Maple", "keylessBoot": 1}]})",
+         "controllers[0].keylessBoot: expected true or false"},
         {R"({"controllers": [{"model": "Maple", "resetDowntime": -1}]})",
          "controllers[0].resetDowntime: expected a whole number of 0 or more"},
         {R"({"controllers": [{"model": "Maple"}, {"model": "Maple", "plugAtResetOf": 1}]})",
@@ -205,13 +210,15 @@ TEST(Scenario, RefusesABrokenReceivedStepSayingWhereAndWhy) {
     const StepCase cases[] = {
         {R"({"onReceived": {}})", "controllers[0].onReceived: expected a list"},
         {R"({"onReceived": [3]})", "controllers[0].onReceived[0]: expected an object"},
-        {R"({"onReceived": [{"message": "0B", "select": 1}, {"select": 1}]})", "controllers[0].onReceived[1].message: missing"},
+        {R"({"onReceived": [{"message": "0B", "select": 1}, {"select": 1}]})",
+         "controllers[0].onReceived[1].message: missing"},
         {R"({"onReceived": [{"message": 11, "select": 1}]})", "controllers[0].onReceived[0].message: expected a text"},
         {R"({"onReceived": [{"message": "0 302", "select": 1}]})",
          R"(controllers[0].onReceived[0].message: expected bytes as pairs of hexadecimal digits, such as "03 02")"},
         {R"({"onReceived": [{"message": "0G", "select": 1}]})",
          R"(controllers[0].onReceived[0].message: expected bytes as pairs of hexadecimal digits, such as "03 02")"},
-        {R"({"onReceived": [{"message": " ", "select": 1}]})", "controllers[0].onReceived[0].message: expected at least one byte"},
+        {R"({"onReceived": [{"message": " ", "select": 1}]})",
+         "controllers[0].onReceived[0].message: expected at least one byte"},
         {R"({"onReceived": [{"message": ")" + sixtyOneBytes + R"(", "select": 1}]})",
          "controllers[0].onReceived[0].message: expected at most 60 bytes"},
         {R"({"onReceived": [{"message": "0B"}]})", "controllers[0].onReceived[0]: expected edit or select"},
@@ -221,8 +228,10 @@ TEST(Scenario, RefusesABrokenReceivedStepSayingWhereAndWhy) {
          "controllers[0].onReceived[0].select: expected a number up to 255"},
         {R"({"onReceived": [{"message": "0B", "select": 1, "delay": -1}]})",
          "controllers[0].onReceived[0].delay: expected a whole number of 0 or more"},
-        {R"({"onReceived": [{"message": "0B", "select": 1, "after": 5}]})", "controllers[0].onReceived[0].after: unknown member"},
-        {R"({"onReceived": [{"message": "0B", "edit": "slot 1"}]})", "controllers[0].onReceived[0].edit: expected an object"},
+        {R"({"onReceived": [{"message": "0B", "select": 1, "after": 5}]})",
+         "controllers[0].onReceived[0].after: unknown member"},
+        {R"({"onReceived": [{"message": "0B", "edit": "slot 1"}]})",
+         "controllers[0].onReceived[0].edit: expected an object"},
         {R"({"onReceived": [{"message": "0B", "edit": {"offset": 0, "bytes": "00"}}]})",
          "controllers[0].onReceived[0].edit.slot: missing"},
         {R"({"onReceived": [{"message": "0B", "edit": {"slot": 1, "bytes": "00"}}]})",
@@ -300,14 +309,15 @@ TEST(ScenarioRunner, PlugsUnplugsAndReplugsOnTimeAndKeepsEachControllersDump) {
     Dravin::Testing::ManualTimeScope time;
     std::vector<std::string> events;
     const auto added = D4XDevice::D4XDeviceAdded().Add([&](const std::shared_ptr<D4XDevice>& device) {
-        events.push_back("+" + std::to_string(device->InstanceId()) + " " + std::to_string(device->HardwareProductId()));
+        events.push_back("+" + std::to_string(device->InstanceId()) + " " +
+                         std::to_string(device->HardwareProductId()));
     });
-    const auto removed = D4XDevice::D4XDeviceRemoved().Add(
-        [&](const std::shared_ptr<D4XDevice>& device) { events.push_back("-" + std::to_string(device->InstanceId())); });
+    const auto removed = D4XDevice::D4XDeviceRemoved().Add([&](const std::shared_ptr<D4XDevice>& device) {
+        events.push_back("-" + std::to_string(device->InstanceId()));
+    });
     {
         Simulator simulator(Delivery::Pump);
-        ScenarioRunner runner(simulator,
-                              Scenario::Parse(json::parse(R"({"controllers": [
+        ScenarioRunner runner(simulator, Scenario::Parse(json::parse(R"({"controllers": [
                                   {"model": "RowanPro", "unplugAt": 100, "replugAt": 200},
                                   {"model": "Unsupported", "productId": 5379, "plugAt": 50}]})")),
                               folder);
@@ -317,12 +327,14 @@ TEST(ScenarioRunner, PlugsUnplugsAndReplugsOnTimeAndKeepsEachControllersDump) {
         EXPECT_EQ(events.back(), "+3 4353");
 
         runner.Controllers()[0]->Device()->SendMessage(std::vector<std::uint8_t>{0x07, 0x04}, 15);
-        const auto dump = DumpWhen(folder / "controller-0-RowanPro.json", [](const json& d) { return d["selectedSlot"] == 4; });
+        const auto dump =
+            DumpWhen(folder / "controller-0-RowanPro.json", [](const json& d) { return d["selectedSlot"] == 4; });
         EXPECT_EQ(dump["selectedSlot"], 4) << "not rewritten after a change";
         EXPECT_EQ(dump["instanceId"], 3);
         EXPECT_EQ(dump["messagesReceived"], 1);
         EXPECT_EQ(dump["memory"]["1"].get<std::string>().size(), 960u);
-        EXPECT_EQ(DumpWhen(folder / "controller-1-Unsupported.json", [](const json& d) { return d["productId"] == 5379; })["productId"],
+        EXPECT_EQ(DumpWhen(folder / "controller-1-Unsupported.json",
+                           [](const json& d) { return d["productId"] == 5379; })["productId"],
                   5379);
         runner.Controllers()[0]->Device()->SendMessage(std::vector<std::uint8_t>{0x07, 0x05}, 15);
     }
@@ -358,7 +370,8 @@ TEST(ScenarioRunner, TheLastDumpsHoldEveryChangeMadeBeforeThemAndNothingAfter) {
 TEST(ScenarioRunner, TakesEachReceivedStepOnceAfterItsMessageOnTheControllersOwnSchedule) {
     Dravin::Testing::ManualTimeScope time;
     Simulator simulator(Delivery::Pump);
-    ScenarioRunner runner(simulator, Scenario::Parse(json::parse(R"({"controllers": [{"model": "RowanPro", "onReceived": [
+    ScenarioRunner runner(simulator,
+                          Scenario::Parse(json::parse(R"({"controllers": [{"model": "RowanPro", "onReceived": [
                               {"message": "0B", "select": 3},
                               {"message": "03 02", "delay": 50, "edit": {"slot": 2, "offset": 300, "bytes": "AA BB"}}]}]})")),
                           std::nullopt);
@@ -366,7 +379,8 @@ TEST(ScenarioRunner, TakesEachReceivedStepOnceAfterItsMessageOnTheControllersOwn
     const auto controller = runner.Controllers()[0];
     const auto device = controller->Device();
     std::vector<Bytes> heard;
-    device->MessageBReceived.Add([&heard](const std::shared_ptr<D4XDevice>&, const Bytes& message) { heard.push_back(message); });
+    device->MessageBReceived.Add(
+        [&heard](const std::shared_ptr<D4XDevice>&, const Bytes& message) { heard.push_back(message); });
     const Bytes write{0x03, 0x02, 0x01, 0x2C, 0x02, 0x11, 0x22};
 
     // The write comes before the first step's message, so it starts nothing.
@@ -437,7 +451,8 @@ TEST(ScenarioRunner, SwitchesIntoXInputModeOnTimeLogsEachSwitchAndDumpsTheVibrat
     time.Timers().Advance(milliseconds{99});
     EXPECT_EQ(dumpWhen("controller-2-Birch.json", inXInputMode)["xinputMode"], true);
     time.Timers().Advance(milliseconds{1});
-    EXPECT_EQ(dumpWhen("controller-0-RowanPro.json", inXInputMode)["xinputMode"], true) << "not rewritten at the switch";
+    EXPECT_EQ(dumpWhen("controller-0-RowanPro.json", inXInputMode)["xinputMode"], true)
+        << "not rewritten at the switch";
     time.Timers().Advance(milliseconds{400});
     EXPECT_EQ(log.Messages(LogEventLevel::Information, "Simulator: "),
               (std::vector<std::string>{"Simulator: RowanPro plugged in as device 1 (product id 0x1101)",
@@ -471,10 +486,12 @@ TEST(ScenarioRunner, PlugsAndReplugsControllersRightAfterAnotherControllersFirst
     Dravin::Testing::CapturedLog log;
     Dravin::Testing::FirmwareLinkHost link(time);
     std::vector<std::string> events;
-    const auto added = D4XDevice::D4XDeviceAdded().Add(
-        [&](const std::shared_ptr<D4XDevice>& device) { events.push_back("+" + std::to_string(device->InstanceId())); });
-    const auto removed = D4XDevice::D4XDeviceRemoved().Add(
-        [&](const std::shared_ptr<D4XDevice>& device) { events.push_back("-" + std::to_string(device->InstanceId())); });
+    const auto added = D4XDevice::D4XDeviceAdded().Add([&](const std::shared_ptr<D4XDevice>& device) {
+        events.push_back("+" + std::to_string(device->InstanceId()));
+    });
+    const auto removed = D4XDevice::D4XDeviceRemoved().Add([&](const std::shared_ptr<D4XDevice>& device) {
+        events.push_back("-" + std::to_string(device->InstanceId()));
+    });
     {
         Simulator simulator(Delivery::Pump);
         ScenarioRunner runner(simulator, Scenario::Parse(json::parse(R"({"controllers": [
@@ -574,7 +591,8 @@ TEST(ScenarioRunner, AControllerCanBePluggedInBootModeWithAKeylessBootCode) {
     ASSERT_TRUE(device);
     EXPECT_TRUE(controller->InBootMode());
     std::vector<Bytes> heard;
-    const auto token = device->MessageBReceived.Add([&heard](const std::shared_ptr<D4XDevice>&, const Bytes& message) { heard.push_back(message); });
+    const auto token = device->MessageBReceived.Add(
+        [&heard](const std::shared_ptr<D4XDevice>&, const Bytes& message) { heard.push_back(message); });
     device->SendMessage(Bytes{0x09}, 15);
     time.Timers().Advance(milliseconds{40});
     EXPECT_TRUE(heard.empty()) << "answered or reported in boot mode";
@@ -582,7 +600,8 @@ TEST(ScenarioRunner, AControllerCanBePluggedInBootModeWithAKeylessBootCode) {
 
     link.Connect(device);
     EXPECT_EQ(link.DeviceInfoStatus(device, 0), 0);
-    EXPECT_EQ(link.DeviceInfoStatus(device, FirmwareKeysFor(0x1101, false).at(0)), static_cast<std::int32_t>(0xFFFFFFFD))
+    EXPECT_EQ(link.DeviceInfoStatus(device, FirmwareKeysFor(0x1101, false).at(0)),
+              static_cast<std::int32_t>(0xFFFFFFFD))
         << "took its own keyed package";
 }
 
@@ -614,8 +633,8 @@ TEST(ScenarioRunner, ControllersKeepOnlyTheMessagesAndVibrationsADumpLists) {
         const auto received = rowan->Received();
         ASSERT_EQ(received.size(), ControllerDump::ReceivedListed);
         EXPECT_EQ(received.front().Bytes, (Bytes{0x00, extra}));
-        EXPECT_EQ(received.back().Bytes, (Bytes{static_cast<std::uint8_t>((messages - 1) >> 8),
-                                                static_cast<std::uint8_t>(messages - 1)}));
+        EXPECT_EQ(received.back().Bytes,
+                  (Bytes{static_cast<std::uint8_t>((messages - 1) >> 8), static_cast<std::uint8_t>(messages - 1)}));
         const auto kept = rowan->Vibrations();
         ASSERT_EQ(kept.size(), ControllerDump::VibrationsListed);
         EXPECT_EQ(kept.front().Value.LeftMotor, static_cast<double>(extra));

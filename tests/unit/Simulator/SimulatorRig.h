@@ -27,11 +27,11 @@ public:
           controller(simulator.AddController(Simulator::Controllers::FindControllerModel(model))) {
         simulator.Plug(controller);
         device = controller->Device();
-        device->MessageBReceived.Add([this](const std::shared_ptr<Platform::Accessory::D4XDevice>&,
-                                            const std::vector<std::uint8_t>& message) {
-            std::lock_guard lock(mutex_);
-            received_.push_back(message);
-        });
+        device->MessageBReceived.Add(
+            [this](const std::shared_ptr<Platform::Accessory::D4XDevice>&, const std::vector<std::uint8_t>& message) {
+                std::lock_guard lock(mutex_);
+                received_.push_back(message);
+            });
     }
 
     void Send(std::vector<std::uint8_t> message, std::uint8_t type = 15) { device->SendMessage(message, type); }
@@ -106,11 +106,11 @@ private:
         Quorbel::Checksums::scrambleWithSeed(seed, plain);
         std::vector<std::vector<std::uint8_t>> received;
         const auto token = device->MessageBReceived.Add(
-            [&received](const std::shared_ptr<Platform::Accessory::D4XDevice>&, const std::vector<std::uint8_t>& message) {
-                received.push_back(message);
-            });
+            [&received](const std::shared_ptr<Platform::Accessory::D4XDevice>&,
+                        const std::vector<std::uint8_t>& message) { received.push_back(message); });
         for (std::uint8_t n = 1; n <= 10; ++n) {
-            std::vector<std::uint8_t> message{0xF0, 0x00, 0x00, 0x00, 0x4A, 10, n, static_cast<std::uint8_t>(n < 10 ? 52 : 44)};
+            std::vector<std::uint8_t> message{0xF0, 0x00, 0x00, 0x00,
+                                              0x4A, 10,   n,    static_cast<std::uint8_t>(n < 10 ? 52 : 44)};
             message.insert(message.end(), plain.begin() + (n - 1) * 52, plain.begin() + (n - 1) * 52 + message[7]);
             message.resize(Platform::Accessory::D4XDevice::MessageLength, 0);
             device->SendMessage(message, 15);
@@ -123,7 +123,8 @@ private:
                 message[4] != 0x4A)
                 continue;
             const std::size_t sequence = message[6];
-            std::copy_n(message.begin() + 8, message[7], reply.begin() + static_cast<std::ptrdiff_t>((sequence - 1) * 52));
+            std::copy_n(message.begin() + 8, message[7],
+                        reply.begin() + static_cast<std::ptrdiff_t>((sequence - 1) * 52));
         }
         return reply;
     }

@@ -33,7 +33,9 @@ using Testing::TempFolder;
 
 constexpr const char* WriterVariable = "DRAVIN_TEST_SETTINGS_WRITER";
 
-std::string writerValue(long round) { return std::string(40000, static_cast<char>('a' + round % 26)) + ":" + std::to_string(round); }
+std::string writerValue(long round) {
+    return std::string(40000, static_cast<char>('a' + round % 26)) + ":" + std::to_string(round);
+}
 
 // The child of the crash test: writes until it is killed. Runs before main, so the test
 // program does nothing else when started as the writer.
@@ -208,7 +210,8 @@ TEST(ApplicationDataContainer, WritesFromManyThreadsAllArrive) {
         std::vector<std::thread> writers;
         for (int t = 0; t < 4; ++t) {
             writers.emplace_back([&, t] {
-                for (int i = 0; i < 25; ++i) settings.Insert("k" + std::to_string(t) + "-" + std::to_string(i), std::int64_t{i});
+                for (int i = 0; i < 25; ++i)
+                    settings.Insert("k" + std::to_string(t) + "-" + std::to_string(i), std::int64_t{i});
             });
         }
         for (auto& writer : writers) writer.join();
@@ -249,7 +252,8 @@ TEST(ApplicationDataContainer, AProcessKilledWhileWritingLeavesAWholeFile) {
         const auto colon = text.find(':');
         ASSERT_EQ(colon, 40000u);
         EXPECT_EQ(text, writerValue(std::stol(text.substr(colon + 1))));
-        for (const auto& name : filesIn(folder.Path())) EXPECT_THAT(name.string(), ::testing::Not(HasSubstr("corrupt")));
+        for (const auto& name : filesIn(folder.Path()))
+            EXPECT_THAT(name.string(), ::testing::Not(HasSubstr("corrupt")));
     }
 }
 

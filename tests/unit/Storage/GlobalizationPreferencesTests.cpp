@@ -40,10 +40,11 @@ TEST(GlobalizationPreferences, TheListFollowsTheLocaleVariables) {
              Case{{{"LANG", ""}, {"LC_ALL", ""}}, {"en-US"}},
              Case{{}, {"en-US"}},
          }) {
-        const auto languages = GlobalizationPreferences::FromVariables([&](const char* name) -> std::optional<std::string> {
-            auto found = c.variables.find(name);
-            return found == c.variables.end() ? std::nullopt : std::optional<std::string>(found->second);
-        });
+        const auto languages =
+            GlobalizationPreferences::FromVariables([&](const char* name) -> std::optional<std::string> {
+                auto found = c.variables.find(name);
+                return found == c.variables.end() ? std::nullopt : std::optional<std::string>(found->second);
+            });
         EXPECT_EQ(languages, c.languages);
     }
 }

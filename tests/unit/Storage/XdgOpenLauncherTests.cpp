@@ -61,7 +61,8 @@ TEST(XdgOpenLauncher, AMissingProgramGivesFalseAndALogLine) {
     const auto events = captured.Events();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Level, Architecture::Logger::LogEventLevel::Warning);
-    EXPECT_THAT(events[0].Message, ::testing::HasSubstr("Cannot start /nonexistent/xdg-open to open https://example.com"));
+    EXPECT_THAT(events[0].Message,
+                ::testing::HasSubstr("Cannot start /nonexistent/xdg-open to open https://example.com"));
 }
 
 }  // namespace

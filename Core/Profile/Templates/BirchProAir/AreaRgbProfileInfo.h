@@ -32,9 +32,7 @@ namespace Dravin::Profile::Templates::BirchProAir {
 // brightness are written as their low 8 bits; an area without a colour fails the write
 // with "序列化异常，找不到RGB类型：" and the area's label.
 template <typename Self, std::int32_t Offset>
-class AreaRgbProfileInfo : public ReversibleModel<Self>,
-                           public IDeviceProfile,
-                           public Profile::Models::IProfileModel {
+class AreaRgbProfileInfo : public ReversibleModel<Self>, public IDeviceProfile, public Profile::Models::IProfileModel {
 public:
     using Bytes = ReversibleBaseModel::Bytes;
 
@@ -52,11 +50,10 @@ public:
     nlohmann::ordered_json ToJson() const override { return Architecture::Basic::JsonMapper::ToJson(*this); }
 
     static constexpr auto Layout() {
-        return Codec::Fields(Codec::LowByte("Mode", &AreaRgbProfileInfo::Mode),
-                             Codec::LowByte("Speed", &AreaRgbProfileInfo::Speed),
-                             Codec::LowByte("Brightness", &AreaRgbProfileInfo::Brightness),
-                             Codec::LabelledModuleMap(&AreaRgbProfileInfo::RGBs, RGB_LABELS,
-                                                      "序列化异常，找不到RGB类型："));
+        return Codec::Fields(
+            Codec::LowByte("Mode", &AreaRgbProfileInfo::Mode), Codec::LowByte("Speed", &AreaRgbProfileInfo::Speed),
+            Codec::LowByte("Brightness", &AreaRgbProfileInfo::Brightness),
+            Codec::LabelledModuleMap(&AreaRgbProfileInfo::RGBs, RGB_LABELS, "序列化异常，找不到RGB类型："));
     }
 
     static constexpr auto JsonFields() {

@@ -25,8 +25,8 @@ class BasicProfileInfo final
 public:
     // The buttons in image order.
     static constexpr std::array<std::string_view, 26> NORMAL_KEYS{
-        "Up",  "Under", "Left", "Right",  "L1",  "R1",  "L3",  "R3", "CRO", "CIR", "SQU", "TRI", "PS",
-        "Sel", "Sta",   "Camera", "FL1", "FL2", "FR1", "C1",  "C2", "C3",  "C4",  "C5",  "C6",  "C7"};
+        "Up",  "Under", "Left",   "Right", "L1",  "R1",  "L3", "R3", "CRO", "CIR", "SQU", "TRI", "PS",
+        "Sel", "Sta",   "Camera", "FL1",   "FL2", "FR1", "C1", "C2", "C3",  "C4",  "C5",  "C6",  "C7"};
     // The touch-pad keys in image order.
     static constexpr std::array<std::string_view, 4> TOUCHPAD_KEYS{"TouchPadUp", "TouchPadDown", "TouchPadLeft",
                                                                    "TouchPadRight"};
@@ -37,9 +37,8 @@ public:
     std::vector<std::shared_ptr<Models::KeyProfile>> TouchKeyProfiles;
 };
 // The rule by which the controller sizes the slot.
-static_assert(BasicProfileInfo::GetPacketLength() ==
-              static_cast<std::int32_t>(BasicProfileInfo::NORMAL_KEYS.size() + BasicProfileInfo::TOUCHPAD_KEYS.size() +
-                                        54) *
-                  7);
+static_assert(
+    BasicProfileInfo::GetPacketLength() ==
+    static_cast<std::int32_t>(BasicProfileInfo::NORMAL_KEYS.size() + BasicProfileInfo::TOUCHPAD_KEYS.size() + 54) * 7);
 
 }  // namespace Dravin::Profile::Templates::CedarPro

@@ -17,7 +17,8 @@ namespace Dravin::Profile::Templates::Spruce {
 // that order. A template names its image `Self`, derived from this with its module types:
 //
 //     class BasicProfileInfo final
-//         : public BasicProfileInfoOf<BasicProfileInfo, BasicModule, TriggerKeyProfile, StickKeyProfile, SensorModule> {
+//         : public BasicProfileInfoOf<BasicProfileInfo, BasicModule, TriggerKeyProfile, StickKeyProfile, SensorModule>
+//         {
 //     public:
 //         static constexpr std::array<std::string_view, 20> NORMAL_KEYS{...};
 //         BasicProfileInfo() = default;
@@ -60,17 +61,16 @@ protected:
 private:
     template <typename... ButtonFields>
     static constexpr auto fieldsAfterButtons(ButtonFields... buttonFields) {
-        return Codec::Fields(Codec::Module("BasicModule", &BasicProfileInfoOf::BasicModule),
-                             Codec::NamedModuleList("KeyProfiles", &BasicProfileInfoOf::KeyProfiles, Self::NORMAL_KEYS),
-                             buttonFields..., Codec::NamedModule("L2", &BasicProfileInfoOf::L2),
-                             Codec::NamedModule("R2", &BasicProfileInfoOf::R2),
-                             Codec::NamedModule("LeftPedal", &BasicProfileInfoOf::LeftPedal),
-                             Codec::NamedModule("RightPedal", &BasicProfileInfoOf::RightPedal),
-                             Codec::NamedModule("Left", &BasicProfileInfoOf::Left),
-                             Codec::NamedModule("Right", &BasicProfileInfoOf::Right),
-                             Codec::NamedModule("Wheel", &BasicProfileInfoOf::Wheel),
-                             Codec::Module("Aim", &BasicProfileInfoOf::Aim),
-                             Codec::Module("Tilt", &BasicProfileInfoOf::Tilt));
+        return Codec::Fields(
+            Codec::Module("BasicModule", &BasicProfileInfoOf::BasicModule),
+            Codec::NamedModuleList("KeyProfiles", &BasicProfileInfoOf::KeyProfiles, Self::NORMAL_KEYS), buttonFields...,
+            Codec::NamedModule("L2", &BasicProfileInfoOf::L2), Codec::NamedModule("R2", &BasicProfileInfoOf::R2),
+            Codec::NamedModule("LeftPedal", &BasicProfileInfoOf::LeftPedal),
+            Codec::NamedModule("RightPedal", &BasicProfileInfoOf::RightPedal),
+            Codec::NamedModule("Left", &BasicProfileInfoOf::Left),
+            Codec::NamedModule("Right", &BasicProfileInfoOf::Right),
+            Codec::NamedModule("Wheel", &BasicProfileInfoOf::Wheel), Codec::Module("Aim", &BasicProfileInfoOf::Aim),
+            Codec::Module("Tilt", &BasicProfileInfoOf::Tilt));
     }
 };
 

@@ -59,16 +59,16 @@ std::int32_t Commander::GetProfilePacketLength(ProfileNumber profile) const {
 
 std::int32_t Commander::SlotLength(ProfileNumber profile, std::int32_t basic, std::int32_t light) noexcept {
     switch (profile) {
-        case ProfileNumber::Profile1:
-        case ProfileNumber::Profile2:
-        case ProfileNumber::Profile3:
-        case ProfileNumber::Profile4:
-        case ProfileNumber::ProfileShift:
-            return basic;
-        case ProfileNumber::ProfileLight:
-            return light;
-        default:
-            return 1;
+    case ProfileNumber::Profile1:
+    case ProfileNumber::Profile2:
+    case ProfileNumber::Profile3:
+    case ProfileNumber::Profile4:
+    case ProfileNumber::ProfileShift:
+        return basic;
+    case ProfileNumber::ProfileLight:
+        return light;
+    default:
+        return 1;
     }
 }
 

@@ -33,12 +33,11 @@ struct LightEffectArea {
     bool operator==(const LightEffectArea&) const = default;
 
     static constexpr auto Layout() {
-        return Codec::Fields(Codec::ClampedEnumByte("Mode", &LightEffectArea::Mode),
-                             Codec::ClampedByte("SingleColorBrightness", &LightEffectArea::SingleColorBrightness),
-                             Codec::OptionalRecord(&LightEffectArea::Breathing),
-                             Codec::OptionalRecord(&LightEffectArea::Rainbow),
-                             Codec::OptionalRecord(&LightEffectArea::Phantom),
-                             Codec::OptionalRecord(&LightEffectArea::Radar));
+        return Codec::Fields(
+            Codec::ClampedEnumByte("Mode", &LightEffectArea::Mode),
+            Codec::ClampedByte("SingleColorBrightness", &LightEffectArea::SingleColorBrightness),
+            Codec::OptionalRecord(&LightEffectArea::Breathing), Codec::OptionalRecord(&LightEffectArea::Rainbow),
+            Codec::OptionalRecord(&LightEffectArea::Phantom), Codec::OptionalRecord(&LightEffectArea::Radar));
     }
 
     // The page's keys; every area writes these first, then its own.

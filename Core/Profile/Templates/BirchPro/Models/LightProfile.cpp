@@ -24,9 +24,9 @@ AnimationModel LightProfile::ReadAnimation() {
     ReadEffectArea(*animation.Sticks);
     ReadEffectArea(*animation.Keys);
     ReadEffectArea(*animation.Ambient);
-    for (auto* colour : {&animation.Keys->A, &animation.Keys->B, &animation.Keys->X, &animation.Keys->Y,
-                         &animation.Keys->DPad, &animation.Home, &animation.M, &animation.Sticks->LeftStick,
-                         &animation.Sticks->RightStick}) {
+    for (auto* colour :
+         {&animation.Keys->A, &animation.Keys->B, &animation.Keys->X, &animation.Keys->Y, &animation.Keys->DPad,
+          &animation.Home, &animation.M, &animation.Sticks->LeftStick, &animation.Sticks->RightStick}) {
         *colour = ReadHsb();
     }
     auto& ambient = animation.Ambient->RGBs;
@@ -72,8 +72,8 @@ ReversibleBaseModel::Bytes LightProfile::WriteAnimation(const AnimationModel& an
     append(out, WriteEffectArea(area(animation.Sticks)));
     append(out, WriteEffectArea(area(animation.Keys)));
     append(out, WriteEffectArea(area(animation.Ambient)));
-    for (auto colour : {&KeysLightArea::A, &KeysLightArea::B, &KeysLightArea::X, &KeysLightArea::Y,
-                        &KeysLightArea::DPad}) {
+    for (auto colour :
+         {&KeysLightArea::A, &KeysLightArea::B, &KeysLightArea::X, &KeysLightArea::Y, &KeysLightArea::DPad}) {
         append(out, WriteHsb(keys(colour)));
     }
     append(out, WriteHsb(animation.Home));

@@ -29,10 +29,10 @@ using Level1000::Models::SubModules::MotionMapModule;
 namespace Dravin::Profile::Templates::BirchPro::Models {
 
 using BasicModule = Spruce::Models::BasicModuleOf<SubModules::ExtendModule>;
-using Spruce::Models::KeyProfile;
 using Level1000::Models::SensorModule;
 using Level1000::Models::StickKeyProfile;
 using Level1000::Models::TriggerKeyProfile;
+using Spruce::Models::KeyProfile;
 
 static_assert(BasicModule::GetPacketLength() == 64);
 

@@ -34,7 +34,8 @@ public:
     std::shared_ptr<IDeviceProfile> ToDeviceProfile(const Profile::Models::IProfileModel& model) override;
 
     // Copies of the first five animations, completed, then empty ones up to five.
-    static std::vector<Models::AnimationModel> NormalizeAnimations(const std::vector<Models::AnimationModel>& animations);
+    static std::vector<Models::AnimationModel> NormalizeAnimations(
+        const std::vector<Models::AnimationModel>& animations);
     // A copy in which every absent colour, area and effect is an empty one and the ambient
     // area holds exactly eight colours.
     static Models::AnimationModel CloneAnimation(const Models::AnimationModel& source);

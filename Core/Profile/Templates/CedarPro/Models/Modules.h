@@ -11,6 +11,8 @@
 
 namespace Dravin::Profile::Templates::CedarPro::Models::SubModules {
 
+using Level1000::Models::SubModules::DeadModule;
+using Level1000::Models::SubModules::MotionMapModule;
 using Spruce::Models::SubModules::AudioModule;
 using Spruce::Models::SubModules::LinearModule;
 using Spruce::Models::SubModules::MapModule;
@@ -20,18 +22,16 @@ using Spruce::Models::SubModules::ShiftModule;
 using Spruce::Models::SubModules::StickMapModule;
 using Spruce::Models::SubModules::ToggleModule;
 using Spruce::Models::SubModules::TurboModule;
-using Level1000::Models::SubModules::DeadModule;
-using Level1000::Models::SubModules::MotionMapModule;
 
 }  // namespace Dravin::Profile::Templates::CedarPro::Models::SubModules
 
 namespace Dravin::Profile::Templates::CedarPro::Models {
 
 using BasicModule = Spruce::Models::BasicModuleOf<SubModules::ExtendModule>;
-using Spruce::Models::KeyProfile;
 using Level1000::Models::SensorModule;
 using Level1000::Models::StickKeyProfile;
 using Level1000::Models::TriggerKeyProfile;
+using Spruce::Models::KeyProfile;
 
 static_assert(BasicModule::GetPacketLength() == 64);
 

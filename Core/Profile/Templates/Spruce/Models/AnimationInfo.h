@@ -33,22 +33,20 @@ public:
     std::vector<std::shared_ptr<KeyframeProfile>> Keyframes;
 
     static constexpr auto Layout() {
-        return Codec::Fields(
-            Codec::LowByte("KeyFrameCount", &AnimationInfo::KeyFrameCount),
-            Codec::LowByte("EffectCount", &AnimationInfo::EffectCount),
-            Codec::Reversed(&AnimationInfo::Speed, MAX_SPEED),
-            Codec::LowByte("Brightness", &AnimationInfo::Brightness),
-            Codec::ModuleList("Keyframes", &AnimationInfo::Keyframes, ALLOWED_KEYFRAME_COUNT,
-                              Codec::ListWrite::AsHeld));
+        return Codec::Fields(Codec::LowByte("KeyFrameCount", &AnimationInfo::KeyFrameCount),
+                             Codec::LowByte("EffectCount", &AnimationInfo::EffectCount),
+                             Codec::Reversed(&AnimationInfo::Speed, MAX_SPEED),
+                             Codec::LowByte("Brightness", &AnimationInfo::Brightness),
+                             Codec::ModuleList("Keyframes", &AnimationInfo::Keyframes, ALLOWED_KEYFRAME_COUNT,
+                                               Codec::ListWrite::AsHeld));
     }
 
     static constexpr auto JsonFields() {
         using Architecture::Basic::JsonField;
-        return std::tuple{JsonField("KeyFrameCount", &AnimationInfo::KeyFrameCount),
-                          JsonField("EffectCount", &AnimationInfo::EffectCount),
-                          JsonField("Speed", &AnimationInfo::Speed),
-                          JsonField("Brightness", &AnimationInfo::Brightness),
-                          JsonField("Keyframes", &AnimationInfo::Keyframes)};
+        return std::tuple{
+            JsonField("KeyFrameCount", &AnimationInfo::KeyFrameCount),
+            JsonField("EffectCount", &AnimationInfo::EffectCount), JsonField("Speed", &AnimationInfo::Speed),
+            JsonField("Brightness", &AnimationInfo::Brightness), JsonField("Keyframes", &AnimationInfo::Keyframes)};
     }
 };
 static_assert(AnimationInfo::GetPacketLength() == 124);

@@ -38,8 +38,7 @@ public:
     std::string ToString() const;
 
     static constexpr auto Layout() {
-        return Codec::Fields(Codec::LowByte("R", &KeyframeRGB::R),
-                             Codec::LowByte("G", &KeyframeRGB::G),
+        return Codec::Fields(Codec::LowByte("R", &KeyframeRGB::R), Codec::LowByte("G", &KeyframeRGB::G),
                              Codec::LowByte("B", &KeyframeRGB::B));
     }
 

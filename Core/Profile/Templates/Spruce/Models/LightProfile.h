@@ -42,12 +42,11 @@ public:
     std::optional<std::string> ProfileLed;
 
     static constexpr auto Layout() {
-        return Codec::Fields(
-            Codec::ModuleList("Animations", &AnimationLightProfile::Animations, ANIMATION_COUNT,
-                              Codec::ListWrite::AsHeld),
-            Codec::Flag(&AnimationLightProfile::AudioReactiveMode),
-            Codec::Byte("UserEffectIndex", &AnimationLightProfile::UserEffectIndex),
-            Codec::HexColor(&AnimationLightProfile::ProfileLed));
+        return Codec::Fields(Codec::ModuleList("Animations", &AnimationLightProfile::Animations, ANIMATION_COUNT,
+                                               Codec::ListWrite::AsHeld),
+                             Codec::Flag(&AnimationLightProfile::AudioReactiveMode),
+                             Codec::Byte("UserEffectIndex", &AnimationLightProfile::UserEffectIndex),
+                             Codec::HexColor(&AnimationLightProfile::ProfileLed));
     }
 
     static constexpr auto JsonFields() {

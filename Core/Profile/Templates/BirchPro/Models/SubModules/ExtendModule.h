@@ -37,13 +37,10 @@ public:
 
     static constexpr auto Layout() {
         return Codec::Fields(Codec::Flag(&ExtendModule::DpadDiagonalLockEn),
-                             Codec::Flag(&ExtendModule::XInputABXYLayout),
-                             Codec::Flag(&ExtendModule::SwitchABXYLayout),
+                             Codec::Flag(&ExtendModule::XInputABXYLayout), Codec::Flag(&ExtendModule::SwitchABXYLayout),
                              Codec::Strict("PollingRateGear", &ExtendModule::PollingRateGear),
-                             Codec::Flag(&ExtendModule::L2ShortEn),
-                             Codec::Flag(&ExtendModule::R2ShortEn),
-                             Codec::Flag(&ExtendModule::L2ShortAutoCalEn),
-                             Codec::Flag(&ExtendModule::R2ShortAutoCalEn),
+                             Codec::Flag(&ExtendModule::L2ShortEn), Codec::Flag(&ExtendModule::R2ShortEn),
+                             Codec::Flag(&ExtendModule::L2ShortAutoCalEn), Codec::Flag(&ExtendModule::R2ShortAutoCalEn),
                              Codec::Strict("SensorQuickMode", &ExtendModule::SensorQuickMode),
                              Codec::Strict("StickResolution", &ExtendModule::StickResolution),
                              Codec::Reserve(&ExtendModule::Reservers, RESERVER_PACKET_LENGTH));

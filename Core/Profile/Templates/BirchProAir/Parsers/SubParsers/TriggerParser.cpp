@@ -28,8 +28,8 @@ Models::TriggerProfile TriggerParser::GetAppModel(const Spruce::Models::TriggerK
     const auto& basic = Required(image.BasicModule, "BasicModule");
     const auto& reserve = Required(basic.ExtendModule, "ExtendModule").Reservers;
     if (reserve.size() <= autoCalibration(isL2)) {
-        throw Architecture::Basic::IndexOutOfRangeException(fmt::format(
-            "ExtendModule.Reservers holds {} bytes, but the trigger switches need 5", reserve.size()));
+        throw Architecture::Basic::IndexOutOfRangeException(
+            fmt::format("ExtendModule.Reservers holds {} bytes, but the trigger switches need 5", reserve.size()));
     }
     record.autoCalibration = !(reserve[shortTravel(isL2)] == 1 && reserve[autoCalibration(isL2)] == 0);
     return record;

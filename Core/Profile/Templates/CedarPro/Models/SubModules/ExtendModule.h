@@ -31,8 +31,7 @@ public:
 
     static constexpr auto Layout() {
         return Codec::Fields(Codec::Flag(&ExtendModule::DpadDiagonalLockEn),
-                             Codec::Flag(&ExtendModule::XInputABXYLayout),
-                             Codec::Flag(&ExtendModule::SwitchABXYLayout),
+                             Codec::Flag(&ExtendModule::XInputABXYLayout), Codec::Flag(&ExtendModule::SwitchABXYLayout),
                              Codec::Strict("PollingRateGear", &ExtendModule::PollingRateGear),
                              Codec::Strict("AutoSleep", &ExtendModule::AutoSleep),
                              Codec::Strict("AnimationIndex", &ExtendModule::AnimationIndex),

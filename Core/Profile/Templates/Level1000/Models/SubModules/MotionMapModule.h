@@ -23,10 +23,8 @@ public:
     std::int32_t StickSensitivity = 0;
 
     static constexpr auto Layout() {
-        return Codec::Fields(Codec::Flag(&MotionMapModule::MapEnable),
-                             Codec::Flag(&MotionMapModule::FlipX),
-                             Codec::Flag(&MotionMapModule::FlipY),
-                             Codec::Flag(&MotionMapModule::FlipZ),
+        return Codec::Fields(Codec::Flag(&MotionMapModule::MapEnable), Codec::Flag(&MotionMapModule::FlipX),
+                             Codec::Flag(&MotionMapModule::FlipY), Codec::Flag(&MotionMapModule::FlipZ),
                              Codec::Strict("AxisRatio", &MotionMapModule::AxisRatio),
                              Codec::Strict("MouseDpi", &MotionMapModule::MouseDpi),
                              Codec::Strict("MapIndex", &MotionMapModule::MapIndex),

@@ -7,8 +7,7 @@
 namespace Dravin::Profile::Templates::Level1000::Parsers::SubParsers {
 
 // Dead zones on the 0..1000 scale.
-using DeadzoneParser =
-    Spruce::Parsers::SubParsers::DeadzoneParserOf<Models::SubModules::DeadModule,
-                                                  Profile::Models::Deadzone{50, 1000, 0, 1000}>;
+using DeadzoneParser = Spruce::Parsers::SubParsers::DeadzoneParserOf<Models::SubModules::DeadModule,
+                                                                     Profile::Models::Deadzone{50, 1000, 0, 1000}>;
 
 }  // namespace Dravin::Profile::Templates::Level1000::Parsers::SubParsers

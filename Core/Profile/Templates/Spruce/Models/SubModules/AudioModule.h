@@ -24,10 +24,8 @@ public:
     std::uint8_t Sensitivity = 0;
 
     static constexpr auto Layout() {
-        return Codec::Fields(Codec::Flag(&AudioModule::AudioEn),
-                             Codec::Byte("Volume", &AudioModule::Volume),
-                             Codec::Byte("Mixer", &AudioModule::Mixer),
-                             Codec::Byte("Mute", &AudioModule::Mute),
+        return Codec::Fields(Codec::Flag(&AudioModule::AudioEn), Codec::Byte("Volume", &AudioModule::Volume),
+                             Codec::Byte("Mixer", &AudioModule::Mixer), Codec::Byte("Mute", &AudioModule::Mute),
                              Codec::Byte("Sensitivity", &AudioModule::Sensitivity));
     }
 };

@@ -24,8 +24,7 @@ public:
     std::int32_t AntiBackDead = 0;
 
     static constexpr auto Layout() {
-        return Codec::Fields(Codec::Flag(&DeadModule::DeadEnable),
-                             Codec::Strict("FrontDead", &DeadModule::FrontDead),
+        return Codec::Fields(Codec::Flag(&DeadModule::DeadEnable), Codec::Strict("FrontDead", &DeadModule::FrontDead),
                              Codec::Strict("BackDead", &DeadModule::BackDead),
                              Codec::Strict("AntiFrontDead", &DeadModule::AntiFrontDead),
                              Codec::Strict("AntiBackDead", &DeadModule::AntiBackDead));

@@ -29,8 +29,7 @@ public:
 
     static constexpr auto Layout() {
         return Codec::Fields(Codec::Flag(&ExtendModule::DpadDiagonalLockEn),
-                             Codec::Flag(&ExtendModule::XInputABXYLayout),
-                             Codec::Flag(&ExtendModule::SwitchABXYLayout),
+                             Codec::Flag(&ExtendModule::XInputABXYLayout), Codec::Flag(&ExtendModule::SwitchABXYLayout),
                              Codec::Strict("PollingRateGear", &ExtendModule::PollingRateGear),
                              Codec::Flag(&ExtendModule::SensorQuickMode),
                              Codec::Strict("StickResolution", &ExtendModule::StickResolution),

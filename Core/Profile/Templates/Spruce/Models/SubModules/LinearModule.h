@@ -32,8 +32,7 @@ public:
     std::int32_t TargetData5 = 0;
 
     static constexpr auto Layout() {
-        return Codec::Fields(Codec::Flag(&LinearModule::Enable),
-                             Codec::LowByte("CurveType", &LinearModule::CurveType),
+        return Codec::Fields(Codec::Flag(&LinearModule::Enable), Codec::LowByte("CurveType", &LinearModule::CurveType),
                              Codec::LowByte("Curvature", &LinearModule::Curvature),
                              Codec::LowByte("OriginalData1", &LinearModule::OriginalData1),
                              Codec::LowByte("TargetData1", &LinearModule::TargetData1),

@@ -23,8 +23,7 @@ public:
     std::int32_t MapValue3 = 0;
 
     static constexpr auto Layout() {
-        return Codec::Fields(Codec::Flag(&MapModule::MapEnable),
-                             Codec::Strict("MapValue1", &MapModule::MapValue1),
+        return Codec::Fields(Codec::Flag(&MapModule::MapEnable), Codec::Strict("MapValue1", &MapModule::MapValue1),
                              Codec::Strict("MapValue2", &MapModule::MapValue2),
                              Codec::Strict("MapValue3", &MapModule::MapValue3));
     }

@@ -31,18 +31,16 @@ public:
     std::int32_t MapDeadValue = 0;
 
     static constexpr auto Layout() {
-        return Codec::Fields(Codec::Flag(&StickMapModule::MapEnable),
-                             Codec::Flag(&StickMapModule::FlipX),
-                             Codec::Flag(&StickMapModule::FlipY),
-                             Codec::Strict("AxisRatio", &StickMapModule::AxisRatio),
-                             Codec::Strict("MouseDpi", &StickMapModule::MouseDpi),
-                             Codec::Strict("MapIndex", &StickMapModule::MapIndex),
-                             Codec::Strict("MapCross", &StickMapModule::MapCross),
-                             Codec::Strict("MapUpValue", &StickMapModule::MapUpValue),
-                             Codec::Strict("MapDownValue", &StickMapModule::MapDownValue),
-                             Codec::Strict("MapLeftValue", &StickMapModule::MapLeftValue),
-                             Codec::Strict("MapRightValue", &StickMapModule::MapRightValue),
-                             Codec::Strict("MapDeadValue", &StickMapModule::MapDeadValue));
+        return Codec::Fields(
+            Codec::Flag(&StickMapModule::MapEnable), Codec::Flag(&StickMapModule::FlipX),
+            Codec::Flag(&StickMapModule::FlipY), Codec::Strict("AxisRatio", &StickMapModule::AxisRatio),
+            Codec::Strict("MouseDpi", &StickMapModule::MouseDpi), Codec::Strict("MapIndex", &StickMapModule::MapIndex),
+            Codec::Strict("MapCross", &StickMapModule::MapCross),
+            Codec::Strict("MapUpValue", &StickMapModule::MapUpValue),
+            Codec::Strict("MapDownValue", &StickMapModule::MapDownValue),
+            Codec::Strict("MapLeftValue", &StickMapModule::MapLeftValue),
+            Codec::Strict("MapRightValue", &StickMapModule::MapRightValue),
+            Codec::Strict("MapDeadValue", &StickMapModule::MapDeadValue));
     }
 
 protected:

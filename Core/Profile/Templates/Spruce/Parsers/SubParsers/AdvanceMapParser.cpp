@@ -43,10 +43,10 @@ AdvanceMap AdvanceMapParser::GetAppModel(const Models::SubModules::StickMapModul
         map.cross = module.MapCross;
         map.axisRatio = module.AxisRatio;
         map.mouseDpi = module.MouseDpi;
-        map.wheelMapping = WheelMapping{
-            KeyNames::CodeToName(module.MapDeadValue), KeyNames::CodeToName(module.MapUpValue),
-            KeyNames::CodeToName(module.MapDownValue), KeyNames::CodeToName(module.MapLeftValue),
-            KeyNames::CodeToName(module.MapRightValue)};
+        map.wheelMapping =
+            WheelMapping{KeyNames::CodeToName(module.MapDeadValue), KeyNames::CodeToName(module.MapUpValue),
+                         KeyNames::CodeToName(module.MapDownValue), KeyNames::CodeToName(module.MapLeftValue),
+                         KeyNames::CodeToName(module.MapRightValue)};
     }
     return map;
 }

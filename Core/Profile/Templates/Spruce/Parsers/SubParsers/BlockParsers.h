@@ -119,8 +119,7 @@ public:
         const auto& dead = Required(module.DeadModule, "DeadModule");
         const auto* map = dynamic_cast<const MotionMap*>(module.StickMapModule.get());
         if (map == nullptr) {
-            throw Architecture::Basic::InvalidOperationException(
-                "a motion mapping needs a MotionMapModule as its map");
+            throw Architecture::Basic::InvalidOperationException("a motion mapping needs a MotionMapModule as its map");
         }
         Profile::Models::MotionProfile motion;
         motion.orientation = OrientationOf(module.ActivateAxis);

@@ -22,9 +22,9 @@ Curve LinearParser::GetAppModel(const Models::SubModules::LinearModule& module,
                                 const Models::SubModules::DeadModule& dead) {
     if (!module.Enable) return Curve{0, 100, std::vector<Point>{{25, 25}, {50, 50}, {75, 75}}};
     Curve curve{module.CurveType, module.Curvature, std::vector<Point>{}};
-    for (const auto& [original, target] : {std::pair{module.OriginalData2, module.TargetData2},
-                                           std::pair{module.OriginalData3, module.TargetData3},
-                                           std::pair{module.OriginalData4, module.TargetData4}}) {
+    for (const auto& [original, target] :
+         {std::pair{module.OriginalData2, module.TargetData2}, std::pair{module.OriginalData3, module.TargetData3},
+          std::pair{module.OriginalData4, module.TargetData4}}) {
         curve.points->push_back(Point{ParseLinearDataX(original, dead), ParseLinearDataY(target, dead)});
     }
     return curve;

@@ -14,14 +14,14 @@ std::int32_t MotionAxis::OrientationOf(std::int32_t activateAxis) {
 
 std::int32_t MotionAxis::ActivateAxisOf(std::int32_t orientation) {
     switch (orientation) {
-        case 2:
-            return 3;
-        case 0:
-            return 2;
-        case 1:
-            return 1;
-        default:
-            return 0;
+    case 2:
+        return 3;
+    case 0:
+        return 2;
+    case 1:
+        return 1;
+    default:
+        return 0;
     }
 }
 
