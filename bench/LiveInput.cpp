@@ -6,12 +6,13 @@
 // reaching the page, reports lost, report times missed, the latency from the simulator's
 // hand-over to the page's function running (median, p90, p99 against its ceiling of 20 ms),
 // the host process's CPU time (all its threads, the simulated controllers' included) per
-// report handed over, the UI thread's and the DevTools pipe thread's share of it, the
+// report handed over, the simulated controllers' own share of it and the program's (the
+// rest), the UI thread's and the DevTools pipe thread's share of the program's, the
 // process's context switches per report, and its resident memory from the run's second
 // second to its end.
 // Beside it, for as long, a raw DevTools client (RawDevToolsClient.h) with a browser of its
 // own delivers the same script texts at the rate the page took them and with the host's
-// window: its CPU time per call, and the host's per report against 1.3 times that.
+// window: its CPU time per call, and the program's per report against 1.3 times that.
 // LiveInputEveryModel: one controller of each model, the Maple's at old firmware sending
 // 32-byte reports, at 1000 reports a second each for 10 s; the same figures as
 // LiveInputPaced, each second's calls unanswered by the page and latency p99, and the
@@ -158,6 +159,40 @@ RawDevToolsClient& rawLiveClient() {
     return *client;
 }
 
+// This thread's CPU time, in nanoseconds.
+std::int64_t threadCpuNs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+// The simulated controllers stand in for the hardware: their threads' CPU time is theirs but
+// for the host's handling of the messages they hand over, which runs on those threads between
+// the first handler of a device's messages (the benchmark's own) and the last (added once the
+// host has added its own).
+class HandOverClock {
+public:
+    void Started() { startedNs_ = threadCpuNs(); }
+    void Ended() {
+        if (startedNs_ >= 0) hostNs_.fetch_add(threadCpuNs() - startedNs_, std::memory_order_relaxed);
+        startedNs_ = -1;
+    }
+    // The host's CPU time on the controllers' threads, in seconds.
+    double HostSeconds() const { return static_cast<double>(hostNs_.load(std::memory_order_relaxed)) / 1e9; }
+
+private:
+    static thread_local std::int64_t startedNs_;
+    std::atomic<std::int64_t> hostNs_{0};
+};
+thread_local std::int64_t HandOverClock::startedNs_ = -1;
+
+// The CPU time of the simulated controllers' threads, in seconds.
+double simulatorThreadsCpuSeconds(const std::vector<clockid_t>& clocks) {
+    double total = 0;
+    for (const auto clock : clocks) total += ClockSeconds(clock);
+    return total;
+}
+
 // The input reports one controller's device handed to the host: their count, and their
 // wall-clock times while they are kept.
 struct Feed {
@@ -187,6 +222,7 @@ public:
     }
 
     std::atomic<bool> keepTimes{true};
+    HandOverClock handOver;
 
     std::shared_ptr<Feed> FeedOf(std::uint32_t instanceId) {
         std::lock_guard lock(mutex_);
@@ -230,11 +266,13 @@ private:
             device->MessageBReceived.Add([this, feed](const std::shared_ptr<D4XDevice>&,
                                                       const std::vector<std::uint8_t>& message) {
                 const bool report = (!message.empty() && message[0] == 0xE0) || message.size() == liveOldReportLength;
-                if (!report) return;
-                const double at = keepTimes.load(std::memory_order_relaxed) ? nowMs() : 0;
-                std::lock_guard lock(feed->mutex);
-                ++feed->count;
-                if (at != 0) feed->times.push_back(at);
+                if (report) {
+                    const double at = keepTimes.load(std::memory_order_relaxed) ? nowMs() : 0;
+                    std::lock_guard lock(feed->mutex);
+                    ++feed->count;
+                    if (at != 0) feed->times.push_back(at);
+                }
+                handOver.Started();
             });
         });
 
@@ -300,18 +338,28 @@ public:
         if (!rig.WaitForPage("(window.vueApp.actions.setDevice || 0) >= " + std::to_string(before + setups_.size()))) {
             throw std::runtime_error("the page was not told of every controller: " + rig.Log());
         }
+        for (const auto& controller : controllers_) {
+            const auto device = controller->Device();
+            const auto token = device->MessageBReceived.Add(
+                [&rig](const std::shared_ptr<D4XDevice>&, const std::vector<std::uint8_t>&) { rig.handOver.Ended(); });
+            lastHandlers_.emplace_back(device, token);
+        }
+        simulatorClocks_ = ThreadClocksNamed("sim-controller");
         // The proxies' first reads settle before the reports start.
         std::this_thread::sleep_for(2s);
         rig.Evaluate("window.vueApp.take(), true");
     }
 
     ~Controllers() {
+        for (const auto& [device, token] : lastHandlers_) device->MessageBReceived.Remove(token);
         for (const auto& controller : controllers_) simulator_.Unplug(controller);
         const auto removed = removedBefore_ + controllers_.size();
         rig_.WaitForPage("(window.vueApp.actions.removeDeviceById || 0) >= " + std::to_string(removed), 10s);
     }
 
     const std::vector<std::shared_ptr<SimulatedController>>& All() const { return controllers_; }
+    // The CPU clocks of the simulator's threads.
+    const std::vector<clockid_t>& SimulatorClocks() const { return simulatorClocks_; }
 
     void Start(std::chrono::nanoseconds period) {
         for (std::size_t at = 0; at < controllers_.size(); ++at) {
@@ -346,6 +394,8 @@ private:
     Simulator::Controllers::Simulator simulator_;
     std::vector<LiveController> setups_;
     std::vector<std::shared_ptr<SimulatedController>> controllers_;
+    std::vector<std::pair<std::shared_ptr<D4XDevice>, Architecture::Event::EventToken>> lastHandlers_;
+    std::vector<clockid_t> simulatorClocks_;
     std::size_t removedBefore_ = rig_.Evaluate("window.vueApp.actions.removeDeviceById || 0").get<std::size_t>();
 };
 
@@ -436,6 +486,8 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         const double uiCpuAtStart = ClockSeconds(rig.UiThreadClock());
         const auto pipeClock = rig.PipeThreadClock();
         const double pipeCpuAtStart = pipeClock ? ClockSeconds(*pipeClock) : 0;
+        const double simulatorCpuAtStart = simulatorThreadsCpuSeconds(controllers.SimulatorClocks());
+        const double handOverAtStart = rig.handOver.HostSeconds();
         const auto start = std::chrono::steady_clock::now();
         controllers.Start(1ms);
         std::vector<double> unanswered;
@@ -451,6 +503,9 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         const double switches = ContextSwitches(RUSAGE_SELF) - switchesAtStart;
         const double uiCpu = ClockSeconds(rig.UiThreadClock()) - uiCpuAtStart;
         const double pipeCpu = pipeClock ? ClockSeconds(*pipeClock) - pipeCpuAtStart : 0;
+        const double handOverCpu = rig.handOver.HostSeconds() - handOverAtStart;
+        const double simulatorCpu =
+            simulatorThreadsCpuSeconds(controllers.SimulatorClocks()) - simulatorCpuAtStart - handOverCpu;
 
         const auto record = takePageRecord(rig, controllers, feeds, startMs, seconds);
         const auto handed = record.handed;
@@ -465,8 +520,13 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
             return 1e6 * spent / static_cast<double>(std::max<std::uint64_t>(1, handed));
         };
         state.counters["host_cpu_us_per_report"] = perReport(cpu);
-        // Of it, the UI thread's and the pipe thread's; the rest is the controllers' threads'
-        // (the simulator's and the host's work on them) and the pool's.
+        // Of it, the simulated controllers' own (on their threads, but for the host's handling
+        // of what they hand over), and the program's: the rest.
+        state.counters["simulator_cpu_us_per_report"] = perReport(simulatorCpu);
+        state.counters["program_cpu_us_per_report"] = perReport(cpu - simulatorCpu);
+        // Of the program's, its handling on the controllers' threads, the UI thread's and the
+        // pipe thread's.
+        state.counters["on_controller_threads_cpu_us_per_report"] = perReport(handOverCpu);
         state.counters["ui_cpu_us_per_report"] = perReport(uiCpu);
         state.counters["pipe_cpu_us_per_report"] = perReport(pipeCpu);
         state.counters["switches_per_report"] = switches / static_cast<double>(std::max<std::uint64_t>(1, handed));
@@ -500,11 +560,13 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
             const double rawCpu = 1e6 * (ClockSeconds(CLOCK_THREAD_CPUTIME_ID) - rawCpuAtStart) /
                                   static_cast<double>(std::max<std::size_t>(1, sent));
             const double hostCpu = state.counters["host_cpu_us_per_report"];
+            const double programCpu = state.counters["program_cpu_us_per_report"];
             state.counters["raw_calls_per_s"] = static_cast<double>(sent) / static_cast<double>(seconds);
             state.counters["raw_cpu_us_per_call"] = rawCpu;
             state.counters["raw_switches_per_call"] = (ContextSwitches(RUSAGE_THREAD) - rawSwitchesAtStart) /
                                                       static_cast<double>(std::max<std::size_t>(1, sent));
-            FigureWithCeiling(state, "host_cpu_to_raw", hostCpu / rawCpu, rawCpuCeiling);
+            state.counters["host_cpu_to_raw"] = hostCpu / rawCpu;
+            FigureWithCeiling(state, "program_cpu_to_raw", programCpu / rawCpu, rawCpuCeiling);
         }
         if (received < handed) state.SetLabel("reports lost; the log says: " + rig.Log().substr(0, 4000));
     }

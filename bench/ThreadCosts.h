@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The CPU clock of the calling thread, to be read from any thread.
 inline clockid_t CallingThreadClock() {
@@ -19,18 +20,26 @@ inline clockid_t CallingThreadClock() {
     return clock;
 }
 
-// The CPU clock of this process's thread named `name` (the clock id of a thread id, as the
-// C library makes it for pthread_getcpuclockid); nothing when no thread has that name.
-inline std::optional<clockid_t> ThreadClockNamed(const std::string& name) {
+// The CPU clocks of this process's threads named `name` (the clock id of a thread id, as
+// the C library makes it for pthread_getcpuclockid).
+inline std::vector<clockid_t> ThreadClocksNamed(const std::string& name) {
+    std::vector<clockid_t> clocks;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         std::ifstream comm(task.path() / "comm");
         std::string found;
         std::getline(comm, found);
         if (found != name) continue;
         const auto tid = static_cast<clockid_t>(std::stoi(task.path().filename().string()));
-        return static_cast<clockid_t>((~tid << 3) | 6);
+        clocks.push_back(static_cast<clockid_t>((~tid << 3) | 6));
     }
-    return std::nullopt;
+    return clocks;
+}
+
+// The CPU clock of this process's thread named `name`; nothing when no thread has that name.
+inline std::optional<clockid_t> ThreadClockNamed(const std::string& name) {
+    const auto clocks = ThreadClocksNamed(name);
+    if (clocks.empty()) return std::nullopt;
+    return clocks.front();
 }
 
 inline double ClockSeconds(clockid_t clock) {

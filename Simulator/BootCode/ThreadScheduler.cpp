@@ -1,5 +1,7 @@
 #include "Simulator/BootCode/ThreadScheduler.h"
 
+#include <pthread.h>
+
 namespace Dravin::Simulator::BootCode {
 
 ThreadScheduler::ThreadScheduler(std::chrono::microseconds realPerDeviceMillisecond)
@@ -44,6 +46,8 @@ void ThreadScheduler::stop() {
 }
 
 void ThreadScheduler::run() {
+    // Named, so that a profile or a benchmark can tell the simulator's threads from the host's.
+    pthread_setname_np(pthread_self(), "sim-controller");
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         if (jobs_.empty()) {
