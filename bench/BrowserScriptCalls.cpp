@@ -262,7 +262,7 @@ void ScriptCallsAlone(benchmark::State& state) {
 }
 BENCHMARK(ScriptCallsAlone)
     ->ArgNames({"KiB", "in_flight", "raw"})
-    ->ArgsProduct({{2, 6}, {64, 1024}, {0, 1}})
+    ->ArgsProduct({{2, 6, 12}, {64, 1024}, {0, 1}})
     ->Iterations(1)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

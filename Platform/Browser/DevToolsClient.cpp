@@ -6,6 +6,7 @@
 #include "Platform/Browser/DevToolsError.h"
 #include "Platform/Browser/DevToolsPipeThread.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <asio/buffer.hpp>
@@ -56,6 +57,10 @@ DevToolsClient::DevToolsClient(asio::io_context& io, int commandFd, int eventFd,
     // Commands are written by hand (see writeLocked); asio only says when there is room
     // again.
     commands_.non_blocking(true);
+    // Room for the calls in flight, so that senders write them at once and the pipe's thread
+    // seldom has to; the default size holds only a few long scripts. Where the system allows
+    // less, the pipe keeps the size it has.
+    (void)::fcntl(commandFd, F_SETPIPE_SZ, PipeSize);
 }
 
 DevToolsClient::~DevToolsClient() = default;

@@ -100,6 +100,8 @@ private:
     // the io_context's thread has caught up, so a browser faster than it cannot make us
     // buffer without bound.
     static constexpr std::size_t MaxUnhandled = 16 * 1024 * 1024;
+    // The command pipe's size asked for.
+    static constexpr int PipeSize = 1024 * 1024;
     // A buffer grown past this by one very long command does not keep its memory.
     static constexpr std::size_t KeptBufferSize = 1024 * 1024;
 

@@ -83,6 +83,9 @@ public:
         eventWrite_ = -1;
     }
 
+    // What the command pipe holds unread, in bytes.
+    std::size_t CommandPipeSize() const { return static_cast<std::size_t>(fcntl(commandRead_, F_GETPIPE_SZ)); }
+
     int clientCommandFd = -1;
     int clientEventFd = -1;
 
@@ -237,15 +240,21 @@ TEST_F(DevToolsClientTest, CommandsOfSendersAtOnceGoOutWholeAndInOrderAsThePipeF
     StartIo();
     constexpr int senders = 4;
     constexpr int perSender = 150;
-    // The reader starts once the pipe is full and commands wait for the pipe's thread.
+    // The reader starts once the pipe is full and commands wait for the pipe's thread, while
+    // most are still to be sent (all of them hold about four times what the pipe does).
+    const std::size_t pipeSize = browser_.CommandPipeSize();
+    std::atomic<std::size_t> sentBytes{0};
     std::atomic<int> sent{0};
+    std::atomic<bool> full{false};
     std::promise<void> pipeFull;
     auto send = [&](int who) {
         for (int i = 0; i < perSender; ++i) {
             const std::string filler(static_cast<std::size_t>(512 + (i * 977 + who * 331) % 12000), 'x');
             client_->Post("Runtime.evaluate",
                           {{"expression", std::to_string(who) + ":" + std::to_string(i) + ":" + filler}});
-            if (sent.fetch_add(1) + 1 == senders * perSender / 4) pipeFull.set_value();
+            const bool last = sent.fetch_add(1) + 1 == senders * perSender;
+            if ((sentBytes.fetch_add(filler.size()) + filler.size() > pipeSize || last) && !full.exchange(true))
+                pipeFull.set_value();
         }
     };
     // Joined however the reading ends: a torn command fails it.
@@ -347,7 +356,7 @@ TEST_F(DevToolsClientTest, TheSenderWritesItsCommandItselfAndWaitsBehindWhatTheP
     EXPECT_EQ(first[0]["params"]["expression"], "1");
 
     // More than the pipe holds: only its start goes in; the rest, and what follows, wait.
-    const std::string script(1024 * 1024, 'x');
+    const std::string script(2 * browser_.CommandPipeSize(), 'x');
     client_->Post("Runtime.evaluate", {{"expression", script}});
     client_->Post("Page.reload");
     release.set_value();
@@ -442,7 +451,7 @@ TEST_F(DevToolsClientTest, CloseWithWritesBehindEverythingSentEvenWhileTheIoThre
     client_->OnClosed([&](const std::string&) { reported = true; });
     StartIo();
     // More than the pipe holds: its write stops part way through, waiting for room.
-    const std::string script(512 * 1024, 'x');
+    const std::string script(2 * browser_.CommandPipeSize(), 'x');
     auto pending = client_->SendCommand("Runtime.evaluate", {{"expression", script}});
     std::promise<void> release;
     std::promise<void> asked;
