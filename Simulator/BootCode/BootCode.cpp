@@ -408,10 +408,11 @@ std::vector<CommandRecord> BootCode::commandLog() const {
     return log_;
 }
 
-std::size_t BootCode::commandsCarriedOut(std::uint8_t command) const {
+std::array<std::size_t, 256> BootCode::commandsCarriedOut() const {
+    std::array<std::size_t, 256> counts{};
     std::lock_guard lock(mutex_);
-    return static_cast<std::size_t>(std::count_if(
-        log_.begin(), log_.end(), [command](const CommandRecord& entry) { return entry.command == command; }));
+    for (const CommandRecord& entry : log_) ++counts[entry.command];
+    return counts;
 }
 
 LinkStats BootCode::linkStats() const {

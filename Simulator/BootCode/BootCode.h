@@ -8,6 +8,7 @@
 #include "Simulator/BootCode/Scheduler.h"
 #include "quorbel_product.h"
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -85,8 +86,9 @@ public:
     bool online() const;
 
     std::vector<CommandRecord> commandLog() const;
-    // How many commands of that code it carried out, without copying the log.
-    std::size_t commandsCarriedOut(std::uint8_t command) const;
+    // How many commands of each code it carried out, all counted at one moment, without
+    // copying the log.
+    std::array<std::size_t, 256> commandsCarriedOut() const;
     LinkStats linkStats() const;
     std::optional<std::uint16_t> sessionSeed() const;
     std::vector<std::uint8_t> readFlash(std::uint32_t address, std::uint32_t length) const;

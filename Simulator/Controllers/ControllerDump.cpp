@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstddef>
@@ -96,9 +95,10 @@ nlohmann::ordered_json linkCommandsOf(const SimulatedController& controller) {
         {B::UpgradeResult, "result"},
         {B::Reset, "reset"},
     }};
-    const auto& boot = controller.Firmware()->Boot();
+    // Counted at one moment, so that the counts agree with each other while the link runs.
+    const auto carriedOut = controller.Firmware()->Boot().commandsCarriedOut();
     nlohmann::ordered_json counts = nlohmann::ordered_json::object();
-    for (const auto& [command, name] : Names) counts[name] = boot.commandsCarriedOut(command);
+    for (const auto& [command, name] : Names) counts[name] = carriedOut[command];
     return counts;
 }
 
