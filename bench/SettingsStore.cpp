@@ -1,10 +1,9 @@
 #include "Platform/Storage/ApplicationDataContainer.h"
+#include "fixtures/TempFolder.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 using Dravin::Platform::Storage::ApplicationDataContainer;
@@ -15,24 +14,16 @@ namespace {
 class SettingsFile {
 public:
     explicit SettingsFile(std::int64_t keys) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dravin-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) folder_ = pattern;
-        std::ofstream out(Path());
-        out << "{";
-        for (std::int64_t key = 0; key < keys; ++key) out << (key == 0 ? "" : ",") << "\"key" << key << "\":\"value\"";
-        out << "}\n";
+        std::string text = "{";
+        for (std::int64_t key = 0; key < keys; ++key)
+            text += (key == 0 ? "\"key" : ",\"key") + std::to_string(key) + "\":\"value\"";
+        Dravin::Testing::TempFolder::Write(Path(), text + "}\n");
     }
-    ~SettingsFile() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
-    SettingsFile(const SettingsFile&) = delete;
-    SettingsFile& operator=(const SettingsFile&) = delete;
 
-    std::filesystem::path Path() const { return folder_ / "LocalSettings.json"; }
+    std::filesystem::path Path() const { return folder_.Path() / "LocalSettings.json"; }
 
 private:
-    std::filesystem::path folder_;
+    Dravin::Testing::TempFolder folder_;
 };
 
 // One setting stored in a file of many keys, as the page stores one at every start: the

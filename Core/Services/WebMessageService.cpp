@@ -217,7 +217,7 @@ Architecture::Async::Task<> WebMessageService::DealWebMessage(std::string json) 
             }
             co_return;
         }
-        if (message.action != "webViewLog") {
+        if (message.action != "webViewLog" && Log::IsEnabled(LogEventLevel::Debug)) {
             // A page can send thousands of messages a second.
             const std::string received = "WebMessageReceived, " + message.action;
             if (RepeatedLines::Admit(received, LogEventLevel::Debug)) Log::Debug("{0}", received);

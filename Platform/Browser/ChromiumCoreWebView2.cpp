@@ -118,6 +118,11 @@ std::string firstPageTarget(const json& targets) {
     return {};
 }
 
+// A command whose answer, or failure, nobody looks at: its failure is not reported.
+void ignoreOutcome(const Task<json>& command) {
+    command.State()->OnCompleted([command] { command.State()->MarkObserved(); });
+}
+
 std::string scriptResultText(const json& reply) {
     if (reply.contains("exceptionDetails")) return "null";
     auto result = reply.find("result");
@@ -259,7 +264,7 @@ Task<> ChromiumCoreWebView2::attachAsync() {
     // Asked together with the attachment: the window needs only the target.
     auto attached = client_->SendCommand("Target.attachToTarget", attachParameters(targetId_));
     auto window = client_->SendCommand("Browser.getWindowForTarget", parameter("targetId", targetId_));
-    window.State()->OnCompleted([window] { window.State()->MarkObserved(); });
+    ignoreOutcome(window);
     session_ = textOf(co_await attached, "sessionId");
     // Sent together, not one after the other's answer; every answer is looked at, and the
     // first failure in their order fails the start.
@@ -524,7 +529,7 @@ void ChromiumCoreWebView2::onTargetInfoChanged(const DevToolsEvent& event) {
     if (!foreignPages_.contains(id)) return;
     // It may be gone by the time the browser reads this.
     auto closed = client_->SendCommand("Target.closeTarget", parameter("targetId", id));
-    closed.State()->OnCompleted([closed] { closed.State()->MarkObserved(); });
+    ignoreOutcome(closed);
 }
 
 // The blank document the browser starts with stays behind the first page in the window's
@@ -545,9 +550,7 @@ void ChromiumCoreWebView2::onAttachedToTarget(const DevToolsEvent& event) {
     const std::string child = event.Params.value("sessionId", "");
     childSessions_.insert(child);
     // Not waited for: the frame is held until its session is prepared.
-    for (auto& step : prepareSession(child, false)) {
-        step.State()->OnCompleted([step] { step.State()->MarkObserved(); });
-    }
+    for (const auto& step : prepareSession(child, false)) ignoreOutcome(step);
 }
 
 void ChromiumCoreWebView2::onDetachedFromTarget(const DevToolsEvent& event) {

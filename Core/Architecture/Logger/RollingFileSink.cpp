@@ -33,16 +33,21 @@ RollingFileSink::RollingFileSink(Settings settings) : settings_(std::move(settin
 
 RollingFileSink::~RollingFileSink() { Dispose(); }
 
-void RollingFileSink::Emit(const LogEvent& logEvent) noexcept {
+template <typename Work>
+void RollingFileSink::lockedThenReport(Work&& work) noexcept {
     std::optional<LostLines> lost;
     {
         std::lock_guard lock(mutex_);
-        if (!disposed_) {
-            append(logEvent);
-        }
-        lost = takeReportLocked();
+        work();
+        lost = std::exchange(toReport_, std::nullopt);
     }
     report(std::move(lost));
+}
+
+void RollingFileSink::Emit(const LogEvent& logEvent) noexcept {
+    lockedThenReport([&] {
+        if (!disposed_) append(logEvent);
+    });
 }
 
 void RollingFileSink::EmitLast(const LogEvent& logEvent) noexcept {
@@ -61,16 +66,14 @@ void RollingFileSink::EmitLast(const LogEvent& logEvent) noexcept {
 void RollingFileSink::append(const LogEvent& logEvent) noexcept {
     try {
         const int date = logEvent.Timestamp.DateKey();
-        if (fd_ < 0 || current_.Date != date) {
-            // Reopening after a failure on the same day rolls within that day.
-            openFile(date, 0, fd_ < 0 && first_ && current_.Date == date);
-        }
+        int openError = 0;
+        if (fd_ < 0 || current_.Date != date) openError = openFile(date, 0);
         for (int attempt = 0; fd_ >= 0 && size_ >= settings_.FileSizeLimitBytes && attempt < maxOpenAttempts;
              ++attempt) {
-            openFile(date, current_.Sequence + 1, true);
+            openError = openFile(date, current_.Sequence + 1);
         }
         if (fd_ < 0) {
-            lose(1, openError_);
+            lose(1, openError);
             return;
         }
         const std::size_t before = buffer_.size();
@@ -86,13 +89,7 @@ void RollingFileSink::append(const LogEvent& logEvent) noexcept {
 }
 
 void RollingFileSink::Flush() noexcept {
-    std::optional<LostLines> lost;
-    {
-        std::lock_guard lock(mutex_);
-        writeBuffer();
-        lost = takeReportLocked();
-    }
-    report(std::move(lost));
+    lockedThenReport([&] { writeBuffer(); });
 }
 
 void RollingFileSink::Dispose() noexcept {
@@ -100,17 +97,16 @@ void RollingFileSink::Dispose() noexcept {
         flusher_.request_stop();
         flusher_.join();
     });
-    std::optional<LostLines> lost;
-    {
-        std::lock_guard lock(mutex_);
+    lockedThenReport([&] {
         closeFile();
         disposed_ = true;
-        lost = takeReportLocked();
-    }
-    report(std::move(lost));
+    });
 }
 
-void RollingFileSink::openFile(int date, int minimumSequence, bool sameDay) {
+int RollingFileSink::openFile(int date, int minimumSequence) {
+    // Another file of the day this sink last wrote (after a failure, or as its file is full)
+    // rolls within that day.
+    const bool sameDay = first_ && current_.Date == date;
     closeFile();
     std::error_code folderError;
     std::filesystem::create_directories(settings_.Folder, folderError);
@@ -127,9 +123,9 @@ void RollingFileSink::openFile(int date, int minimumSequence, bool sameDay) {
         const std::filesystem::path path = settings_.Folder / name.ToString();
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd < 0) {
-            openError_ = errno;
-            reportUnwritable(path, openError_, folderError);
-            return;
+            const int error = errno;
+            reportUnwritable(path, error, folderError);
+            return error;
         }
         // Another writer holds this file; a file system without locks is used as it is.
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -143,9 +139,9 @@ void RollingFileSink::openFile(int date, int minimumSequence, bool sameDay) {
         if (!first_) first_ = name;
         removeOldFiles(std::move(files), sameDay);
         if (settings_.FileOpened) settings_.FileOpened(path);
-        return;
+        return 0;
     }
-    openError_ = EWOULDBLOCK;
+    return EWOULDBLOCK;
 }
 
 void RollingFileSink::reportUnwritable(const std::filesystem::path& file, int openError,
@@ -229,10 +225,6 @@ void RollingFileSink::lose(std::uint64_t lines, int error) noexcept {
     lost_.lines += lines;
 }
 
-std::optional<RollingFileSink::LostLines> RollingFileSink::takeReportLocked() noexcept {
-    return std::exchange(toReport_, std::nullopt);
-}
-
 void RollingFileSink::report(std::optional<LostLines> lost) const noexcept {
     if (!lost || !settings_.LinesLost) {
         return;
@@ -291,7 +283,7 @@ void RollingFileSink::flushPeriodically(std::stop_token stop) {
         wake_.wait_for(lock, stop, settings_.FlushInterval, [] { return false; });
         if (!stop.stop_requested()) {
             writeBuffer();
-            if (auto lost = takeReportLocked()) {
+            if (auto lost = std::exchange(toReport_, std::nullopt)) {
                 lock.unlock();
                 report(std::move(lost));
                 lock.lock();

@@ -68,18 +68,21 @@ private:
 
     // With mutex_ held.
     void append(const LogEvent& logEvent) noexcept;
-    void openFile(int date, int minimumSequence, bool sameDay);
+    // Returns why no file could be opened, 0 when one was.
+    int openFile(int date, int minimumSequence);
     void reportUnwritable(const std::filesystem::path& file, int openError, std::error_code folderError) noexcept;
     void closeFile() noexcept;
     void writeBuffer() noexcept;
     void lose(std::uint64_t lines, int error) noexcept;
-    std::optional<LostLines> takeReportLocked() noexcept;
     std::vector<LogFileName> existingFiles() const;
     void removeOldFiles(std::vector<LogFileName> files, bool sameDay) const;
     void flushPeriodically(std::stop_token stop);
 
     // Without mutex_ held.
     void report(std::optional<LostLines> lost) const noexcept;
+    // Does `work` with mutex_ held, then reports the lines it found lost.
+    template <typename Work>
+    void lockedThenReport(Work&& work) noexcept;
 
     const Settings settings_;
     std::mutex mutex_;
@@ -94,7 +97,6 @@ private:
     std::optional<LostLines> toReport_;
     bool disposed_ = false;
     bool reported_ = false;
-    int openError_ = 0;  // of the last file that could not be opened
     std::once_flag stopFlusher_;
     std::jthread flusher_;
 };

@@ -4,7 +4,6 @@
 #include "Core/Devices/RowanLitePlus/SampleLightProfile.h"
 #include "Core/Devices/RowanLitePlus/SleepSetting.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace Dravin::Devices::RowanLitePlus {
@@ -23,8 +22,6 @@ ProfileProxy::Template rowanLitePlusTemplate() {
 Proxy::Proxy(std::shared_ptr<Platform::Accessory::D4XDevice> device, const Models::DeviceConfig& config,
              const Models::ModeConfig& mode, const ProxyPorts& ports)
     : ProfileProxy(std::move(device), config, mode, ports, rowanLitePlusTemplate()) {}
-
-void Proxy::LoadLightProfile() { LoadProfile(ProfileNumber::ProfileLight); }
 
 std::int32_t Proxy::SleepTime() const {
     const auto profiles = Profiles();

@@ -23,8 +23,6 @@ public:
     // The model's firmware package.
     static std::span<const PackageRow> Packages();
 
-    // Queues the read of the sleep byte (04 20 01 F7 01).
-    void LoadLightProfile();
     // The sleep value last read from the controller.
     std::int32_t SleepTime() const;
 };

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -75,8 +74,7 @@ TEST(AllModelsEndToEnd, EachModelWritesOnlyWhatItsSaveChangesAndHearsOfAChangeMa
     for (std::size_t index = 0; index < controllers.size(); ++index) {
         const auto& c = controllers[index];
         SCOPED_TRACE(c.model);
-        std::ifstream in(run.DumpFolder() / fmt::format("controller-{}-{}.json", index, c.model));
-        const json dump = in ? json::parse(in, nullptr, false) : json();
+        const json dump = run.Dump(fmt::format("controller-{}-{}", index, c.model));
         ASSERT_TRUE(dump.is_object()) << "no dump";
 
         // Memory: Profile2 renamed (and, where the template reads the image back as it is,

@@ -30,11 +30,6 @@ std::vector<json> PageReports(const std::vector<std::string>& lines, std::string
     return reports;
 }
 
-json ReadDump(const ScenarioProgram& run, const std::string& name) {
-    std::ifstream in(run.DumpFolder() / (name + ".json"));
-    return in ? json::parse(in, nullptr, false) : json();
-}
-
 // The controllers of a scenario reach the page through the whole program: discovery, the
 // proxies, their report parsers and the host page, in a headless browser.
 TEST(DevicesEndToEnd, ThePageHearsOfEachRecognisedControllerItsRemovalsAndEveryReport) {
@@ -55,7 +50,7 @@ TEST(DevicesEndToEnd, ThePageHearsOfEachRecognisedControllerItsRemovalsAndEveryR
     // reports is the last once the dump shows the controller gone.
     json dump;
     ASSERT_TRUE(ScenarioProgram::WaitUntil([&] {
-        dump = ReadDump(run, "controller-1-CedarPro");
+        dump = run.Dump("controller-1-CedarPro");
         return dump.is_object() && dump.value("connected", true) == false;
     })) << dump.dump();
     const auto sent = dump["inputReportsHeard"];

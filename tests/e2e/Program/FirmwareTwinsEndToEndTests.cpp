@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <csignal>
 #include <cstddef>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,8 +37,7 @@ struct TwinRun {
 
 // The last dump of controller `index`.
 json twinDump(const ScenarioProgram& run, const TwinRun& c, std::size_t index) {
-    std::ifstream in(run.DumpFolder() / ("controller-" + std::to_string(index) + "-" + c.model + ".json"));
-    return in ? json::parse(in, nullptr, false) : json();
+    return run.Dump("controller-" + std::to_string(index) + "-" + c.model);
 }
 
 // A scenario from the page's greeting on with these controllers, each the model's entry plus

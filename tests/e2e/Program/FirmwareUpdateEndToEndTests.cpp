@@ -39,8 +39,7 @@ struct FirmwareRun {
 };
 
 json firmwareDump(const ScenarioProgram& run, std::size_t index) {
-    std::ifstream in(run.DumpFolder() / ("controller-" + std::to_string(index) + "-RowanPro.json"));
-    return in ? json::parse(in, nullptr, false) : json();
+    return run.Dump("controller-" + std::to_string(index) + "-RowanPro");
 }
 
 // The device the page asked to update, as it logged it.

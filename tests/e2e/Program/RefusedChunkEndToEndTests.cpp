@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,8 +46,7 @@ TEST(RefusedChunkEndToEnd, AControllerAnsweringItsSleepReadWithAChunkOutsideTheS
     ASSERT_TRUE(outcome.exited) << "the page never asked to end:\n" << run.LogText();
     EXPECT_EQ(outcome.status, 0) << run.program->ErrorText();
 
-    std::ifstream in(run.DumpFolder() / "controller-0-RowanLitePlus.json");
-    const json dump = in ? json::parse(in, nullptr, false) : json();
+    const json dump = run.Dump("controller-0-RowanLitePlus");
     ASSERT_TRUE(dump.is_object()) << "no dump";
     const auto sleepSlot = dump["memory"]["32"].get<std::string>();
     ASSERT_EQ(sleepSlot.size(), 2u * 504u);

@@ -10,7 +10,6 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -77,16 +76,12 @@ TEST(RowanProEndToEnd, ThePageSavesSwitchesRumblesCalibratesAndHearsOfAChangeMad
     scenario["from"] = "listening";
     scenario["controllers"] = json::array({controller});
     ScenarioProgram run(scenario.dump(), true, "rowanpro/index.html", {"FactoryImages"});
-    const auto readDump = [&] {
-        std::ifstream in(run.DumpFolder() / "controller-0-RowanPro.json");
-        return in ? json::parse(in, nullptr, false) : json();
-    };
 
     // The page logs the refresh once the calibration is over too. The switch waits behind the
     // save and may reach the controller after the refresh: the program ends once it has.
     ASSERT_TRUE(run.WaitForLog("[Web]ProfileRefresh ")) << run.LogText();
     EXPECT_TRUE(ScenarioProgram::WaitUntil([&] {
-        const auto dump = readDump();
+        const auto dump = run.Dump("controller-0-RowanPro");
         return dump.is_object() && dump.value("selectedSlot", 0) == 3;
     })) << "the switch to profile 3 never reached the controller:\n"
         << run.LogText();
@@ -95,7 +90,7 @@ TEST(RowanProEndToEnd, ThePageSavesSwitchesRumblesCalibratesAndHearsOfAChangeMad
     ASSERT_TRUE(outcome.exited) << run.LogText();
     EXPECT_EQ(outcome.status, 0) << run.program->ErrorText();
 
-    const json dump = readDump();
+    const json dump = run.Dump("controller-0-RowanPro");
     ASSERT_TRUE(dump.is_object()) << "no dump of the RowanPro";
 
     // Memory: Profile2 as saved, Profile1 as edited on the controller, the rest untouched.

@@ -87,6 +87,12 @@ struct ScenarioProgram {
     static std::filesystem::path FactoryImagesFolder() { return BuiltFolder() / "FactoryImages"; }
 
     std::filesystem::path DumpFolder() const { return install.Path() / "dump"; }
+    // The simulator's last dump of the controller `name` ("controller-0-RowanPro"); not an
+    // object when there is none yet.
+    nlohmann::json Dump(const std::string& name) const {
+        std::ifstream in(DumpFolder() / (name + ".json"));
+        return in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+    }
 
     std::vector<std::string> LogLines() const { return ProgramRun::LogLines(local.Path() / "Logs"); }
 

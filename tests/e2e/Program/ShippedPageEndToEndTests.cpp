@@ -6,7 +6,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,11 +24,6 @@ using ::testing::StartsWith;
 json driverSaid(const ScenarioProgram& run, const std::string& step) {
     const auto said = ScenarioProgram::PageJson(run.LogLines(), "driver " + step + " ");
     return said.empty() ? json() : said.back();
-}
-
-json rowanDump(const ScenarioProgram& run) {
-    std::ifstream in(run.DumpFolder() / "controller-0-RowanPro.json");
-    return in ? json::parse(in, nullptr, false) : json();
 }
 
 // The messages of `type` the controller received, in order, as hex, those of type 15 only
@@ -74,7 +68,7 @@ TEST(ShippedPageEndToEnd, ItsButtonsReachTheControllerAndAnUpdateEndsWithThePack
     // Identify and rumble go out at once; the switches wait their turn in the queue.
     json dump;
     ASSERT_TRUE(ScenarioProgram::WaitUntil([&] {
-        dump = rowanDump(run);
+        dump = run.Dump("controller-0-RowanPro");
         return received(dump, 15, "07").size() == 3 && dump["selectedSlot"] == 3;
     })) << dump.dump();
     EXPECT_THAT(received(dump, 15, "07"), ElementsAre("0703", "0705", "0703")) << "3, Shift, back to the last";

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -33,7 +32,7 @@ TEST(SimulatorEndToEnd, TheProgramPlaysItsScenarioLoggingEachPlugAndUnplugAndKee
     // The dumps are written behind the controllers, each at most every 100 ms.
     nlohmann::json dump;
     EXPECT_TRUE(ScenarioProgram::WaitUntil([&] {
-        dump = nlohmann::json::parse(std::ifstream(run.DumpFolder() / "controller-0-RowanPro.json"), nullptr, false);
+        dump = run.Dump("controller-0-RowanPro");
         return dump.is_object() && dump.value("instanceId", 0) == 3;
     })) << dump.dump();
     EXPECT_EQ(dump["model"], "RowanPro");

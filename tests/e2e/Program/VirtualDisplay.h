@@ -45,31 +45,29 @@ public:
             server.string(),
             std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset"},
             std::vector<std::string>{}, folder_.Path() / "xvfb.err", folder_.Path() / "xvfb.out");
-        const bool listening =
-            ScenarioProgram::WaitUntil([&] { return TempFolder::ReadAll(folder_.Path() / "xvfb.out").ends_with('\n'); },
-                                       std::chrono::seconds(120));
+        const bool listening = ScenarioProgram::WaitUntil(
+            [&] { return TempFolder::ReadAll(folder_.Path() / "xvfb.out").ends_with('\n'); });
         if (!listening) {
             failure_ = "Xvfb did not start: " + server_->ErrorText();
             return;
         }
         const auto number = TempFolder::ReadAll(folder_.Path() / "xvfb.out");
         name_ = ":" + number.substr(0, number.size() - 1);
-        for (const char* tool : {"matchbox-window-manager", "xprop"}) {
-            if (ScenarioProgram::OnPath(tool).empty()) {
-                managerFailure_ = std::string(tool) + " is not installed (scripts/setup installs it)";
-                return;
-            }
-        }
         const auto manager = ScenarioProgram::OnPath("matchbox-window-manager");
+        const char* missing = manager.empty()                            ? "matchbox-window-manager"
+                              : ScenarioProgram::OnPath("xprop").empty() ? "xprop"
+                                                                         : nullptr;
+        if (missing != nullptr) {
+            managerFailure_ = std::string(missing) + " is not installed (scripts/setup installs it)";
+            return;
+        }
         manager_.emplace(manager.string(), std::vector<std::string>{"-use_titlebar", "no"},
                          std::vector<std::string>{"DISPLAY=" + name_}, folder_.Path() / "manager.err");
         // Activating a window asks the manager, which tells on the root window once it runs.
-        const bool managing = ScenarioProgram::WaitUntil(
-            [&] {
-                const auto supported = run("xprop", {"-root", "_NET_SUPPORTED"});
-                return supported && supported->find("_NET_ACTIVE_WINDOW") != std::string::npos;
-            },
-            std::chrono::seconds(120));
+        const bool managing = ScenarioProgram::WaitUntil([&] {
+            const auto supported = run("xprop", {"-root", "_NET_SUPPORTED"});
+            return supported && supported->find("_NET_ACTIVE_WINDOW") != std::string::npos;
+        });
         if (!managing) managerFailure_ = "the window manager did not come up: " + manager_->ErrorText();
     }
     ~VirtualDisplay() {

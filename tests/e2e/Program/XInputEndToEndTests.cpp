@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,11 +14,6 @@ namespace Dravin::Testing {
 namespace {
 
 using nlohmann::json;
-
-json XInputDump(const ScenarioProgram& run, const std::string& name) {
-    std::ifstream in(run.DumpFolder() / (name + ".json"));
-    return in ? json::parse(in, nullptr, false) : json();
-}
 
 // The XInput watch through the whole program: controllers that switch into XInput mode, one
 // that stops half-way and an unsupported one reach the page in a headless browser, and the
@@ -71,7 +65,7 @@ TEST(XInputEndToEnd, ThePageHearsOfXInputControllersAndOfASwitchThatStoppedHalfW
     // Each signature: "CONTROLLER" in five pulses, each followed by the motors off; the next
     // one at least 700 ms after. How many play before the controller leaves, two seconds after
     // its switch, depends on how soon a busy machine starts the first: one at least.
-    const auto vibrations = XInputDump(run, "controller-0-RowanPro")["vibrations"];
+    const auto vibrations = run.Dump("controller-0-RowanPro")["vibrations"];
     ASSERT_TRUE(vibrations.is_array() && vibrations.size() >= 10) << vibrations.dump();
     const std::size_t signatures = vibrations.size() / 10;
     const std::string word = "CONTROLLER";
@@ -90,7 +84,7 @@ TEST(XInputEndToEnd, ThePageHearsOfXInputControllersAndOfASwitchThatStoppedHalfW
         EXPECT_GE(vibrations[next * 10]["atMs"].get<double>() - vibrations[next * 10 - 10]["atMs"].get<double>(),
                   699.9);
     }
-    EXPECT_EQ(XInputDump(run, "controller-2-BirchPro")["vibrations"], json::array());
+    EXPECT_EQ(run.Dump("controller-2-BirchPro")["vibrations"], json::array());
 }
 
 // Controllers that arrive in XInput mode while a signature plays or pauses take it over; the
@@ -107,7 +101,7 @@ TEST(XInputEndToEnd, ArrivalsDuringASignatureLeaveOneSignatureSequence) {
         std::vector<double> starts;
         for (const auto* name :
              {"controller-0-RowanPro", "controller-1-CedarPro", "controller-2-BirchPro", "controller-3-BirchProAir"}) {
-            for (const auto& vibration : XInputDump(run, name).value("vibrations", json::array())) {
+            for (const auto& vibration : run.Dump(name).value("vibrations", json::array())) {
                 if (std::abs(vibration["left"].get<double>() - 'C' / 255.0) < 1e-9)
                     starts.push_back(vibration["atMs"].get<double>());
             }

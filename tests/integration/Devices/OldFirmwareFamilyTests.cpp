@@ -412,7 +412,7 @@ TEST_F(OldFirmwareFamilyTest, RowanLitePlusWritesTheSleepByteAsSavedAndKeepsOneS
     const auto proxy = std::dynamic_pointer_cast<Devices::RowanLitePlus::Proxy>(ProxyOf(controller));
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->SleepTime(), startValue);
-    proxy->LoadLightProfile();
+    proxy->LoadProfile(Devices::ProfileProxy::ProfileNumber::ProfileLight);
     AdvanceByTicks(20ms);
     EXPECT_EQ(proxy->SleepTime(), 0x2C);
     std::vector<nlohmann::ordered_json> lights;

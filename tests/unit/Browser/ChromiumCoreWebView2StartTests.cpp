@@ -3,6 +3,7 @@
 #include "Platform/Browser/CoreWebView2Environment.h"
 #include "Platform/Browser/DevToolsError.h"
 #include "Platform/Browser/DevToolsFraming.h"
+#include "fixtures/HangLimit.h"
 #include "fixtures/TempFolder.h"
 
 #include <gmock/gmock.h>
@@ -24,6 +25,7 @@ namespace {
 
 using namespace Dravin::Platform::Browser;
 using Dravin::Platform::AppModel::CoreDispatcher;
+using Dravin::Testing::HangLimit;
 using Dravin::Testing::TempFolder;
 using nlohmann::json;
 
@@ -149,7 +151,7 @@ TEST_F(ChromiumCoreWebView2Start, ClosesTheBrowsersOwnTabsAgainWhenTheyChangeAnd
     auto core = start("", closed);
     ASSERT_TRUE(core);
     // T5 comes last: what came before it has been read.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto until = std::chrono::steady_clock::now() + HangLimit;
     while (TempFolder::ReadAll(closed).find("T5") == std::string::npos && std::chrono::steady_clock::now() < until) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

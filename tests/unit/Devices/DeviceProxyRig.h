@@ -71,10 +71,7 @@ public:
         messages_.push_back({action, payload.ToJson()});
         return Architecture::Async::Task<>::CompletedTask();
     }
-    Architecture::Async::Task<> ReqSyncProfile() const override {
-        ++syncRequests_;
-        return Architecture::Async::Task<>::CompletedTask();
-    }
+    Architecture::Async::Task<> ReqSyncProfile() const override { return Architecture::Async::Task<>::CompletedTask(); }
     void RaiseKeyChanged(const Models::KeyStateArgs& args) const override {
         std::lock_guard lock(mutex_);
         keyChanges_.push_back(args);
@@ -94,14 +91,12 @@ public:
         std::lock_guard lock(mutex_);
         return keyChanges_;
     }
-    int SyncRequests() const { return syncRequests_.load(); }
 
 private:
     std::atomic<bool> focused_{true};
     mutable std::mutex mutex_;
     mutable std::vector<std::pair<std::string, nlohmann::ordered_json>> messages_;
     mutable std::vector<Models::KeyStateArgs> keyChanges_;
-    mutable std::atomic<int> syncRequests_{0};
 };
 
 // One simulated controller in pump mode on the manual clock, a catalogue entry of one
