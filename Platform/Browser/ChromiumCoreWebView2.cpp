@@ -363,37 +363,38 @@ std::string ChromiumCoreWebView2::Source() const {
 
 Task<std::string> ChromiumCoreWebView2::ExecuteScriptAsync(std::string javaScript) {
     Architecture::Async::TaskCompletionSource<std::string> result;
+    auto task = result.GetTask();
     // Finished on the pipe's thread as the answer is read: live input frees its place in
     // the page's window without waiting for a turn of the UI thread. The call may outlive
     // this object.
-    auto reply = client_->SendCommand("Runtime.evaluate", evaluateParameters(std::move(javaScript)), session_,
-                                      DevToolsClient::CompletedOn::PipeThread);
-    reply.State()->OnCompleted([reply, result, weak = weak_from_this()] {
-        try {
-            const auto value = reply.Get();
-            // A thrown error is held by the browser for inspection; let it go (a browser
-            // whose core is gone is being closed).
-            if (const auto self = value.contains("exceptionDetails") ? weak.lock() : nullptr) {
-                self->client_->Post("Runtime.releaseObjectGroup", parameter("objectGroup", scriptObjectGroup),
-                                    self->session_);
+    client_->SendCommand(
+        "Runtime.evaluate", evaluateParameters(std::move(javaScript)), session_,
+        [result = std::move(result), weak = weak_from_this()](json* reply, const std::exception_ptr& failure) mutable {
+            try {
+                if (reply == nullptr) std::rethrow_exception(failure);
+                // A thrown error is held by the browser for inspection; let it go (a browser
+                // whose core is gone is being closed).
+                if (const auto self = reply->contains("exceptionDetails") ? weak.lock() : nullptr) {
+                    self->client_->Post("Runtime.releaseObjectGroup", parameter("objectGroup", scriptObjectGroup),
+                                        self->session_);
+                }
+                result.TrySetResult(scriptResultText(*reply));
+            } catch (const DevToolsError&) {
+                // A value that cannot be returned, or a document going away under the script.
+                result.TrySetResult(std::string("null"));
+            } catch (const BrowserDisconnectedError&) {
+                // Calls still under way when the browser dies fail at that moment, dozens of
+                // them under live input: they are expected, so they are counted into the line
+                // that tells of the browser's end rather than reported one by one. A caller
+                // that waits still sees the failure.
+                result.GetTask().State()->MarkObserved();
+                if (const auto self = weak.lock()) self->droppedScriptCalls_.fetch_add(1);
+                result.TrySetException(std::current_exception());
+            } catch (...) {
+                result.TrySetException(std::current_exception());
             }
-            result.TrySetResult(scriptResultText(value));
-        } catch (const DevToolsError&) {
-            // A value that cannot be returned, or a document going away under the script.
-            result.TrySetResult(std::string("null"));
-        } catch (const BrowserDisconnectedError&) {
-            // Calls still under way when the browser dies fail at that moment, dozens of them
-            // under live input: they are expected, so they are counted into the line that
-            // tells of the browser's end rather than reported one by one. A caller that waits
-            // still sees the failure.
-            result.GetTask().State()->MarkObserved();
-            if (const auto self = weak.lock()) self->droppedScriptCalls_.fetch_add(1);
-            result.TrySetException(std::current_exception());
-        } catch (...) {
-            result.TrySetException(std::current_exception());
-        }
-    });
-    return result.GetTask();
+        });
+    return task;
 }
 
 void ChromiumCoreWebView2::OpenDevToolsWindow() {

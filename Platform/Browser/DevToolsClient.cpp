@@ -80,39 +80,45 @@ bool DevToolsClient::IsClosed() const {
     return closed_;
 }
 
-Task<json> DevToolsClient::SendCommand(std::string_view method, json params, std::string_view sessionId,
-                                       CompletedOn completedOn) {
+Task<json> DevToolsClient::SendCommand(std::string_view method, json params, std::string_view sessionId) {
     TaskCompletionSource<json> source;
     auto task = source.GetTask();
-    enqueue(method, params, sessionId, std::move(source), completedOn);
+    enqueue(method, params, sessionId, Pending{std::string(method), std::move(source), nullptr});
     return task;
 }
 
-void DevToolsClient::Post(std::string_view method, json params, std::string_view sessionId) {
-    enqueue(method, params, sessionId, std::nullopt, CompletedOn::Context);
+void DevToolsClient::SendCommand(std::string_view method, json params, std::string_view sessionId,
+                                 AnswerHandler onAnswer) {
+    enqueue(method, params, sessionId, Pending{std::string(method), std::nullopt, std::move(onAnswer)});
 }
 
-void DevToolsClient::enqueue(std::string_view method, const json& params, std::string_view sessionId,
-                             std::optional<TaskCompletionSource<json>> source, CompletedOn completedOn) {
+void DevToolsClient::Post(std::string_view method, json params, std::string_view sessionId) {
+    enqueue(method, params, sessionId, Pending{std::string(method), std::nullopt, nullptr});
+}
+
+void DevToolsClient::enqueue(std::string_view method, const json& params, std::string_view sessionId, Pending pending) {
     // The text is written before the lock is taken: escaping a long script holds up no one.
     // Ids need not go out in order, only be unique.
     const auto id = lastId_.fetch_add(1, std::memory_order_relaxed) + 1;
     thread_local std::string frame;
     clearKeeping(frame, KeptBufferSize);
     DevToolsCommandText::Append(frame, id, method, params, sessionId);
-    Pending pending{std::string(method), std::move(source), completedOn};
     std::optional<std::string> failure;
     bool report = false;
     {
-        std::lock_guard lock(mutex_);
+        std::unique_lock lock(mutex_);
         if (closed_) {
-            if (pending.source) {
-                pending.source->TrySetException(std::make_exception_ptr(BrowserDisconnectedError(closedReason_)));
-            }
+            const auto reason = closedReason_;
+            // What the failure runs may send again.
+            lock.unlock();
+            fail(pending, std::make_exception_ptr(BrowserDisconnectedError(reason)));
             return;
         }
         // Known before it is written: the answer may be read at once.
-        pending_.emplace(id, std::move(pending));
+        {
+            std::lock_guard pendingLock(pendingMutex_);
+            pending_.emplace(id, std::move(pending));
+        }
         failure = writeLocked(frame);
         if (failure) report = failLocked(*failure);
     }
@@ -208,8 +214,13 @@ void DevToolsClient::readMore() {
 }
 
 void DevToolsClient::received(std::size_t length) {
-    std::vector<json> messages;
-    std::vector<std::size_t> sizes;
+    // Members, their memory kept from read to read: vectors grown anew for every batch of
+    // answers made the allocator sweep its free lists each time.
+    auto& messages = read_;
+    auto& sizes = readSizes_;
+    auto& answeredHere = answeredHere_;
+    messages.clear();
+    sizes.clear();
     framing_.Feed(
         std::string_view(readBuffer_.data(), length),
         [&](std::string_view text) {
@@ -225,29 +236,31 @@ void DevToolsClient::received(std::size_t length) {
             Log::Warning("DevTools message of {Length} bytes skipped: longer than the limit of {Limit} bytes", skipped,
                          framing_.MaxMessageSize());
         });
-    std::vector<std::pair<Pending, json>> answeredHere;
     std::size_t bytes = 0;
-    bool paused = false;
-    {
-        std::lock_guard lock(mutex_);
-        // Once closed nothing of the pipe reaches the io_context any more (what is pending
-        // fails as the pipe is shut down); what the browser still writes is read and
-        // dropped, so that it never waits for room as it closes.
-        if (!closed_) {
-            // The answers of commands completed here leave the others, in their order.
-            std::size_t kept = 0;
-            for (std::size_t at = 0; at < messages.size(); ++at) {
-                if (auto pending = takeAnsweredOnPipeLocked(messages[at])) {
-                    answeredHere.emplace_back(std::move(*pending), std::move(messages[at]));
-                    continue;
-                }
-                bytes += sizes[at];
-                if (kept != at) messages[kept] = std::move(messages[at]);
-                ++kept;
+    // Once closed nothing of the pipe reaches the io_context any more (what is pending
+    // fails as the pipe is shut down); what the browser still writes is read and dropped,
+    // so that it never waits for room as it closes.
+    if (!closed_.load(std::memory_order_acquire)) {
+        // Apart from mutex_, which a sender holds while it writes: answers do not wait for
+        // a write into the pipe. The answers of commands completed here leave the others,
+        // in their order.
+        std::lock_guard pendingLock(pendingMutex_);
+        std::size_t kept = 0;
+        for (std::size_t at = 0; at < messages.size(); ++at) {
+            if (auto pending = takeAnsweredOnPipeLocked(messages[at])) {
+                answeredHere.emplace_back(std::move(*pending), std::move(messages[at]));
+                continue;
             }
-            messages.resize(kept);
+            bytes += sizes[at];
+            if (kept != at) messages[kept] = std::move(messages[at]);
+            ++kept;
         }
-        if (!closed_ && !messages.empty()) {
+        messages.resize(kept);
+    }
+    bool paused = false;
+    if (!messages.empty()) {
+        std::lock_guard lock(mutex_);
+        if (!closed_) {
             unhandled_ += bytes;
             asio::post(io_, [self = shared_from_this(), messages = std::move(messages), bytes]() mutable {
                 self->handle(messages, bytes);
@@ -266,6 +279,7 @@ void DevToolsClient::received(std::size_t length) {
             Log::Error("Completing the DevTools command {Method} failed: {Failure}", pending.method, failure);
         }
     }
+    answeredHere.clear();
     if (!paused) readMore();
 }
 
@@ -273,7 +287,7 @@ std::optional<DevToolsClient::Pending> DevToolsClient::takeAnsweredOnPipeLocked(
     const auto id = message.find("id");
     if (id == message.end() || !id->is_number_integer()) return std::nullopt;
     const auto found = pending_.find(id->get<std::int64_t>());
-    if (found == pending_.end() || found->second.completedOn != CompletedOn::PipeThread) return std::nullopt;
+    if (found == pending_.end() || !found->second.onPipe) return std::nullopt;
     std::optional<Pending> pending(std::move(found->second));
     pending_.erase(found);
     return pending;
@@ -318,7 +332,7 @@ void DevToolsClient::handleMessage(json& message) {
     if (auto id = message.find("id"); id != message.end() && id->is_number_integer()) {
         Pending pending;
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(pendingMutex_);
             auto found = pending_.find(id->get<std::int64_t>());
             if (found == pending_.end()) return;
             pending = std::move(found->second);
@@ -350,14 +364,29 @@ void DevToolsClient::handleMessage(json& message) {
 void DevToolsClient::answer(Pending& pending, json& message) {
     if (auto error = message.find("error"); error != message.end()) {
         DevToolsError failure(pending.method, error->value("code", 0), error->value("message", std::string()));
-        if (pending.source) {
-            pending.source->TrySetException(std::make_exception_ptr(failure));
+        if (pending.source || pending.onPipe) {
+            fail(pending, std::make_exception_ptr(failure));
         } else {
             Log::Debug("{Failure}", std::string(failure.what()));
         }
+        return;
+    }
+    if (!pending.source && !pending.onPipe) return;
+    auto found = message.find("result");
+    json empty = json::object();
+    json& result = found != message.end() ? *found : empty;
+    if (pending.onPipe) {
+        pending.onPipe(&result, nullptr);
+    } else {
+        pending.source->TrySetResult(std::move(result));
+    }
+}
+
+void DevToolsClient::fail(Pending& pending, const std::exception_ptr& failure) {
+    if (pending.onPipe) {
+        pending.onPipe(nullptr, failure);
     } else if (pending.source) {
-        auto result = message.find("result");
-        pending.source->TrySetResult(result != message.end() ? std::move(*result) : json::object());
+        pending.source->TrySetException(failure);
     }
 }
 
@@ -413,11 +442,14 @@ void DevToolsClient::shutDown(const std::string& reason) {
         shutDown_ = true;
         failure = closedReason_.empty() ? reason : closedReason_;
         byBrowser = !closedByApplication_;
-        pending.swap(pending_);
+        {
+            std::lock_guard pendingLock(pendingMutex_);
+            pending.swap(pending_);
+        }
         std::string().swap(outbox_);
     }
     for (auto& [id, each] : pending) {
-        if (each.source) each.source->TrySetException(std::make_exception_ptr(BrowserDisconnectedError(failure)));
+        fail(each, std::make_exception_ptr(BrowserDisconnectedError(failure)));
     }
     if (byBrowser && closedHandler_) closedHandler_(reason);
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -58,18 +59,23 @@ public:
 
     void Start();
 
-    // Where a command's task completes. On the pipe's thread, the messages the browser sent
-    // before the answer have been handed to the io_context's thread, so a coroutine there
-    // that awaits the task goes on after them, as it would otherwise; a callback on the task
-    // runs on the pipe's thread, without waiting for a turn of the io_context's thread.
-    enum class CompletedOn { Context, PipeThread };
-
     // The command's "result" object; fails with DevToolsError for an error answer and with
     // BrowserDisconnectedError once the pipe is closed.
     Architecture::Async::Task<nlohmann::json> SendCommand(std::string_view method,
                                                           nlohmann::json params = nlohmann::json::object(),
-                                                          std::string_view sessionId = {},
-                                                          CompletedOn completedOn = CompletedOn::Context);
+                                                          std::string_view sessionId = {});
+
+    // Given the answer's "result" object, or why the command failed (as SendCommand's task
+    // fails) with no result.
+    using AnswerHandler = std::function<void(nlohmann::json* result, const std::exception_ptr& failure)>;
+
+    // A command whose answer `onAnswer` takes on the pipe's thread as it is read, without
+    // waiting for a turn of the io_context's thread; the messages the browser sent before the
+    // answer have been handed to that thread. A failure that is no answer is given where it
+    // is found: on the sender's thread when the pipe is closed already, else on the
+    // io_context's thread as the pipe shuts down.
+    void SendCommand(std::string_view method, nlohmann::json params, std::string_view sessionId,
+                     AnswerHandler onAnswer);
 
     // A command whose answer nobody needs; an error answer is logged.
     void Post(std::string_view method, nlohmann::json params = nlohmann::json::object(),
@@ -91,9 +97,9 @@ public:
 private:
     struct Pending {
         std::string method;
-        // Absent for a posted command.
+        // One of them, or neither for a posted command.
         std::optional<Architecture::Async::TaskCompletionSource<nlohmann::json>> source;
-        CompletedOn completedOn = CompletedOn::Context;
+        AnswerHandler onPipe;
     };
 
     // Messages read and not yet handled, in bytes: past this the pipe is not read until
@@ -106,11 +112,10 @@ private:
     static constexpr std::size_t KeptBufferSize = 1024 * 1024;
 
     DevToolsClient(asio::io_context& io, int commandFd, int eventFd, std::size_t maxMessageSize);
-    void enqueue(std::string_view method, const nlohmann::json& params, std::string_view sessionId,
-                 std::optional<Architecture::Async::TaskCompletionSource<nlohmann::json>> source,
-                 CompletedOn completedOn);
+    void enqueue(std::string_view method, const nlohmann::json& params, std::string_view sessionId, Pending pending);
     // Completes the pending command with its answer.
     static void answer(Pending& pending, nlohmann::json& message);
+    static void fail(Pending& pending, const std::exception_ptr& failure);
     // With mutex_ held: no command goes out after it (but CloseWith's), and its close is
     // not reported.
     void closeByApplication();
@@ -127,7 +132,7 @@ private:
     bool takeOutbox();
     void readMore();
     void received(std::size_t length);
-    // With mutex_ held: takes the pending command that `message` answers, when it is one
+    // With pendingMutex_ held: takes the pending command that `message` answers, when it is one
     // to complete on the pipe's thread.
     std::optional<Pending> takeAnsweredOnPipeLocked(const nlohmann::json& message);
     // The browser closed or broke the pipe.
@@ -152,21 +157,29 @@ private:
     // Taken from outbox_; written up to written_.
     std::string writing_;
     std::size_t written_ = 0;
+    // What one read brought, and the answers of it completed on the pipe's thread.
+    std::vector<nlohmann::json> read_;
+    std::vector<std::size_t> readSizes_;
+    std::vector<std::pair<Pending, nlohmann::json>> answeredHere_;
 
     std::unordered_map<std::string, std::vector<EventHandler>> handlers_;
     ClosedHandler closedHandler_;
 
     std::atomic<std::int64_t> lastId_{0};
 
+    // Taken inside mutex_ where both are held.
+    std::mutex pendingMutex_;
+    std::unordered_map<std::int64_t, Pending> pending_;  // guarded by pendingMutex_
+
     mutable std::mutex mutex_;  // guards what follows
     std::condition_variable descriptorsClosedChanged_;
-    std::unordered_map<std::int64_t, Pending> pending_;
     // Frames that the pipe could not take when they were sent, in order.
     std::string outbox_;
     // The pipe's thread writes outbox_ out; until it is done, nobody else writes.
     bool writeActive_ = false;
     // No command goes out any more (but CloseWith's last); set before the pipe is shut down.
-    bool closed_ = false;
+    // Written under mutex_; the pipe's thread reads it without, to drop answers once closed.
+    std::atomic<bool> closed_{false};
     bool closedByApplication_ = false;
     // CloseWith's command is queued: the pipe is closed once it is written.
     bool finishing_ = false;

@@ -147,16 +147,22 @@ TEST_F(DevToolsClientTest, AnswersFindTheirCommandsInAnyOrder) {
     }
 }
 
-TEST_F(DevToolsClientTest, CommandsCompletedOnThePipeThreadNeedNoTurnOfTheContext) {
+TEST_F(DevToolsClientTest, CommandsAnsweredOnThePipeThreadNeedNoTurnOfTheContext) {
     std::atomic<bool> eventHandled{false};
     client_->OnEvent("Page.loadEventFired", [&](const DevToolsEvent&) { eventHandled = true; });
     StartIo();
     // The io_context's thread is held until the end.
     std::promise<void> release;
     asio::post(io_, [held = release.get_future().share()] { held.wait(); });
-    constexpr auto onPipe = DevToolsClient::CompletedOn::PipeThread;
-    auto answered = client_->SendCommand("Runtime.evaluate", {{"expression", "1"}}, "S1", onPipe);
-    auto refused = client_->SendCommand("Runtime.evaluate", {{"expression", "}"}}, "S1", onPipe);
+    std::promise<json> answered;
+    std::promise<std::exception_ptr> refused;
+    client_->SendCommand("Runtime.evaluate", {{"expression", "1"}}, "S1",
+                         [&](json* result, const std::exception_ptr&) { answered.set_value(*result); });
+    client_->SendCommand("Runtime.evaluate", {{"expression", "}"}}, "S1",
+                         [&](json* result, const std::exception_ptr& failure) {
+                             EXPECT_EQ(result, nullptr);
+                             refused.set_value(failure);
+                         });
     auto onContext = client_->SendCommand("Browser.getVersion");
     const auto sent = browser_.Read(3);
     ASSERT_EQ(sent.size(), 3u);
@@ -165,8 +171,8 @@ TEST_F(DevToolsClientTest, CommandsCompletedOnThePipeThreadNeedNoTurnOfTheContex
     browser_.Write({{"id", sent[0]["id"]}, {"result", {{"result", {{"value", 1}}}}}, {"sessionId", "S1"}});
     browser_.Write({{"id", sent[1]["id"]}, {"error", {{"code", -32000}, {"message", "SyntaxError"}}}});
 
-    EXPECT_EQ(answered.Get()["result"]["value"], 1);
-    EXPECT_THROW(refused.Get(), DevToolsError);
+    EXPECT_EQ(answered.get_future().get()["result"]["value"], 1);
+    EXPECT_THROW(std::rethrow_exception(refused.get_future().get()), DevToolsError);
     EXPECT_FALSE(onContext.IsCompleted());
     EXPECT_FALSE(eventHandled);
     release.set_value();
@@ -208,6 +214,31 @@ TEST_F(DevToolsClientTest, AClosedPipeFailsWhatIsPendingAndWhatFollows) {
     EXPECT_NE(reason.get().find("closed"), std::string::npos);
     EXPECT_THROW(pending.Get(), BrowserDisconnectedError);
     EXPECT_THROW(client_->SendCommand("Page.reload").Get(), BrowserDisconnectedError);
+}
+
+// A handler told of the failure may send again (live input sends the next report), which
+// must not wait for the client it is called from.
+TEST_F(DevToolsClientTest, AHandlerFailedByAClosedPipeMaySendAgain) {
+    StartIo();
+    std::promise<std::exception_ptr> beforeClose;
+    client_->SendCommand("Runtime.evaluate", {{"expression", "1"}}, "S1",
+                         [&](json*, const std::exception_ptr& failure) {
+                             client_->Post("Runtime.evaluate", {{"expression", "2"}}, "S1");
+                             beforeClose.set_value(failure);
+                         });
+    browser_.Read(1);
+    client_->Close();
+    std::promise<std::exception_ptr> afterClose;
+    client_->SendCommand("Runtime.evaluate", {{"expression", "3"}}, "S1",
+                         [&](json*, const std::exception_ptr& failure) {
+                             client_->Post("Runtime.evaluate", {{"expression", "4"}}, "S1");
+                             afterClose.set_value(failure);
+                         });
+    for (auto* failed : {&beforeClose, &afterClose}) {
+        auto failure = failed->get_future();
+        ASSERT_EQ(failure.wait_for(HangLimit), std::future_status::ready);
+        EXPECT_THROW(std::rethrow_exception(failure.get()), BrowserDisconnectedError);
+    }
 }
 
 TEST_F(DevToolsClientTest, EachSendersCommandsGoOutInItsOrder) {
