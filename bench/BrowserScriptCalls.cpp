@@ -3,7 +3,7 @@
 // switches, with the same session domains enabled. Each case alternates rounds of the two,
 // the order swapped every round, so both see the same machine.
 //
-// CPU: the program's is getrusage(RUSAGE_SELF) over its rounds, so every thread of the
+// CPU: the program's is the process's CPU clock over its rounds, so every thread of the
 // process counts (the calling thread, the UI thread, the pipe's, the pool); the raw client
 // runs on the calling thread only in its own rounds, and its CPU is that thread's clock.
 // The UI thread's share and the DevTools pipe thread's are given apart.
@@ -13,12 +13,12 @@
 #include "Platform/Browser/CoreWebView2Environment.h"
 
 #include "RawDevToolsClient.h"
+#include "ScriptCallText.h"
 #include "ThreadCosts.h"
 
 #include <benchmark/benchmark.h>
 #include <time.h>
 #include <unistd.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -122,24 +122,6 @@ private:
     std::unique_ptr<RawDevToolsClient> client_;
 };
 
-// A call of the page's entry function with `size` bytes of script: two-space indented
-// JSON, as the host page writes a payload.
-std::string callOfSize(std::size_t size) {
-    const std::string prefix = "window.vueApp.sendFromBackend(\"GamepadStateChanged\",";
-    nlohmann::ordered_json state = nlohmann::ordered_json::object();
-    for (int i = 0; prefix.size() + state.dump(2).size() + 1 < size - 40; ++i) {
-        state["Key" + std::to_string(i)] = {{"IsPressed", i % 3 == 0}, {"Value", i * 7 % 256}};
-    }
-    return prefix + state.dump(2) + ")";
-}
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -156,7 +138,7 @@ struct Totals {
 void programRound(const std::string& script, std::size_t count, std::size_t inFlight, Totals& totals) {
     auto& browser = Browser::Instance();
     const double wall = wallSeconds();
-    const double cpu = processCpuSeconds();
+    const double cpu = ProcessCpuSeconds();
     const double ui = ClockSeconds(browser.UiThreadClock());
     const auto pipeClock = browser.PipeThreadClock();
     const double pipe = pipeClock ? ClockSeconds(*pipeClock) : 0;
@@ -171,7 +153,7 @@ void programRound(const std::string& script, std::size_t count, std::size_t inFl
     }
     for (auto& call : pending) call.Get();
     totals.wall += wallSeconds() - wall;
-    totals.cpu += processCpuSeconds() - cpu;
+    totals.cpu += ProcessCpuSeconds() - cpu;
     totals.switches += ContextSwitches(RUSAGE_SELF) - switches;
     totals.uiCpu += ClockSeconds(browser.UiThreadClock()) - ui;
     if (pipeClock) totals.pipeCpu += ClockSeconds(*pipeClock) - pipe;
@@ -192,7 +174,7 @@ void rawRound(const std::string& script, std::size_t count, std::size_t inFlight
 
 // Arguments: the script's size in KiB and the calls in flight.
 void ScriptCalls(benchmark::State& state) {
-    const auto script = callOfSize(static_cast<std::size_t>(state.range(0)) * 1024);
+    const auto script = ScriptCallOfSize(static_cast<std::size_t>(state.range(0)) * 1024);
     const auto inFlight = static_cast<std::size_t>(state.range(1));
     const std::size_t perRound = std::max<std::size_t>(4 * inFlight, 24576 / static_cast<std::size_t>(state.range(0)));
     constexpr int rounds = 4;
@@ -242,7 +224,7 @@ BENCHMARK(ScriptCalls)
 // set), so that a tool attached to the process for a while (perf stat -p) sees that
 // side's calls only; its counts divide by calls_per_s times the time attached.
 void ScriptCallsAlone(benchmark::State& state) {
-    const auto script = callOfSize(static_cast<std::size_t>(state.range(0)) * 1024);
+    const auto script = ScriptCallOfSize(static_cast<std::size_t>(state.range(0)) * 1024);
     const auto inFlight = static_cast<std::size_t>(state.range(1));
     const bool program = state.range(2) == 0;
     const char* text = std::getenv("DRAVIN_ALONE_S");
@@ -284,7 +266,7 @@ double percentile(std::vector<double> values, double p) {
 // answer.
 void ScriptCallLatencyAtRate(benchmark::State& state) {
     auto& browser = Browser::Instance();
-    static const auto script = callOfSize(6 * 1024);
+    static const auto script = ScriptCallOfSize(6 * 1024);
     const auto interval = std::chrono::nanoseconds(1'000'000'000 / state.range(0));
     const auto count = static_cast<std::size_t>(state.max_iterations);
     std::vector<double> sentAt(count);

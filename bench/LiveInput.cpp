@@ -102,13 +102,6 @@ double residentMegabytes() {
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-// CPU time of all of this process's threads (the host's, not the browser's), in seconds.
-double processCpuSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
 double percentile(std::vector<double> values, double fraction) {
     if (values.empty()) return 0;
     std::sort(values.begin(), values.end());
@@ -481,7 +474,7 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         const auto feeds = controllers.Feeds();
         clearFeeds(feeds, static_cast<std::size_t>(seconds + 1) * 1000);
         const double startMs = nowMs();
-        const double cpuAtStart = processCpuSeconds();
+        const double cpuAtStart = ProcessCpuSeconds();
         const double switchesAtStart = ContextSwitches(RUSAGE_SELF);
         const double uiCpuAtStart = ClockSeconds(rig.UiThreadClock());
         const auto pipeClock = rig.PipeThreadClock();
@@ -499,7 +492,7 @@ void livePaced(benchmark::State& state, const PacedRun& run) {
         }
         const double ranFor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         controllers.StopAndDrain(feeds);
-        const double cpu = processCpuSeconds() - cpuAtStart;
+        const double cpu = ProcessCpuSeconds() - cpuAtStart;
         const double switches = ContextSwitches(RUSAGE_SELF) - switchesAtStart;
         const double uiCpu = ClockSeconds(rig.UiThreadClock()) - uiCpuAtStart;
         const double pipeCpu = pipeClock ? ClockSeconds(*pipeClock) - pipeCpuAtStart : 0;

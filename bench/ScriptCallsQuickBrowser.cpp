@@ -5,7 +5,7 @@
 // and writes each answer on its own, as Chromium does, with an evaluation's answer of the
 // size Chromium gives.
 //
-// CPU is getrusage(RUSAGE_SELF) over the calls: the calling thread, the pipe's and the UI
+// CPU is the process's over the calls: the calling thread, the pipe's and the UI
 // thread; the browser is another process.
 
 #include "Platform/AppModel/CoreDispatcher.h"
@@ -13,6 +13,7 @@
 #include "Platform/Browser/CoreWebView2Environment.h"
 #include "Platform/Browser/DevToolsFraming.h"
 
+#include "ScriptCallText.h"
 #include "ThreadCosts.h"
 
 #include <benchmark/benchmark.h>
@@ -87,13 +88,6 @@ void writeAll(const std::string& frames) {
     }
 }();
 
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 class QuickBrowser {
 public:
     static QuickBrowser& Instance() {
@@ -133,27 +127,17 @@ private:
     std::shared_ptr<ChromiumCoreWebView2> core_;
 };
 
-// A call of `size` bytes of script, of two-space indented JSON as the host page writes.
-std::string callOfSize(std::size_t size) {
-    std::string script = "window.vueApp.sendFromBackend(\"GamepadStateChanged\",{\n";
-    for (int i = 0; script.size() + 64 < size; ++i) {
-        script += "  \"Key" + std::to_string(i) + "\": {\n    \"IsPressed\": " + (i % 3 == 0 ? "true" : "false") +
-                  ",\n    \"Value\": " + std::to_string(i * 7 % 256) + "\n  },\n";
-    }
-    return script + "  \"End\": true\n})";
-}
-
 // Arguments: the script's size in KiB and the calls in flight.
 void QuickScriptCalls(benchmark::State& state) {
     auto& core = QuickBrowser::Instance().Core();
-    const auto script = callOfSize(static_cast<std::size_t>(state.range(0)) * 1024);
+    const auto script = ScriptCallOfSize(static_cast<std::size_t>(state.range(0)) * 1024);
     const auto inFlight = static_cast<std::size_t>(state.range(1));
     const std::size_t count = 200'000 / static_cast<std::size_t>(state.range(0));
     const double switchesBefore = ContextSwitches(RUSAGE_SELF);
     double cpu = 0;
     std::size_t calls = 0;
     for (auto _ : state) {
-        const double before = processCpuSeconds();
+        const double before = ProcessCpuSeconds();
         std::deque<Task<std::string>> pending;
         for (std::size_t i = 0; i < count; ++i) {
             pending.push_back(core.ExecuteScriptAsync(script));
@@ -163,7 +147,7 @@ void QuickScriptCalls(benchmark::State& state) {
             }
         }
         for (auto& call : pending) call.Get();
-        cpu += processCpuSeconds() - before;
+        cpu += ProcessCpuSeconds() - before;
         calls += count;
     }
     state.counters["cpu_us_per_call"] = cpu / static_cast<double>(calls) * 1e6;

@@ -48,6 +48,9 @@ inline double ClockSeconds(clockid_t clock) {
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// CPU time of all of this process's threads (not its children's), in seconds.
+inline double ProcessCpuSeconds() { return ClockSeconds(CLOCK_PROCESS_CPUTIME_ID); }
+
 // Context switches, voluntary (the thread waited) and not, of the process (RUSAGE_SELF) or
 // of the calling thread (RUSAGE_THREAD).
 inline double ContextSwitches(int who) {
