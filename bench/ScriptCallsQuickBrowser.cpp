@@ -12,6 +12,7 @@
 #include "Platform/Browser/ChromiumCoreWebView2.h"
 #include "Platform/Browser/CoreWebView2Environment.h"
 #include "Platform/Browser/DevToolsFraming.h"
+#include "fixtures/TempFolder.h"
 
 #include "ScriptCallText.h"
 #include "ThreadCosts.h"
@@ -23,13 +24,13 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 using Dravin::Architecture::Async::Task;
 using Dravin::Platform::AppModel::CoreDispatcher;
 using namespace Dravin::Platform::Browser;
+using Dravin::Testing::TempFolder;
 
 namespace {
 
@@ -101,28 +102,23 @@ public:
         core_->CloseAsync().Get();
         core_.reset();
         dispatcher_->Stop();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
     }
 
 private:
-    QuickBrowser()
-        : folder_(std::filesystem::temp_directory_path() / ("dravin-quick-browser-" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(folder_);
-        const auto browser = folder_ / "browser";
-        std::ofstream(browser) << "#!/bin/sh\n"
-                               << QuickBrowserVariable << "=1 exec '"
-                               << std::filesystem::read_symlink("/proc/self/exe").string() << "'\n";
+    QuickBrowser() {
+        const auto browser = folder_.Path() / "browser";
+        TempFolder::Write(browser, "#!/bin/sh\n" + std::string(QuickBrowserVariable) + "=1 exec '" +
+                                       std::filesystem::read_symlink("/proc/self/exe").string() + "'\n");
         std::filesystem::permissions(browser, std::filesystem::perms::owner_all);
         dispatcher_->Start();
         CoreWebView2EnvironmentOptions options;
         options.Headless = true;
         auto environment =
-            std::make_shared<CoreWebView2Environment>(browser, "156.0.0.1", folder_ / "profile", options);
+            std::make_shared<CoreWebView2Environment>(browser, "156.0.0.1", folder_.Path() / "profile", options);
         core_ = ChromiumCoreWebView2::StartAsync(dispatcher_, environment).Get();
     }
 
-    std::filesystem::path folder_;
+    TempFolder folder_;
     std::shared_ptr<CoreDispatcher> dispatcher_ = CoreDispatcher::Create();
     std::shared_ptr<ChromiumCoreWebView2> core_;
 };

@@ -373,8 +373,9 @@ void DevToolsClient::answer(Pending& pending, json& message) {
     }
     if (!pending.source && !pending.onPipe) return;
     auto found = message.find("result");
-    json empty = json::object();
-    json& result = found != message.end() ? *found : empty;
+    // An empty object is made only for an answer without one.
+    json missing;
+    json& result = found != message.end() ? *found : (missing = json::object());
     if (pending.onPipe) {
         pending.onPipe(&result, nullptr);
     } else {
